@@ -39,10 +39,12 @@ class WideInteger {
     const int whole = bits / 32;
     const int part = bits % 32;
     if (whole > 0) {
-      for (int i = size_ - 1; i >= 0; --i)
+      for (int i = size_ - 1; i >= 0; --i) {
         limbs_[i + whole] = limbs_[i];
-      for (int i = 0; i < whole; ++i)
+      }
+      for (int i = 0; i < whole; ++i) {
         limbs_[i] = 0;
+      }
       size_ += whole;
     }
     if (part > 0) {
@@ -64,8 +66,9 @@ class WideInteger {
       limbs_[i] = static_cast<std::uint32_t>(current / divisor);
       remainder = current % divisor;
     }
-    while (size_ > 0 && limbs_[size_ - 1] == 0)
+    while (size_ > 0 && limbs_[size_ - 1] == 0) {
       --size_;
+    }
     return static_cast<std::uint32_t>(remainder);
   }
 
@@ -107,11 +110,13 @@ void expandExactly(double magnitude, ExactDecimal& out) {
   } else {
     constexpr std::uint32_t kFivePower13 = 1220703125;  // the largest power of 5 below 2^32
     int fives = -exponent2;
-    for (; fives >= 13; fives -= 13)
+    for (; fives >= 13; fives -= 13) {
       number.multiply(kFivePower13);
+    }
     std::uint32_t rest = 1;
-    for (; fives > 0; --fives)
+    for (; fives > 0; --fives) {
       rest *= 5;
+    }
     number.multiply(rest);
     out.exponent10 = exponent2;
   }
@@ -129,8 +134,9 @@ void expandExactly(double magnitude, ExactDecimal& out) {
 // Callers keep at most eleven digits, so the result stays below 10^11 + 1.
 std::uint64_t roundHalfUpAt(const ExactDecimal& exact, int place) {
   std::uint64_t units = 0;
-  for (int p = exact.topPlace(); p >= place; --p)
+  for (int p = exact.topPlace(); p >= place; --p) {
     units = units * 10 + exact.digitAt(p);
+  }
   if (exact.digitAt(place - 1) >= 5) ++units;
   return units;
 }
@@ -141,8 +147,9 @@ class TextBuilder {
     if (text_.length < text_.chars.size()) text_.chars[text_.length++] = c;
   }
   void add(std::string_view s) {
-    for (char c : s)
+    for (char c : s) {
       add(c);
+    }
   }
   // Exactly `width` digits of `value`, with leading zeros.
   void addDigits(std::uint64_t value, int width) {
@@ -155,8 +162,9 @@ class TextBuilder {
   }
   void addNumber(std::uint64_t value) {
     int width = 1;
-    for (std::uint64_t rest = value / 10; rest != 0; rest /= 10)
+    for (std::uint64_t rest = value / 10; rest != 0; rest /= 10) {
       ++width;
+    }
     addDigits(value, width);
   }
   NumberText text() const { return text_; }
@@ -177,8 +185,9 @@ NumberText notFiniteText(Real value, bool padToFileWidth) {
   TextBuilder out;
   const std::string_view word = std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
   if (padToFileWidth) {
-    for (std::size_t i = word.size(); i < 17; ++i)
+    for (std::size_t i = word.size(); i < 17; ++i) {
       out.add(' ');
+    }
   }
   out.add(word);
   return out.text();
@@ -189,6 +198,21 @@ bool isBlank(char c) {
 }
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// Moves `i` past a run of decimal digits and returns how many there were.
+std::size_t skipDigits(std::string_view text, std::size_t& i) {
+  const std::size_t from = i;
+  while (i < text.size() && isDigit(text[i])) {
+    ++i;
+  }
+  return i - from;
+}
+
+void skipBlanks(std::string_view text, std::size_t& i) {
+  while (i < text.size() && isBlank(text[i])) {
+    ++i;
+  }
 }
 
 int hexDigitValue(char c) {
@@ -288,30 +312,20 @@ NumberText integerText(std::int64_t value) {
 // a blank. A value beyond the double range reads as 0, like any text that is no number.
 Real readReal(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && isBlank(text[i]))
-    ++i;
+  skipBlanks(text, i);
   std::size_t start = i;  // where the conversion below begins; it takes a minus, no plus
   if (i < text.size() && text[i] == '+') {
     start = ++i;
   } else if (i < text.size() && text[i] == '-') {
     ++i;
   }
-  std::size_t mantissaDigits = 0;
-  while (i < text.size() && isDigit(text[i]))
-    ++i, ++mantissaDigits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && isDigit(text[i]))
-      ++i, ++mantissaDigits;
-  }
+  std::size_t mantissaDigits = skipDigits(text, i);
+  if (i < text.size() && text[i] == '.') mantissaDigits += skipDigits(text, ++i);
   if (mantissaDigits == 0) return 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponentDigits = 0;
-    while (i < text.size() && isDigit(text[i]))
-      ++i, ++exponentDigits;
-    if (exponentDigits == 0) return 0;
+    if (skipDigits(text, i) == 0) return 0;
   }
   if (i != text.size()) return 0;
 
@@ -328,8 +342,7 @@ Real readReal(std::string_view text) {
 // lie in the signed 32-bit range.
 WholeReading readWhole(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && isBlank(text[i]))
-    ++i;
+  skipBlanks(text, i);
   // The magnitude of the most negative value; a magnitude is held at one above it, which is
   // out of range whatever the sign.
   constexpr std::int64_t kLimit = std::int64_t{1} << 31;
