@@ -1,0 +1,74 @@
+// The program: reads the command line, builds one host and its converter, and runs the system.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/program.h"
+#include "hosts/headless/headless_host.h"
+#include "platform/machine.h"
+
+namespace {
+
+int usageError(const std::string& error) {
+  std::fprintf(stderr, "orvenka: %s\n%s", error.c_str(), app::usageText());
+  return 2;
+}
+
+int runHeadless(const app::CommandLine& cl) {
+  std::string text;
+  if (!cl.script.empty()) {
+    std::ifstream in(cl.script, std::ios::binary);
+    if (!in) return usageError("Skript " + cl.script + " lässt sich nicht lesen");
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  hosts::Script script;
+  std::string error;
+  if (!hosts::parseScript(text, script, error)) {
+    std::fprintf(stderr, "orvenka: %s: %s\n", cl.script.c_str(), error.c_str());
+    return 2;
+  }
+  hosts::HeadlessHost::Options options;
+  options.startHundredths = cl.clockHundredths;
+  options.snapshotDir = cl.snapshotDir;
+  hosts::HeadlessHost host(options, std::move(script));
+  platform::machine().host = &host;
+  host.start();
+  return app::runProgram(host);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::CommandLine cl;
+  std::string error;
+  if (!app::parseCommandLine(argc, argv, cl, error)) return usageError(error);
+  if (cl.help) {
+    std::printf("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n%s",
+                app::usageText());
+    return 0;
+  }
+  if (cl.version) {
+    std::printf("orvenka %s (Orvenka V1.003)\n", ORVENKA_VERSION);
+    return 0;
+  }
+  app::Display display = cl.display;
+  if (!cl.displayGiven && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
+    return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
+  }
+  switch (display) {
+    case app::Display::Headless:
+      return runHeadless(cl);
+    case app::Display::Terminal:
+      return usageError("die Terminal-Anzeige ist in diesem Stand noch nicht gebaut");
+    case app::Display::Window:
+      return usageError("die Fenster-Anzeige ist in diesem Stand noch nicht gebaut");
+  }
+  return 2;
+}

@@ -1,0 +1,25 @@
+// The program's exit path around the main loop.
+#include "app/program.h"
+
+#include <cstdio>
+
+#include "core/main_loop.h"
+#include "platform/halt.h"
+#include "platform/machine.h"
+
+namespace app {
+
+int runProgram(platform::Host& host) {
+  platform::machine().host = &host;
+  try {
+    runMainLoop();
+  } catch (const platform::ProgramHalt& halt) {
+    host.shutdown();
+    if (!halt.text().empty()) {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(halt.text().size()), halt.text().data());
+    }
+    return halt.code;
+  }
+}
+
+}  // namespace app

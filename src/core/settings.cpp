@@ -1,0 +1,89 @@
+// The global records and their compiled-in defaults.
+#include "core/settings.h"
+
+#include "platform/console.h"
+
+Settings settings;
+ChannelTable channelTable;
+PlotArea plotArea;
+
+BoundedText<8> versionText;
+BoundedText<255> driverDirectory;
+BoundedText<255> padText;
+
+std::int16_t sampleNo = 0;
+std::int16_t passNo = 0;
+ClockTime currentTime;
+ClockTime startTime;
+BoundedText<100> startText;
+std::uint8_t keyCode = 0;
+bool extendedKey = false;
+bool submenuOpen = false;
+
+namespace {
+
+struct ChannelDefault {
+  const char* controlWord;
+  std::int16_t traceColour;
+};
+
+// Characters 9 to 11 select the channel: for channel n, with k = n - 1, character 9 is bit 1
+// of k, character 10 bit 2 and character 11 bit 0.
+constexpr ChannelDefault kChannelDefaults[kChannels] = {
+    {"111101110001", 9},  {"111101110011", 10}, {"111101111001", 11}, {"111101111011", 12},
+    {"111101110101", 13}, {"111101110111", 2},  {"111101111101", 3},  {"111101111111", 14},
+};
+
+}  // namespace
+
+void setDefaults() {
+  delayMs(1);
+  versionText = "V1.003";
+  // The surface needs no driver files; the directory is kept for the system's call.
+  driverDirectory = "BGI";
+  plotArea.top = 40;
+  plotArea.height = 410;
+  plotArea.width = 600;
+  settings.displayMode = "A";
+  settings.optionsFileName = "Orvenka.opt";
+  padText = "        ";
+  submenuOpen = false;
+  settings.continuous = "n";
+  settings.saveOptions = "j";
+  for (int n = 1; n <= kChannels; ++n) {
+    channelTable[n].ControlWord = kChannelDefaults[n - 1].controlWord;
+    channelTable[n].traceColour = kChannelDefaults[n - 1].traceColour;
+  }
+  settings.dataFileName = "Orvenka.dat";
+  settings.samplesPerMinute = 1.0;
+  settings.portText = "$2F8";
+  settings.portBase = static_cast<std::uint16_t>(platform::readWhole(settings.portText).value);
+  settings.channelCount = 1;
+  settings.channelUnit = "Volt";
+  settings.decimals = 10;
+  settings.xUnit = "h";
+  settings.xScale = 10.0;
+  settings.yLabel = "U in V";
+  settings.yScale = 2.0;
+  settings.warnMin = 1.0;
+  settings.warnMax = 1.45;
+  settings.calibrationVoltage = 5.0;
+  settings.objectName = "Akku 700mAh";
+}
+
+void resetSettingsState() {
+  settings = Settings{};
+  for (ChannelEntry& c : channelTable) c = ChannelEntry{};
+  plotArea = PlotArea{};
+  versionText.clear();
+  driverDirectory.clear();
+  padText.clear();
+  sampleNo = 0;
+  passNo = 0;
+  currentTime = ClockTime{};
+  startTime = ClockTime{};
+  startText.clear();
+  keyCode = 0;
+  extendedKey = false;
+  submenuOpen = false;
+}

@@ -1,0 +1,64 @@
+// The headless host: keys from a script, a virtual clock, and the screens as snapshot files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "hosts/headless/script.h"
+#include "platform/host.h"
+
+namespace hosts {
+
+class HeadlessHost final : public platform::Host {
+ public:
+  struct Options {
+    std::uint32_t startHundredths = 12u * 360000u;  // --clock, default 12:00:00.00
+    std::string snapshotDir = ".";
+    bool graphicsAvailable = true;  // false makes every open of the surface fail
+  };
+
+  HeadlessHost(Options options, Script script);
+
+  // Runs the script's first commands (the keys at its top are waiting when the program
+  // starts). Call once the host is installed in the machine.
+  void start();
+
+  // Replaces the snapshot files, for tests that look at the machine at a snapshot instead.
+  void setSnapshotHandler(std::function<void(std::string_view name)> handler) {
+    snapshotHandler_ = std::move(handler);
+  }
+
+  platform::ClockTime timeOfDay() override;
+  std::int64_t elapsedMs() override { return nowMs_; }
+  void delayMs(unsigned) override {}  // the virtual clock moves only in wait and until
+  void pollInput() override {}
+  void waitForKeyOrTime(const platform::ClockTime& until) override;
+  void waitForKey() override;
+  bool graphicsAvailable() override { return options_.graphicsAvailable; }
+
+  std::int64_t nowMs() const { return nowMs_; }
+  bool scriptDone() const { return next_ >= script_.commands.size() && !waiting_; }
+
+ private:
+  // Runs commands until the program has to go on: returns when keys are queued or time may
+  // move (a wait is pending). Ends the program at quit and at the end of the script.
+  void runScript();
+  std::int64_t msAtNextOccurrence(const platform::ClockTime& t) const;
+  void writeSnapshot(const std::string& name);
+
+  Options options_;
+  Script script_;
+  std::size_t next_ = 0;         // next command to run
+  bool waiting_ = false;         // a wait or until is in progress
+  std::int64_t deadlineMs_ = 0;  // when it ends
+  std::int64_t nowMs_ = 0;       // virtual milliseconds since start
+  std::function<void(std::string_view)> snapshotHandler_;
+};
+
+// Writes NAME.txt, NAME.attr and NAME.png of the machine's screens into `dir`; a failure
+// ends the program with the runtime error of the file.
+void writeSnapshotFiles(const std::string& dir, const std::string& name);
+
+}  // namespace hosts

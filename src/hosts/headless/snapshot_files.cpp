@@ -1,0 +1,120 @@
+// Snapshot files of the screens: NAME.txt, NAME.attr and an indexed NAME.png.
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "hosts/headless/headless_host.h"
+#include "platform/cp437.h"
+#include "platform/halt.h"
+#include "platform/machine.h"
+#include "platform/monitor_image.h"
+
+namespace hosts {
+
+namespace {
+
+struct File {
+  std::FILE* f = nullptr;
+  ~File() {
+    if (f) std::fclose(f);
+  }
+};
+
+[[noreturn]] void fileFailed(const std::string& path) {
+  runtimeError(platform::dosErrorFromErrno(errno), path);
+}
+
+void openFile(File& file, const std::string& path) {
+  errno = 0;
+  file.f = std::fopen(path.c_str(), "wb");
+  if (!file.f) fileFailed(path);
+}
+
+void closeFile(File& file, const std::string& path) {
+  errno = 0;
+  const bool bad = std::ferror(file.f) != 0;
+  const int rc = std::fclose(file.f);
+  file.f = nullptr;
+  if (bad || rc != 0) {
+    if (errno == 0) errno = ENOSPC;
+    fileFailed(path);
+  }
+}
+
+void writeText(const platform::TextScreen& screen, const std::string& path) {
+  File file;
+  openFile(file, path);
+  for (int row = 1; row <= platform::TextScreen::kRows; ++row) {
+    for (int column = 1; column <= platform::TextScreen::kColumns; ++column) {
+      char utf8[4];
+      const std::size_t n =
+          platform::encodeUtf8(platform::cp437ToUnicode(screen.cell(column, row).code), utf8);
+      std::fwrite(utf8, 1, n, file.f);
+    }
+    std::fputc('\n', file.f);
+  }
+  closeFile(file, path);
+}
+
+void writeAttributes(const platform::TextScreen& screen, const std::string& path) {
+  File file;
+  openFile(file, path);
+  for (int row = 1; row <= platform::TextScreen::kRows; ++row) {
+    for (int column = 1; column <= platform::TextScreen::kColumns; ++column) {
+      std::fprintf(file.f, column == 1 ? "%02X" : " %02X", screen.cell(column, row).attribute());
+    }
+    std::fputc('\n', file.f);
+  }
+  closeFile(file, path);
+}
+
+void writePng(const platform::MonitorImage& image, const std::string& path) {
+  File file;
+  openFile(file, path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, &info);
+    errno = ENOMEM;
+    fileFailed(path);
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    if (errno == 0) errno = EIO;
+    fileFailed(path);
+  }
+  png_init_io(png, file.f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  for (int i = 0; i < 16; ++i) {
+    palette[i].red = static_cast<png_byte>(platform::kVgaPalette[i] >> 16);
+    palette[i].green = static_cast<png_byte>(platform::kVgaPalette[i] >> 8);
+    palette[i].blue = static_cast<png_byte>(platform::kVgaPalette[i]);
+  }
+  png_set_PLTE(png, info, palette, 16);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y) {
+    png_write_row(png, image.indices.data() + y * image.width);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  closeFile(file, path);
+}
+
+}  // namespace
+
+void writeSnapshotFiles(const std::string& dir, const std::string& name) {
+  const platform::Machine& m = platform::machine();
+  const std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
+  writeText(m.screen, base + ".txt");
+  writeAttributes(m.screen, base + ".attr");
+  static platform::MonitorImage image;
+  platform::renderMonitor(m, image);
+  writePng(image, base + ".png");
+}
+
+}  // namespace hosts

@@ -1,0 +1,25 @@
+// Text file output: create or truncate, write lines ending in CR LF, close; failures end the
+// program with the DOS error code.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/bounded_text.h"
+
+namespace platform {
+
+struct TextFile {
+  std::FILE* handle = nullptr;
+  BoundedText<255> name;  // CP437, as the system named the file
+};
+
+}  // namespace platform
+
+// Each operation checks its result at once: a failure ends the program with a runtime error
+// (3 path not found, 4 too many open files, 5 access denied, 101 disk full or short write),
+// leaving the file as far as its writing got. Names are CP437 and taken relative to the
+// current directory unless they name one.
+void rewriteFile(platform::TextFile& file, std::string_view name);
+void writeFileLine(platform::TextFile& file, std::string_view text);
+void closeFile(platform::TextFile& file);

@@ -1,0 +1,41 @@
+// What a concrete machine (terminal, window, headless) supplies to the platform.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock_time.h"
+
+namespace platform {
+
+// A host owns the clock, the keyboard's source and the monitor. It reads the text screen and
+// the surface of the machine (platform/machine.h) to show them and puts the keys it receives
+// into the machine's key queue. Every call comes from the one thread of the program.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Time of day of the host's clock (virtual in headless runs).
+  virtual ClockTime timeOfDay() = 0;
+  // Milliseconds of the same clock since the host started; never goes back.
+  virtual std::int64_t elapsedMs() = 0;
+  virtual void delayMs(unsigned milliseconds) = 0;
+
+  // Moves input that has arrived into the key queue; never blocks.
+  virtual void pollInput() = 0;
+  // Shows the screens, then waits until a key is queued or the time of day has reached
+  // `until` (its next occurrence, so a time before now means after midnight).
+  virtual void waitForKeyOrTime(const ClockTime& until) = 0;
+  // Shows the screens, then waits until a key is queued.
+  virtual void waitForKey() = 0;
+
+  // Whether the graphics surface can open on this host.
+  virtual bool graphicsAvailable() = 0;
+  // Told when the surface opened or closed, so the monitor switches modes.
+  virtual void displayModeChanged() {}
+
+  // Last words before the process ends: restore the terminal, close the window. Called once
+  // by the program's exit path, before its message (if any) goes to standard error.
+  virtual void shutdown() {}
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// The machine instance and its zero start.
+#include "platform/machine.h"
+
+namespace platform {
+
+Machine& machine() {
+  static Machine instance;
+  return instance;
+}
+
+void resetMachine() {
+  Machine& m = machine();
+  m.screen.reset();
+  m.surface.reset();
+  m.keys.reset();
+}
+
+}  // namespace platform
+
+std::uint8_t readPortByte(std::uint16_t address) {
+  platform::PortBackend* ports = platform::machine().ports;
+  return ports ? ports->readPort(address) : 0xFF;
+}
+
+void writePortByte(std::uint16_t address, std::uint8_t value) {
+  platform::PortBackend* ports = platform::machine().ports;
+  if (ports) ports->writePort(address, value);
+}

@@ -1,0 +1,130 @@
+// Drawing on the graphics surface: lines, filled rectangles, pixels and 8 x 8 text, clipped.
+#include "platform/pixel_surface.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/font8x8.h"
+
+namespace platform {
+
+void PixelSurface::reset() {
+  pixels_.fill(0);
+  open_ = false;
+  result_ = kGraphicsOk;
+  drawColour_ = 15;
+  fillColour_ = 15;
+  backgroundColour_ = 0;
+  ++generation_;
+}
+
+void PixelSurface::open(bool available) {
+  if (!available) {
+    open_ = false;
+    result_ = kGraphicsNotDetected;
+    return;
+  }
+  pixels_.fill(0);
+  open_ = true;
+  result_ = kGraphicsOk;
+  drawColour_ = 15;
+  fillColour_ = 15;
+  backgroundColour_ = 0;
+  ++generation_;
+}
+
+void PixelSurface::close() {
+  if (!open_) {
+    result_ = kGraphicsNotInitialised;
+    return;
+  }
+  open_ = false;
+  ++generation_;
+}
+
+std::int16_t PixelSurface::takeResult() {
+  const std::int16_t r = result_;
+  result_ = kGraphicsOk;
+  return r;
+}
+
+bool PixelSurface::drawable() {
+  if (!open_) result_ = kGraphicsNotInitialised;
+  return open_;
+}
+
+void PixelSurface::setBackgroundColour(int colour) {
+  if (!drawable()) return;
+  // The background is palette entry 0: with 0 the screen stays as it is.
+  backgroundColour_ = static_cast<std::uint8_t>(colour & 0x0F);
+}
+
+void PixelSurface::setDrawColour(int colour) {
+  if (!drawable()) return;
+  drawColour_ = static_cast<std::uint8_t>(colour & 0x0F);
+}
+
+void PixelSurface::setSolidFill(int colour) {
+  if (!drawable()) return;
+  fillColour_ = static_cast<std::uint8_t>(colour & 0x0F);
+}
+
+void PixelSurface::fillRect(int x1, int y1, int x2, int y2) {
+  if (!drawable()) return;
+  const int left = std::max(std::min(x1, x2), 0);
+  const int right = std::min(std::max(x1, x2), kWidth - 1);
+  const int top = std::max(std::min(y1, y2), 0);
+  const int bottom = std::min(std::max(y1, y2), kHeight - 1);
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) pixels_[y * kWidth + x] = fillColour_;
+  }
+  ++generation_;
+}
+
+void PixelSurface::drawLine(int x1, int y1, int x2, int y2) {
+  if (!drawable()) return;
+  // Bresenham from the first end to the second, both ends included.
+  const int dx = std::abs(x2 - x1);
+  const int dy = -std::abs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1;
+  const int sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  int x = x1;
+  int y = y1;
+  for (;;) {
+    set(x, y, drawColour_);
+    if (x == x2 && y == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  ++generation_;
+}
+
+void PixelSurface::plotPixel(int x, int y, int colour) {
+  if (!drawable()) return;
+  set(x, y, static_cast<std::uint8_t>(colour & 0x0F));
+  ++generation_;
+}
+
+void PixelSurface::drawText(int x, int y, std::string_view text) {
+  if (!drawable()) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto& glyph = kFont8x8[static_cast<unsigned char>(text[i])];
+    const int left = x + static_cast<int>(i) * kGlyphWidth;
+    for (int row = 0; row < kGlyphHeight; ++row) {
+      for (int col = 0; col < kGlyphWidth; ++col) {
+        if (glyph[row] & (0x80 >> col)) set(left + col, y + row, drawColour_);
+      }
+    }
+  }
+  ++generation_;
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// The 640 x 480 graphics surface in 16 colours: the video memory of graphics mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// Result codes of the graphics surface, as the PC graphics library numbers them.
+inline constexpr std::int16_t kGraphicsOk = 0;
+inline constexpr std::int16_t kGraphicsNotInitialised = -1;
+inline constexpr std::int16_t kGraphicsNotDetected = -2;
+
+// Lines include both ends, rectangles include their corners, everything clips at the screen
+// edge, and text uses the 8 x 8 font and sets only glyph pixels. Drawing while closed changes
+// nothing and leaves the result "not initialised".
+class PixelSurface {
+ public:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+
+  PixelSurface() { reset(); }
+
+  void reset();  // zero start: closed, all pixels 0, result 0
+
+  // A successful open clears to colour 0 and restores the defaults; opening while open starts
+  // afresh. `available` false makes the open fail (no display for graphics).
+  void open(bool available);
+  void close();
+  bool isOpen() const { return open_; }
+  std::int16_t takeResult();  // reading clears it
+  std::int16_t peekResult() const { return result_; }
+
+  void setBackgroundColour(int colour);
+  void setDrawColour(int colour);
+  void setSolidFill(int colour);
+  void fillRect(int x1, int y1, int x2, int y2);
+  void drawLine(int x1, int y1, int x2, int y2);
+  void plotPixel(int x, int y, int colour);
+  void drawText(int x, int y, std::string_view text);
+
+  int drawColour() const { return drawColour_; }
+  int fillColour() const { return fillColour_; }
+  int backgroundColour() const { return backgroundColour_; }
+  std::uint8_t pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
+  const std::array<std::uint8_t, kWidth * kHeight>& pixels() const { return pixels_; }
+  // Raised by every change, so presenters redraw only after one.
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  bool drawable();
+  void set(int x, int y, std::uint8_t colour) {
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) pixels_[y * kWidth + x] = colour;
+  }
+
+  std::array<std::uint8_t, kWidth * kHeight> pixels_{};
+  bool open_ = false;
+  std::int16_t result_ = 0;
+  std::uint8_t drawColour_ = 15;
+  std::uint8_t fillColour_ = 15;
+  std::uint8_t backgroundColour_ = 0;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace platform

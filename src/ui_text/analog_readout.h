@@ -1,0 +1,4 @@
+// The analog readout: one sample as text lines in the frame.
+#pragma once
+
+void showAnalogSample();

@@ -1,0 +1,4 @@
+// The information screen.
+#pragma once
+
+void showInfoScreen();
