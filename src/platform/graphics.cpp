@@ -33,3 +33,17 @@ void plotPixel(int x, int y, int colour) { surface().plotPixel(x, y, colour); }
 void drawText(int x, int y, std::string_view text) { surface().drawText(x, y, text.substr(0, 255)); }
 void selectTextStyle() {}
 void setTextAlignmentLeftTop() {}
+
+void showTextScreen() {
+  platform::Machine& m = platform::machine();
+  if (m.textOnTop) return;
+  m.textOnTop = true;
+  if (m.host && m.surface.isOpen()) m.host->displayModeChanged();
+}
+
+void showGraphicsScreen() {
+  platform::Machine& m = platform::machine();
+  if (!m.textOnTop) return;
+  m.textOnTop = false;
+  if (m.host && m.surface.isOpen()) m.host->displayModeChanged();
+}

@@ -16,6 +16,10 @@ void fillRect(int x1, int y1, int x2, int y2);
 void drawLine(int x1, int y1, int x2, int y2);
 void plotPixel(int x, int y, int colour);
 void drawText(int x, int y, std::string_view text);
+// The monitor shows the text screen while the surface stays open and keeps its pixels, then
+// the surface again (for text-mode commands over the diagram).
+void showTextScreen();
+void showGraphicsScreen();
 // The surface has one font (8 x 8, horizontal, size 1) and one alignment (left, top); these
 // calls ask for exactly those.
 void selectTextStyle();

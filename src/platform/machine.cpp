@@ -13,6 +13,7 @@ void resetMachine() {
   m.screen.reset();
   m.surface.reset();
   m.keys.reset();
+  m.textOnTop = false;
 }
 
 }  // namespace platform

@@ -13,11 +13,17 @@ struct Machine {
   TextScreen screen;
   PixelSurface surface;
   KeyQueue keys;
+  // The monitor shows the text screen although the surface is open (while a text-mode
+  // command such as the options form runs over the diagram).
+  bool textOnTop = false;
   Host* host = nullptr;          // set by the program (or a test) before the system starts
   PortBackend* ports = nullptr;  // none: an empty bus
 };
 
 Machine& machine();
+
+// Whether the monitor shows the graphics surface (else the text screen).
+inline bool monitorShowsSurface(const Machine& m) { return m.surface.isOpen() && !m.textOnTop; }
 
 // Zero start of the machine's video memory and keyboard; host and ports stay installed.
 void resetMachine();

@@ -25,7 +25,7 @@ void renderTextScreen(const TextScreen& screen, MonitorImage& image) {
 }
 
 void renderMonitor(const Machine& machine, MonitorImage& image) {
-  if (!machine.surface.isOpen()) {
+  if (!monitorShowsSurface(machine)) {
     renderTextScreen(machine.screen, image);
     return;
   }
