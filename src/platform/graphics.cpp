@@ -12,6 +12,7 @@ platform::PixelSurface& surface() { return platform::machine().surface; }
 void openGraphics(std::string_view /*driverDirectory*/) {
   platform::Machine& m = platform::machine();
   m.surface.open(m.host != nullptr && m.host->graphicsAvailable());
+  m.textOnTop = false;
   if (m.host && m.surface.isOpen()) m.host->displayModeChanged();
 }
 
