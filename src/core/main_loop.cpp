@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/halt.h"
+#include "platform/machine.h"
 #include "ui_text/analog_readout.h"
 #include "ui_text/frame_menus.h"
 
@@ -107,6 +108,7 @@ void takeSample() {
   } else if (settings.displayMode == "D") {
     plotSample();
   }
+  platform::reportSample();
 }
 
 void startMainLoop() {

@@ -17,6 +17,9 @@ struct Machine {
   // command such as the options form runs over the diagram).
   bool textOnTop = false;
   Host* host = nullptr;          // set by the program (or a test) before the system starts
+  // Told after every sample the system has taken (scanned and shown), for features that read
+  // the system's records from outside, such as the sample recorder.
+  void (*sampleObserver)() = nullptr;
   PortBackend* ports = nullptr;  // none: an empty bus
 };
 
@@ -24,6 +27,11 @@ Machine& machine();
 
 // Whether the monitor shows the graphics surface (else the text screen).
 inline bool monitorShowsSurface(const Machine& m) { return m.surface.isOpen() && !m.textOnTop; }
+
+// Tells the sample observer, if any, that a sample has been taken.
+inline void reportSample() {
+  if (machine().sampleObserver) machine().sampleObserver();
+}
 
 // Zero start of the machine's video memory and keyboard; host and ports stay installed.
 void resetMachine();
