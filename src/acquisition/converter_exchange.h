@@ -7,7 +7,7 @@
 #include "platform/number_text.h"
 
 extern platform::BoundedText<12> currentControlWord;  // control word of the channel being read
-extern platform::Real rawValue;          // weighted answer bits: 0 to 1023.75
+extern platform::Real rawValue;                       // weighted answer bits: 0 to 1023.75
 extern platform::Real bitWeight;         // weight of the current step, 512 down to 0.25
 extern platform::Real referenceVoltage;  // full scale, 5.0 after every exchange
 

@@ -38,8 +38,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       return true;
     };
     const auto bad = [&](std::string_view why) {
-      error = "Option " + std::string(arg) + ": " + std::string(why) + " '" + std::string(value) +
-              "'";
+      error =
+          "Option " + std::string(arg) + ": " + std::string(why) + " '" + std::string(value) + "'";
       return false;
     };
     if (arg == "--help" || arg == "-h") {

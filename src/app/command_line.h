@@ -11,9 +11,9 @@ enum class Display { Terminal, Window, Headless };
 struct CommandLine {
   Display display = Display::Terminal;
   bool displayGiven = false;
-  std::string converter = "sim";  // "sim", "none", "serial" or "serial:DEVICE"
-  std::string sim;                // the --sim signals as given
-  std::string script;             // headless script file
+  std::string converter = "sim";                  // "sim", "none", "serial" or "serial:DEVICE"
+  std::string sim;                                // the --sim signals as given
+  std::string script;                             // headless script file
   std::uint32_t clockHundredths = 12u * 360000u;  // --clock
   bool clockGiven = false;
   std::string snapshotDir = ".";

@@ -148,7 +148,8 @@ void turnMainLoop() {
 
 void runMainLoop() {
   startMainLoop();
-  for (;;) turnMainLoop();
+  for (;;)
+    turnMainLoop();
 }
 
 void resetMainLoopState() {

@@ -73,7 +73,8 @@ void setDefaults() {
 
 void resetSettingsState() {
   settings = Settings{};
-  for (ChannelEntry& c : channelTable) c = ChannelEntry{};
+  for (ChannelEntry& c : channelTable)
+    c = ChannelEntry{};
   plotArea = PlotArea{};
   versionText.clear();
   driverDirectory.clear();

@@ -39,9 +39,9 @@ struct Settings {
 
 // One converter channel (the table is indexed 1 to 8; entry 0 is unused).
 struct ChannelEntry {
-  BoundedText<12> ControlWord;    // 12 characters '0'/'1' clocked out to select the channel
-  std::int16_t traceColour = 0;   // colour of the channel's trace and legend entry
-  Real value = 0;                 // last reading, volts
+  BoundedText<12> ControlWord;   // 12 characters '0'/'1' clocked out to select the channel
+  std::int16_t traceColour = 0;  // colour of the channel's trace and legend entry
+  Real value = 0;                // last reading, volts
 };
 
 inline constexpr int kChannels = 8;
@@ -65,14 +65,14 @@ extern BoundedText<255> driverDirectory;
 extern BoundedText<255> padText;
 
 // Run variables.
-extern std::int16_t sampleNo;    // number of the current sample within the run
-extern std::int16_t passNo;      // pass counter ("Dg")
-extern ClockTime currentTime;    // latest clock reading
-extern ClockTime startTime;      // clock reading at the start of the run
+extern std::int16_t sampleNo;  // number of the current sample within the run
+extern std::int16_t passNo;    // pass counter ("Dg")
+extern ClockTime currentTime;  // latest clock reading
+extern ClockTime startTime;    // clock reading at the start of the run
 extern BoundedText<100> startText;
-extern std::uint8_t keyCode;     // last key read: the character or the extended scan code
-extern bool extendedKey;         // the last key read was an extended key
-extern bool submenuOpen;         // a menu or placeholder is showing: Esc redraws the frame
+extern std::uint8_t keyCode;  // last key read: the character or the extended scan code
+extern bool extendedKey;      // the last key read was an extended key
+extern bool submenuOpen;      // a menu or placeholder is showing: Esc redraws the frame
 
 // Gives everything its start value; called once at program start.
 void setDefaults();

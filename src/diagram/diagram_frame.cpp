@@ -20,4 +20,6 @@ void drawDiagramFrame() {
   }
 }
 
-void resetDiagramFrameState() { pixelsPerVolt = 0; }
+void resetDiagramFrameState() {
+  pixelsPerVolt = 0;
+}

@@ -17,5 +17,6 @@ void plotSample() {
 }
 
 void resetTracePlotState() {
-  for (std::int16_t& y : lastPlotY) y = 0;
+  for (std::int16_t& y : lastPlotY)
+    y = 0;
 }

@@ -5,4 +5,6 @@
 
 void writeOptionsFile() {}
 
-void writeDataFile() { submenuOpen = true; }
+void writeDataFile() {
+  submenuOpen = true;
+}

@@ -5,22 +5,42 @@
 
 namespace {
 
-platform::TextScreen& screen() { return platform::machine().screen; }
-platform::Host& host() { return *platform::machine().host; }
+platform::TextScreen& screen() {
+  return platform::machine().screen;
+}
+platform::Host& host() {
+  return *platform::machine().host;
+}
 
 }  // namespace
 
-void clearScreen() { screen().clear(); }
-void gotoXY(int column, int row) { screen().gotoXY(column, row); }
-void setTextColour(int colour) { screen().setForeground(colour); }
-void setTextBackground(int colour) { screen().setBackground(colour); }
-void writeText(std::string_view text) { screen().write(text.substr(0, 255)); }
-void writeChar(char c) { screen().writeChar(c); }
-void writeInteger(std::int64_t value) { screen().write(platform::integerText(value).view()); }
+void clearScreen() {
+  screen().clear();
+}
+void gotoXY(int column, int row) {
+  screen().gotoXY(column, row);
+}
+void setTextColour(int colour) {
+  screen().setForeground(colour);
+}
+void setTextBackground(int colour) {
+  screen().setBackground(colour);
+}
+void writeText(std::string_view text) {
+  screen().write(text.substr(0, 255));
+}
+void writeChar(char c) {
+  screen().writeChar(c);
+}
+void writeInteger(std::int64_t value) {
+  screen().write(platform::integerText(value).view());
+}
 void writeReal(Real value, int decimals) {
   screen().write(platform::realScreenForm(value, decimals).view());
 }
-void writeLineEnd() { screen().lineEnd(); }
+void writeLineEnd() {
+  screen().lineEnd();
+}
 
 void readLine(platform::BoundedText<255>& line) {
   line.clear();
@@ -53,12 +73,17 @@ bool keyPressed() {
 char readKeyChar() {
   platform::Machine& m = platform::machine();
   if (m.keys.empty()) m.host->pollInput();
-  while (m.keys.empty()) m.host->waitForKey();
+  while (m.keys.empty())
+    m.host->waitForKey();
   return static_cast<char>(m.keys.pop());
 }
 
-ClockTime getTime() { return host().timeOfDay(); }
-void delayMs(unsigned milliseconds) { host().delayMs(milliseconds); }
+ClockTime getTime() {
+  return host().timeOfDay();
+}
+void delayMs(unsigned milliseconds) {
+  host().delayMs(milliseconds);
+}
 void waitForKeyOrTime(const ClockTime& until) {
   if (keyPressed()) return;
   host().waitForKeyOrTime(until);

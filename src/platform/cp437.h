@@ -45,7 +45,9 @@ inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-constexpr char32_t cp437ToUnicode(unsigned char code) { return kCp437ToUnicode[code]; }
+constexpr char32_t cp437ToUnicode(unsigned char code) {
+  return kCp437ToUnicode[code];
+}
 
 // The CP437 code of a typed character, or -1 when CP437 has none. Codes below 0x80 are taken
 // as they are (the keyboard's ASCII and control keys); above, the table is searched, and the
@@ -132,7 +134,8 @@ template <std::size_t N>
 struct Utf8Literal {
   char bytes[N]{};
   constexpr Utf8Literal(const char (&text)[N]) {  // NOLINT: literal operator template
-    for (std::size_t i = 0; i < N; ++i) bytes[i] = text[i];
+    for (std::size_t i = 0; i < N; ++i)
+      bytes[i] = text[i];
   }
 };
 

@@ -24,7 +24,8 @@ void rewriteFile(platform::TextFile& file, std::string_view name) {
   char path[255 * 4 + 1];
   std::size_t len = 0;
   for (char c : file.name.view()) {
-    len += platform::encodeUtf8(platform::cp437ToUnicode(static_cast<unsigned char>(c)), path + len);
+    len +=
+        platform::encodeUtf8(platform::cp437ToUnicode(static_cast<unsigned char>(c)), path + len);
   }
   path[len] = '\0';
   errno = 0;
@@ -36,7 +37,8 @@ void writeFileLine(platform::TextFile& file, std::string_view text) {
   if (!file.handle) fail(file, 103);
   char line[255 + 2];
   const std::size_t n = text.size() < 255 ? text.size() : 255;
-  for (std::size_t i = 0; i < n; ++i) line[i] = text[i];
+  for (std::size_t i = 0; i < n; ++i)
+    line[i] = text[i];
   line[n] = '\r';
   line[n + 1] = '\n';
   errno = 0;

@@ -5,7 +5,9 @@
 
 namespace {
 
-platform::PixelSurface& surface() { return platform::machine().surface; }
+platform::PixelSurface& surface() {
+  return platform::machine().surface;
+}
 
 }  // namespace
 
@@ -16,7 +18,9 @@ void openGraphics(std::string_view /*driverDirectory*/) {
   if (m.host && m.surface.isOpen()) m.host->displayModeChanged();
 }
 
-std::int16_t graphicsResult() { return surface().takeResult(); }
+std::int16_t graphicsResult() {
+  return surface().takeResult();
+}
 
 void closeGraphics() {
   platform::Machine& m = platform::machine();
@@ -25,13 +29,27 @@ void closeGraphics() {
   if (wasOpen && m.host) m.host->displayModeChanged();
 }
 
-void setBackgroundColour(int colour) { surface().setBackgroundColour(colour); }
-void setDrawColour(int colour) { surface().setDrawColour(colour); }
-void setSolidFill(int colour) { surface().setSolidFill(colour); }
-void fillRect(int x1, int y1, int x2, int y2) { surface().fillRect(x1, y1, x2, y2); }
-void drawLine(int x1, int y1, int x2, int y2) { surface().drawLine(x1, y1, x2, y2); }
-void plotPixel(int x, int y, int colour) { surface().plotPixel(x, y, colour); }
-void drawText(int x, int y, std::string_view text) { surface().drawText(x, y, text.substr(0, 255)); }
+void setBackgroundColour(int colour) {
+  surface().setBackgroundColour(colour);
+}
+void setDrawColour(int colour) {
+  surface().setDrawColour(colour);
+}
+void setSolidFill(int colour) {
+  surface().setSolidFill(colour);
+}
+void fillRect(int x1, int y1, int x2, int y2) {
+  surface().fillRect(x1, y1, x2, y2);
+}
+void drawLine(int x1, int y1, int x2, int y2) {
+  surface().drawLine(x1, y1, x2, y2);
+}
+void plotPixel(int x, int y, int colour) {
+  surface().plotPixel(x, y, colour);
+}
+void drawText(int x, int y, std::string_view text) {
+  surface().drawText(x, y, text.substr(0, 255));
+}
 void selectTextStyle() {}
 void setTextAlignmentLeftTop() {}
 

@@ -10,15 +10,24 @@ namespace platform {
 
 std::string_view dosErrorMeaning(int code) {
   switch (code) {
-    case 2: return "Datei nicht gefunden";
-    case 3: return "Pfad nicht gefunden";
-    case 4: return "Zu viele offene Dateien";
-    case 5: return "Zugriff verweigert";
-    case 100: return "Lesefehler";
-    case 101: return "Schreibfehler (Datenträger voll)";
-    case 103: return "Datei nicht geöffnet";
-    case 160: return "Gerätefehler";
-    default: return "Ein-/Ausgabefehler";
+    case 2:
+      return "Datei nicht gefunden";
+    case 3:
+      return "Pfad nicht gefunden";
+    case 4:
+      return "Zu viele offene Dateien";
+    case 5:
+      return "Zugriff verweigert";
+    case 100:
+      return "Lesefehler";
+    case 101:
+      return "Schreibfehler (Datenträger voll)";
+    case 103:
+      return "Datei nicht geöffnet";
+    case 160:
+      return "Gerätefehler";
+    default:
+      return "Ein-/Ausgabefehler";
   }
 }
 

@@ -16,7 +16,7 @@ struct Machine {
   // The monitor shows the text screen although the surface is open (while a text-mode
   // command such as the options form runs over the diagram).
   bool textOnTop = false;
-  Host* host = nullptr;          // set by the program (or a test) before the system starts
+  Host* host = nullptr;  // set by the program (or a test) before the system starts
   // Told after every sample the system has taken (scanned and shown), for features that read
   // the system's records from outside, such as the sample recorder.
   void (*sampleObserver)() = nullptr;
@@ -26,7 +26,9 @@ struct Machine {
 Machine& machine();
 
 // Whether the monitor shows the graphics surface (else the text screen).
-inline bool monitorShowsSurface(const Machine& m) { return m.surface.isOpen() && !m.textOnTop; }
+inline bool monitorShowsSurface(const Machine& m) {
+  return m.surface.isOpen() && !m.textOnTop;
+}
 
 // Tells the sample observer, if any, that a sample has been taken.
 inline void reportSample() {

@@ -76,7 +76,8 @@ void PixelSurface::fillRect(int x1, int y1, int x2, int y2) {
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), kHeight - 1);
   for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) pixels_[y * kWidth + x] = fillColour_;
+    for (int x = left; x <= right; ++x)
+      pixels_[y * kWidth + x] = fillColour_;
   }
   ++generation_;
 }

@@ -11,7 +11,8 @@ void TextScreen::reset() {
 }
 
 void TextScreen::clear() {
-  for (TextCell& c : cells_) c = TextCell{' ', foreground_, background_};
+  for (TextCell& c : cells_)
+    c = TextCell{' ', foreground_, background_};
   column_ = 1;
   row_ = 1;
   ++generation_;
@@ -25,7 +26,8 @@ void TextScreen::gotoXY(int column, int row) {
 }
 
 void TextScreen::scrollUp() {
-  for (int i = 0; i < kColumns * (kRows - 1); ++i) cells_[i] = cells_[i + kColumns];
+  for (int i = 0; i < kColumns * (kRows - 1); ++i)
+    cells_[i] = cells_[i + kColumns];
   for (int i = kColumns * (kRows - 1); i < kColumns * kRows; ++i) {
     cells_[i] = TextCell{' ', foreground_, background_};
   }
@@ -68,7 +70,8 @@ void TextScreen::writeChar(char c) {
 }
 
 void TextScreen::write(std::string_view text) {
-  for (char c : text) writeChar(c);
+  for (char c : text)
+    writeChar(c);
 }
 
 void TextScreen::lineEnd() {

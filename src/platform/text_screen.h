@@ -8,9 +8,9 @@
 namespace platform {
 
 struct TextCell {
-  std::uint8_t code = ' ';       // CP437 character
-  std::uint8_t foreground = 7;   // 0 to 15
-  std::uint8_t background = 0;   // 0 to 7
+  std::uint8_t code = ' ';      // CP437 character
+  std::uint8_t foreground = 7;  // 0 to 15
+  std::uint8_t background = 0;  // 0 to 7
   friend constexpr bool operator==(const TextCell&, const TextCell&) = default;
   constexpr std::uint8_t attribute() const {
     return static_cast<std::uint8_t>(background * 16 + foreground);
@@ -31,7 +31,7 @@ class TextScreen {
   // Zero start: blank in light grey on black, cursor at (1, 1).
   void reset();
 
-  void clear();  // fills with blanks in the current colours, cursor to (1, 1)
+  void clear();                      // fills with blanks in the current colours, cursor to (1, 1)
   void gotoXY(int column, int row);  // outside the screen: ignored, as the console does
   void setForeground(int colour) { foreground_ = static_cast<std::uint8_t>(colour & 0x0F); }
   void setBackground(int colour) { background_ = static_cast<std::uint8_t>(colour & 0x07); }

@@ -13,8 +13,12 @@ void drawMenuBar() {
   }
 }
 
-void showFileMenu() { submenuOpen = true; }
-void showDisplayMenu() { submenuOpen = true; }
+void showFileMenu() {
+  submenuOpen = true;
+}
+void showDisplayMenu() {
+  submenuOpen = true;
+}
 
 void showStartMenu() {
   if (settings.displayMode == "D") {
@@ -24,4 +28,6 @@ void showStartMenu() {
   submenuOpen = true;
 }
 
-void showLoadPlaceholder() { submenuOpen = true; }
+void showLoadPlaceholder() {
+  submenuOpen = true;
+}

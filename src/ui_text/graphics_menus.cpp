@@ -5,4 +5,6 @@
 
 void drawGraphicsMenuBar() {}
 
-void showGraphicsStartMenu() { submenuOpen = true; }
+void showGraphicsStartMenu() {
+  submenuOpen = true;
+}

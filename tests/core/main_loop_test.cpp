@@ -187,9 +187,8 @@ TEST_F(MainLoopTest, RunGoesOnAcrossMidnight) {
 }
 
 TEST_F(MainLoopTest, UnitSecondsGoesOnAcrossTheFullHour) {
-  EXPECT_EQ(run("key alt-e\nwait 1s\nsnapshot a\n", at(12, 59, 59, 50),
-                [] { settings.xUnit = "s"; }),
-            0);
+  EXPECT_EQ(
+      run("key alt-e\nwait 1s\nsnapshot a\n", at(12, 59, 59, 50), [] { settings.xUnit = "s"; }), 0);
   // Two at 12:59:59.50, then one at each hundredth up to 13:00:00.50, 0:00.00 included.
   EXPECT_EQ(seen["a"].sampleNo, 102);
 }
@@ -211,7 +210,8 @@ TEST_F(MainLoopTest, StartSequenceSetsTheDefaults) {
   EXPECT_EQ(seen["a"].runState, "");
   EXPECT_EQ(seen["a"].sampleNo, 0);
   EXPECT_EQ(seen["a"].passNo, 0);
-  for (int n = 1; n <= kChannels; ++n) EXPECT_EQ(channelTable[n].value, 0.0);
+  for (int n = 1; n <= kChannels; ++n)
+    EXPECT_EQ(channelTable[n].value, 0.0);
   EXPECT_EQ(channelTable[4].ControlWord, "111101111011");
   EXPECT_EQ(channelTable[4].traceColour, 12);
   EXPECT_EQ(channelTable[6].traceColour, 2);

@@ -12,9 +12,10 @@ using hosts::ScriptCommand;
 TEST(Script, ParsesEveryCommand) {
   hosts::Script s;
   std::string error;
-  ASSERT_TRUE(hosts::parseScript("# comment\n\nkey alt-a esc enter f10 up -\ntype Mä \n"
-                                 "line 12\nline\nwait 1.5s\nuntil 23:59:00.50\nsnapshot a\nquit\n",
-                                 s, error))
+  ASSERT_TRUE(
+      hosts::parseScript("# comment\n\nkey alt-a esc enter f10 up -\ntype Mä \n"
+                         "line 12\nline\nwait 1.5s\nuntil 23:59:00.50\nsnapshot a\nquit\n",
+                         s, error))
       << error;
   ASSERT_EQ(s.commands.size(), 8u);
   EXPECT_EQ(s.commands[0].keys, (std::vector<std::uint8_t>{0, 30, 27, 13, 0, 68, 0, 72, '-'}));
@@ -34,10 +35,10 @@ TEST(Script, ErrorsNameTheLine) {
     const char* expected;
   };
   const Case cases[] = {
-      {"key alt-a\njump\n", "Zeile 2"},       {"key ctrl-x\n", "Zeile 1"},
-      {"\n\nwait 5\n", "Zeile 3"},            {"wait 5x\n", "Zeile 1"},
-      {"until 25:00:00\n", "Zeile 1"},        {"snapshot\n", "Zeile 1"},
-      {"snapshot ../x\n", "Zeile 1"},         {"key f11\n", "Zeile 1"},
+      {"key alt-a\njump\n", "Zeile 2"}, {"key ctrl-x\n", "Zeile 1"},
+      {"\n\nwait 5\n", "Zeile 3"},      {"wait 5x\n", "Zeile 1"},
+      {"until 25:00:00\n", "Zeile 1"},  {"snapshot\n", "Zeile 1"},
+      {"snapshot ../x\n", "Zeile 1"},   {"key f11\n", "Zeile 1"},
       {"quit now\n", "Zeile 1"},
   };
   for (const Case& c : cases) {

@@ -61,8 +61,8 @@ TEST_P(ScriptGolden, SnapshotsMatchTheGoldenFiles) {
   const fs::path script = GetParam();
   const std::string name = script.stem().string();
   const fs::path golden = script.parent_path() / "golden" / name;
-  const fs::path out = fs::temp_directory_path() / ("orvenka-e2e-" + name + "-" +
-                                                    std::to_string(::getpid()));
+  const fs::path out =
+      fs::temp_directory_path() / ("orvenka-e2e-" + name + "-" + std::to_string(::getpid()));
   fs::remove_all(out);
   fs::create_directories(out);
   const std::string command = std::string("cd '") + out.string() + "' && '" + ORVENKA_BINARY +
@@ -83,9 +83,11 @@ TEST_P(ScriptGolden, SnapshotsMatchTheGoldenFiles) {
   ASSERT_TRUE(fs::exists(golden)) << "no golden files for " << name
                                   << " (run with ORVENKA_UPDATE_GOLDEN=1, then look at them)";
   std::vector<std::string> produced;
-  for (const auto& e : fs::directory_iterator(out)) produced.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(out))
+    produced.push_back(e.path().filename());
   std::vector<std::string> expected;
-  for (const auto& e : fs::directory_iterator(golden)) expected.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(golden))
+    expected.push_back(e.path().filename());
   std::sort(produced.begin(), produced.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(produced, expected);

@@ -24,7 +24,8 @@ TEST(Cp437, GermanLettersAndBoxCharacters) {
                         {U'╗', 0xBB}, {U'╚', 0xC8}, {U'╝', 0xBC}, {U'╠', 0xCC}, {U'╣', 0xB9},
                         {U'┌', 0xDA}, {U'─', 0xC4}, {U'┐', 0xBF}, {U'│', 0xB3}, {U'├', 0xC3},
                         {U'┤', 0xB4}, {U'└', 0xC0}, {U'┘', 0xD9}, {U'€', -1}};
-  for (const Case& c : cases) EXPECT_EQ(platform::unicodeToCp437(c.unicode), c.code);
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::unicodeToCp437(c.unicode), c.code);
 }
 
 TEST(Cp437, LiteralsConvertAtCompileTime) {

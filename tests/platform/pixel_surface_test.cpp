@@ -11,7 +11,8 @@ using platform::PixelSurface;
 
 int countColour(const PixelSurface& s, int colour) {
   int n = 0;
-  for (std::uint8_t p : s.pixels()) n += p == colour;
+  for (std::uint8_t p : s.pixels())
+    n += p == colour;
   return n;
 }
 
@@ -58,8 +59,8 @@ TEST(PixelSurface, LinesIncludeBothEnds) {
     int x1, y1, x2, y2, pixels;
   };
   const Case cases[] = {
-      {30, 40, 30, 450, 411}, {30, 450, 630, 450, 601}, {5, 5, 5, 5, 1}, {10, 10, 20, 15, 11},
-      {20, 15, 10, 10, 11},
+      {30, 40, 30, 450, 411}, {30, 450, 630, 450, 601}, {5, 5, 5, 5, 1},
+      {10, 10, 20, 15, 11},   {20, 15, 10, 10, 11},
   };
   for (const Case& c : cases) {
     PixelSurface s;
@@ -116,7 +117,8 @@ TEST(PixelSurface, TextSetsOnlyGlyphPixels) {
   s.drawText(0, 0, "A B");
   int expected = 0;
   for (unsigned char c : {'A', 'B'}) {
-    for (std::uint8_t row : platform::kFont8x8[c]) expected += __builtin_popcount(row);
+    for (std::uint8_t row : platform::kFont8x8[c])
+      expected += __builtin_popcount(row);
   }
   EXPECT_EQ(countColour(s, 14), expected);
   EXPECT_EQ(countColour(s, 1), 32 * 8 - expected);  // the blank and the gaps keep the fill

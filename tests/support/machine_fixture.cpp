@@ -42,7 +42,9 @@ std::string screenText(int column, int row, int length) {
   return out;
 }
 
-std::string rowText(int row) { return screenText(1, row, platform::TextScreen::kColumns); }
+std::string rowText(int row) {
+  return screenText(1, row, platform::TextScreen::kColumns);
+}
 
 void pushKeys(std::string_view names) {
   while (!names.empty()) {
@@ -64,7 +66,8 @@ void pushKeys(std::string_view names) {
 void typeText(std::string_view text) {
   std::vector<std::uint8_t> bytes;
   hosts::appendCp437Keys(text, bytes);
-  for (std::uint8_t b : bytes) platform::machine().keys.pushChar(b);
+  for (std::uint8_t b : bytes)
+    platform::machine().keys.pushChar(b);
 }
 
 void MachineTest::SetUp() {
@@ -90,7 +93,8 @@ void MachineTest::useScript(std::string_view text, hosts::HeadlessHost::Options 
 
 int MachineTest::turnUntilEnd() {
   try {
-    for (;;) turnMainLoop();
+    for (;;)
+      turnMainLoop();
   } catch (const platform::ProgramHalt& halt) {
     return halt.code;
   }

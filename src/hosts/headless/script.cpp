@@ -17,7 +17,8 @@ std::string_view trimRight(std::string_view s) {
 }
 
 std::string_view trimLeft(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
   return s;
 }
 
@@ -38,9 +39,13 @@ bool keyBytesOf(std::string_view name, std::vector<std::uint8_t>& out) {
     bool extended;
   };
   static constexpr Named kNamed[] = {
-      {"esc", 27, false},   {"enter", 13, false}, {"backspace", 8, false},
-      {"tab", 9, false},    {"up", platform::scan::kUp, true},
-      {"down", platform::scan::kDown, true},      {"left", platform::scan::kLeft, true},
+      {"esc", 27, false},
+      {"enter", 13, false},
+      {"backspace", 8, false},
+      {"tab", 9, false},
+      {"up", platform::scan::kUp, true},
+      {"down", platform::scan::kDown, true},
+      {"left", platform::scan::kLeft, true},
       {"right", platform::scan::kRight, true},
   };
   for (const Named& n : kNamed) {
@@ -91,7 +96,8 @@ bool parseScript(std::string_view text, Script& script, std::string& error) {
     const std::size_t sp = line.find(' ');
     const std::string_view word = line.substr(0, sp);
     // `type` and `line` keep their text as written after the one blank behind the command.
-    const std::string_view rest = sp == std::string_view::npos ? std::string_view{} : line.substr(sp + 1);
+    const std::string_view rest =
+        sp == std::string_view::npos ? std::string_view{} : line.substr(sp + 1);
     const std::string_view args = trimLeft(trimRight(rest));
     const auto fail = [&](std::string_view what) {
       error = "Zeile " + std::to_string(lineNo) + ": " + std::string(what);

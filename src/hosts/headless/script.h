@@ -11,11 +11,11 @@ namespace hosts {
 struct ScriptCommand {
   enum class Kind { Keys, Wait, Until, Snapshot, Quit };
   Kind kind = Kind::Keys;
-  int line = 0;                 // line number in the script, from 1
-  std::vector<std::uint8_t> keys;  // DOS key bytes for Keys (extended keys as 0, scan code)
-  std::int64_t durationMs = 0;  // Wait
+  int line = 0;                       // line number in the script, from 1
+  std::vector<std::uint8_t> keys;     // DOS key bytes for Keys (extended keys as 0, scan code)
+  std::int64_t durationMs = 0;        // Wait
   std::uint32_t untilHundredths = 0;  // Until: time of day
-  std::string name;             // Snapshot
+  std::string name;                   // Snapshot
 };
 
 struct Script {
