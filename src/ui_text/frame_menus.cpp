@@ -1,22 +1,178 @@
 // The text frame, the menu bar and the pull-down menus on the text console.
 #include "ui_text/frame_menus.h"
 
+#include <string_view>
+
+#include "core/main_loop.h"
 #include "core/settings.h"
+#include "platform/bounded_text.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
 #include "ui_text/graphics_menus.h"
 
-void drawFrame() {}
+namespace {
+
+// The frame colours: light green on a background that the console shows as magenta.
+constexpr int kFrameText = 10;
+constexpr int kFrameBackground = 13;
+// Menus: black on light grey, the Alt letter in red.
+constexpr int kMenuBackground = 7;
+constexpr int kMenuText = 0;
+constexpr int kMenuKey = 4;
+
+// A frame row is 79 characters: column 80 is never written, so nothing in row 25 reaches the
+// screen's last cell and the console never scrolls.
+using FrameRow = platform::BoundedText<79>;
+
+void appendRepeated(FrameRow& row, char c, int count) {
+  for (int i = 0; i < count; ++i)
+    row.append(c);
+}
+
+// One frame row as a single write at column 1.
+void writeFrameRow(int row, const FrameRow& text) {
+  gotoXY(1, row);
+  writeText(text);
+}
+
+void setFrameColours() {
+  setTextColour(kFrameText);
+  setTextBackground(kFrameBackground);
+}
+
+// A menu line whose Alt letter stands in red between two black parts.
+void writeKeyedLine(int column, int row, std::string_view before, char key,
+                    std::string_view after) {
+  gotoXY(column, row);
+  setTextColour(kMenuText);
+  writeText(before);
+  setTextColour(kMenuKey);
+  writeChar(key);
+  setTextColour(kMenuText);
+  writeText(after);
+}
+
+void writeMenuLine(int column, int row, std::string_view text) {
+  gotoXY(column, row);
+  setTextColour(kMenuText);
+  writeText(text);
+}
+
+bool runStartingOrOn() {
+  return RunState == "START" || RunState == "ON";
+}
+
+}  // namespace
+
+void drawFrame() {
+  setFrameColours();
+  const char horizontal = "═"_cp[0];
+
+  FrameRow top("╔"_cp);
+  appendRepeated(top, horizontal, 77);
+  top.append("╗"_cp);
+  writeFrameRow(2, top);
+
+  FrameRow banner("║           Orvenka "_cp);
+  banner.append(versionText);
+  appendRepeated(banner, ' ', 78 - static_cast<int>(banner.size()));
+  banner.append("║"_cp);
+  writeFrameRow(3, banner);
+
+  FrameRow divider("╠"_cp);
+  appendRepeated(divider, horizontal, 77);
+  divider.append("╣"_cp);
+  writeFrameRow(4, divider);
+
+  FrameRow inside("║"_cp);
+  appendRepeated(inside, ' ', 77);
+  inside.append("║"_cp);
+  for (int row = 5; row <= 24; ++row)
+    writeFrameRow(row, inside);
+
+  FrameRow bottom("╚═ Alt-X = ENDE "_cp);
+  appendRepeated(bottom, horizontal, 62);
+  bottom.append("╝"_cp);
+  writeFrameRow(25, bottom);
+}
 
 void drawMenuBar() {
   if (settings.displayMode == "D") {
     drawGraphicsMenuBar();
     return;
   }
+  // 80 blanks turn the whole row light grey; the cursor wraps to row 2, which does not scroll.
+  gotoXY(1, 1);
+  setTextBackground(kMenuBackground);
+  writeText("                                                                                ");
+  gotoXY(3, 1);
+  setTextColour(kMenuKey);
+  writeChar('D');
+  setTextColour(kMenuText);
+  writeText("atei  ");
+  setTextColour(kMenuKey);
+  writeChar('O');
+  setTextColour(kMenuText);
+  writeText("ption  ");
+  setTextColour(kMenuKey);
+  writeChar('S');
+  setTextColour(kMenuText);
+  writeText("tart  ");
+  setTextColour(kMenuKey);
+  writeChar('A');
+  setTextColour(kMenuText);
+  writeText("nzeige  ");
+  setTextColour(kMenuKey);
+  writeChar('I');
+  setTextColour(kMenuText);
+  writeText("nfo  ");
+  if (runStartingOrOn()) {
+    // The run item reads Stop, with the t of Alt-T in red, over Start.
+    setTextBackground(kMenuBackground);
+    gotoXY(18, 1);
+    setTextColour(kMenuText);
+    writeChar('S');
+    setTextColour(kMenuKey);
+    writeChar('t');
+    setTextColour(kMenuText);
+    writeText("op  ");
+  }
+  setFrameColours();
 }
 
 void showFileMenu() {
+  drawFrame();
+  setTextBackground(kMenuBackground);
+  setTextColour(kMenuText);
+  writeMenuLine(2, 2, "┌─────────┐"_cp);
+  writeKeyedLine(2, 3, "│S"_cp, 'p', "eichern│"_cp);
+  writeKeyedLine(2, 4, "│"_cp, 'L', "aden    │"_cp);
+  writeMenuLine(2, 5, "├─────────┤"_cp);
+  writeKeyedLine(2, 6, "│"_cp, 'B', "eenden  │"_cp);
+  writeMenuLine(2, 7, "└─────────┘"_cp);
+  setFrameColours();
   submenuOpen = true;
 }
+
 void showDisplayMenu() {
+  setTextBackground(kMenuBackground);
+  setTextColour(kMenuText);
+  writeMenuLine(24, 2, "┌────────┐"_cp);
+  writeKeyedLine(24, 3, "│Dia"_cp, 'g', "ramm│"_cp);
+  // Analog is the display in use at first: white, with its key letter in light red.
+  gotoXY(24, 4);
+  setTextColour(kMenuText);
+  writeText("│"_cp);
+  setTextColour(15);
+  writeChar('A');
+  setTextColour(12);
+  writeChar('n');
+  setTextColour(15);
+  writeText("alog  ");
+  setTextColour(kMenuText);
+  writeText("│"_cp);
+  writeMenuLine(24, 5, "└────────┘"_cp);
+  setFrameColours();
   submenuOpen = true;
 }
 
@@ -25,9 +181,19 @@ void showStartMenu() {
     showGraphicsStartMenu();
     return;
   }
+  setTextBackground(kMenuBackground);
+  setTextColour(kMenuText);
+  writeMenuLine(17, 2, "┌──────┐"_cp);
+  writeKeyedLine(17, 3, "│N"_cp, 'e', "u   │"_cp);
+  writeKeyedLine(17, 4, "│"_cp, 'W', "eiter│"_cp);
+  writeMenuLine(17, 5, "└──────┘"_cp);
+  setFrameColours();
   submenuOpen = true;
 }
 
 void showLoadPlaceholder() {
+  drawFrame();
+  gotoXY(70, 4);
+  writeText("  Laden  ");
   submenuOpen = true;
 }
