@@ -1,0 +1,148 @@
+// The analog readout: channel lines, the status fields in the bottom line and the sample number.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/settings.h"
+#include "platform/console.h"
+#include "platform/ports.h"
+#include "support/machine_fixture.h"
+#include "ui_text/analog_readout.h"
+#include "ui_text/frame_menus.h"
+
+namespace {
+
+using testing_support::MachineTest;
+using testing_support::screenText;
+
+// A converter that answers every exchange with one fixed reading: at each rising edge of DTR
+// (the clock) it moves to the next of its twelve answer bits, most significant first, and
+// shows that bit on CTS (bit 1 = CTS off). The control register reads back its last value.
+class FixedReadingConverter final : public platform::PortBackend {
+ public:
+  explicit FixedReadingConverter(double reading)
+      : quarters_(static_cast<std::uint16_t>(reading * 4)) {}
+
+  std::uint8_t readPort(std::uint16_t address) override {
+    if ((address & 7) == 4) return control_;
+    if ((address & 7) == 6) {
+      const bool bit = step_ > 0 && ((quarters_ >> (12 - step_)) & 1) != 0;
+      return bit ? 0x00 : 0x10;
+    }
+    return 0xFF;
+  }
+  void writePort(std::uint16_t address, std::uint8_t value) override {
+    if ((address & 7) != 4) return;
+    if ((control_ & 1) == 0 && (value & 1) != 0) step_ = step_ % 12 + 1;
+    control_ = value;
+  }
+
+ private:
+  std::uint16_t quarters_;
+  std::uint8_t control_ = 0;
+  int step_ = 0;
+};
+
+constexpr std::uint32_t at(unsigned h, unsigned m, unsigned s, unsigned cs = 0) {
+  return ((h * 60u + m) * 60u + s) * 100u + cs;
+}
+
+class AnalogReadoutTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    machine().ports = &converter_;
+    setDefaults();
+    drawFrame();
+  }
+  // The virtual clock reads `hundredths` of the day from now on.
+  void clockAt(std::uint32_t hundredths) {
+    hosts::HeadlessHost::Options options;
+    options.startHundredths = hundredths;
+    useScript("", options);
+  }
+
+ private:
+  FixedReadingConverter converter_{512};
+};
+
+TEST_F(AnalogReadoutTest, ShowsTheNumberBeforeRaisingIt) {
+  sampleNo = 0;
+  showAnalogSample();
+  EXPECT_EQ(screenText(61, 25, 6), " Nr:0 ");
+  EXPECT_EQ(sampleNo, 1);
+  for (int i = 1; i < 10; ++i)
+    showAnalogSample();
+  EXPECT_EQ(screenText(61, 25, 6), " Nr:9 ");
+  EXPECT_EQ(sampleNo, 10);
+  sampleNo = -3;
+  showAnalogSample();
+  EXPECT_EQ(screenText(61, 25, 6), " Nr:-3");
+}
+
+TEST_F(AnalogReadoutTest, PassNumberOnlyInContinuousMeasurement) {
+  passNo = 3;
+  struct Case {
+    const char* continuous;
+    const char* columns71to79;
+  };
+  const Case cases[] = {
+      {"n", "════════╝"},
+      {"N", "════════╝"},
+      {"", "════════╝"},
+      {"j", " Dg:3 ══╝"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.continuous);
+    drawFrame();
+    settings.continuous = c.continuous;
+    showAnalogSample();
+    EXPECT_EQ(screenText(71, 25, 9), c.columns71to79);
+  }
+}
+
+TEST_F(AnalogReadoutTest, ShrinkingTimeLeavesTheOldLastDigit) {
+  clockAt(at(10, 15, 59, 99));
+  showAnalogSample();
+  EXPECT_EQ(screenText(41, 25, 18), " Zeit:10:15:59,99 ");
+  clockAt(at(10, 16, 0, 5));
+  showAnalogSample();
+  EXPECT_EQ(screenText(41, 25, 18), " Zeit:10:16:0,5 9 ");
+  EXPECT_EQ(currentTime, (platform::ClockTime{10, 16, 0, 5}));
+}
+
+TEST_F(AnalogReadoutTest, TimesHaveNoLeadingZeros) {
+  clockAt(at(0, 0, 5, 0));
+  startTime = platform::ClockTime{9, 5, 7, 3};
+  showAnalogSample();
+  EXPECT_EQ(screenText(19, 25, 16), " Start: 9:5:7,3 ");
+  EXPECT_EQ(screenText(41, 25, 14), " Zeit:0:0:5,0 ");
+}
+
+TEST_F(AnalogReadoutTest, NoChannelsStillWritesTheStatusFields) {
+  settings.channelCount = 0;
+  startTime = platform::ClockTime{12, 0, 0, 0};
+  showAnalogSample();
+  EXPECT_EQ(screenText(2, 8, 77), std::string(77, ' '));
+  EXPECT_EQ(screenText(35, 5, 11), "Meßobjekt: ");
+  EXPECT_EQ(screenText(19, 25, 17), " Start: 12:0:0,0 ");
+  EXPECT_EQ(screenText(41, 25, 16), " Zeit:12:0:0,0 ═");
+  EXPECT_EQ(screenText(61, 25, 6), " Nr:0 ");
+  EXPECT_EQ(sampleNo, 1);
+}
+
+TEST_F(AnalogReadoutTest, WritesInTheColoursInForce) {
+  setTextColour(14);
+  setTextBackground(1);
+  showAnalogSample();
+  for (const auto& [column, row] : {std::pair{5, 8}, std::pair{35, 5}, std::pair{61, 25}}) {
+    const platform::TextCell& cell = machine().screen.cell(column, row);
+    EXPECT_EQ(cell.foreground, 14) << column << "," << row;
+    EXPECT_EQ(cell.background, 1) << column << "," << row;
+  }
+  EXPECT_EQ(machine().screen.foreground(), 14);
+  EXPECT_EQ(machine().screen.background(), 1);
+}
+
+}  // namespace
