@@ -1,0 +1,200 @@
+// The options file and the data file: their bytes, and the runtime errors of failed writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/settings.h"
+#include "files/settings_files.h"
+#include "files/working_directory.h"
+#include "platform/file_output.h"
+#include "platform/halt.h"
+#include "platform/machine.h"
+
+namespace {
+
+using testing_support::screenText;
+
+// The worked example: the defaults, fifteen lines with CR LF after each.
+const std::string kDefaultLines =
+    "Optionen Orvenka V1.003\r\n"
+    "Orvenka.dat\r\n"
+    " 1.0000000000E+00\r\n"
+    "$2F8\r\n"
+    "1\r\n"
+    "Volt\r\n"
+    "10\r\n"
+    "h\r\n"
+    " 1.0000000000E+01\r\n"
+    "U in V\r\n"
+    " 2.0000000000E+00\r\n"
+    " 1.0000000000E+00\r\n"
+    " 1.4500000000E+00\r\n"
+    " 5.0000000000E+00\r\n"
+    "Akku 700mAh\r\n";
+// Line 16 of the data file; the u umlaut is the CP437 byte 81 hexadecimal.
+const std::string kPlaceholderLine = "Jetzt w\x81rden die Daten kommen !!!\r\n";
+
+class SettingsFilesTest : public testing_support::WorkingDirectoryTest {
+ protected:
+  void SetUp() override {
+    WorkingDirectoryTest::SetUp();
+    setDefaults();
+  }
+};
+
+// Line `n` (from 1) of a file's bytes, without its line end.
+std::string lineOf(const std::string& bytes, int n) {
+  std::size_t start = 0;
+  for (int i = 1; i < n; ++i)
+    start = bytes.find("\r\n", start) + 2;
+  return bytes.substr(start, bytes.find("\r\n", start) - start);
+}
+
+// Runs `write` and returns how the program ended; code -1 when it did not end.
+platform::ProgramHalt haltOf(void (*write)()) {
+  try {
+    write();
+  } catch (const platform::ProgramHalt& halt) {
+    return halt;
+  }
+  platform::ProgramHalt none;
+  none.code = -1;
+  return none;
+}
+
+TEST_F(SettingsFilesTest, DefaultsGiveTheWorkedExample) {
+  writeOptionsFile();
+  EXPECT_EQ(fileBytes("Orvenka.opt"), kDefaultLines);
+  writeDataFile();
+  EXPECT_EQ(fileBytes("Orvenka.dat"), kDefaultLines + kPlaceholderLine);
+}
+
+TEST_F(SettingsFilesTest, EveryWriteReplacesTheWholeFile) {
+  std::ofstream("Orvenka.opt") << std::string(2000, 'x');
+  std::ofstream("Orvenka.dat") << std::string(2000, 'x');
+  writeOptionsFile();
+  writeOptionsFile();
+  EXPECT_EQ(fileBytes("Orvenka.opt"), kDefaultLines);
+  writeDataFile();
+  writeDataFile();
+  EXPECT_EQ(fileBytes("Orvenka.dat"), kDefaultLines + kPlaceholderLine);
+}
+
+TEST_F(SettingsFilesTest, DataFileNameNamesTheDataFileInBoth) {
+  settings.dataFileName = "Lauf1.dat";
+  writeDataFile();
+  writeOptionsFile();
+  ASSERT_TRUE(std::filesystem::exists("Lauf1.dat"));
+  EXPECT_FALSE(std::filesystem::exists("Orvenka.dat"));
+  EXPECT_EQ(lineOf(fileBytes("Lauf1.dat"), 2), "Lauf1.dat");
+  EXPECT_EQ(lineOf(fileBytes("Orvenka.opt"), 2), "Lauf1.dat");
+}
+
+TEST_F(SettingsFilesTest, NumbersInTheirFileForms) {
+  settings.samplesPerMinute = 0.5;
+  settings.yScale = 2.5;
+  settings.decimals = 0;
+  settings.channelCount = 8;
+  settings.calibrationVoltage = 4.5;
+  writeOptionsFile();
+  const std::string bytes = fileBytes("Orvenka.opt");
+  EXPECT_EQ(lineOf(bytes, 3), " 5.0000000000E-01");
+  EXPECT_EQ(lineOf(bytes, 5), "8");
+  EXPECT_EQ(lineOf(bytes, 7), "0");
+  EXPECT_EQ(lineOf(bytes, 11), " 2.5000000000E+00");
+  EXPECT_EQ(lineOf(bytes, 14), " 4.5000000000E+00");
+}
+
+TEST_F(SettingsFilesTest, TextsAreWrittenAsTheirCp437Bytes) {
+  settings.objectName =
+      "Pr\x81"
+      "fling \xE1";  // "Prüfling ß"
+  settings.channelUnit = "mV";
+  writeOptionsFile();
+  const std::string bytes = fileBytes("Orvenka.opt");
+  EXPECT_EQ(lineOf(bytes, 6), "mV");
+  EXPECT_EQ(lineOf(bytes, 15),
+            "Pr\x81"
+            "fling \xE1");
+}
+
+TEST_F(SettingsFilesTest, FlagsAndDisplayModeAreNotStored) {
+  settings.continuous = "j";
+  settings.saveOptions = "n";
+  settings.displayMode = "D";
+  writeOptionsFile();
+  writeDataFile();
+  EXPECT_EQ(fileBytes("Orvenka.opt"), kDefaultLines);
+  EXPECT_EQ(fileBytes("Orvenka.dat"), kDefaultLines + kPlaceholderLine);
+}
+
+TEST_F(SettingsFilesTest, PortAddressFollowsTheTextWritten) {
+  for (void (*write)() : {writeOptionsFile, writeDataFile}) {
+    settings.portText = "$3e8";
+    settings.portBase = 0;
+    write();
+    EXPECT_EQ(settings.portBase, 0x3E8);
+  }
+}
+
+TEST_F(SettingsFilesTest, DataFileWriteShowsItsLabelAndOpensTheEscRedraw) {
+  writeDataFile();
+  EXPECT_EQ(screenText(70, 4, 9), "Speichern");
+  EXPECT_TRUE(submenuOpen);
+}
+
+// A failed create, line or close ends the program with the DOS code and a line naming the
+// code, its meaning and the file.
+TEST_F(SettingsFilesTest, FailuresEndWithTheirDosCode) {
+  struct Case {
+    const char* dataFileName;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"nodir/a.dat", 3, "Laufzeitfehler 3: Pfad nicht gefunden (nodir/a.dat)"},
+      {"Orvenka.dat", 5, "Laufzeitfehler 5: Zugriff verweigert (Orvenka.dat)"},
+      {"/dev/full", 101, "Laufzeitfehler 101: Schreibfehler (Datenträger voll) (/dev/full)"},
+  };
+  std::filesystem::create_directory("Orvenka.dat");  // a directory in the way
+  for (const Case& c : cases) {
+    settings.dataFileName = c.dataFileName;
+    platform::machine().screen.reset();
+    const platform::ProgramHalt halt = haltOf(writeDataFile);
+    EXPECT_EQ(halt.code, c.code) << c.dataFileName;
+    EXPECT_EQ(halt.text(), c.message);
+    // The label was written before the file was created.
+    EXPECT_EQ(screenText(70, 4, 9), "Speichern") << c.dataFileName;
+  }
+}
+
+TEST_F(SettingsFilesTest, OptionsFileFailureEndsTheProgram) {
+  std::filesystem::create_directory("Orvenka.opt");
+  EXPECT_EQ(haltOf(writeOptionsFile).code, 5);
+}
+
+// At the file-output level: a full device takes the create and fails at the first line, whose
+// bytes go to the device before the next line is written.
+TEST_F(SettingsFilesTest, FullDeviceFailsAtTheFirstLine) {
+  platform::TextFile file;
+  rewriteFile(file, "/dev/full");
+  try {
+    writeFileLine(file, "eins");
+    ADD_FAILURE() << "the line went to a full device";
+  } catch (const platform::ProgramHalt& halt) {
+    EXPECT_EQ(halt.code, 101);
+  }
+  EXPECT_EQ(file.handle, nullptr);
+}
+
+TEST_F(SettingsFilesTest, FileNamesAreCp437) {
+  settings.dataFileName =
+      "Me\xE1"
+      "ung.dat";  // "Meßung.dat"
+  writeDataFile();
+  EXPECT_TRUE(std::filesystem::exists("Meßung.dat"));
+}
+
+}  // namespace
