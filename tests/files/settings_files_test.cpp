@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::fileBytes;
 using testing_support::screenText;
 
 // The worked example: the defaults, fifteen lines with CR LF after each.

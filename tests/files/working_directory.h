@@ -12,6 +12,14 @@
 
 namespace testing_support {
 
+// The bytes of a file; empty when there is none.
+inline std::string fileBytes(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 // The files the system writes land in a folder of their own, removed afterwards; the current
 // directory is the one the test started in again when it ends.
 class WorkingDirectoryTest : public MachineTest {
@@ -37,14 +45,6 @@ class WorkingDirectoryTest : public MachineTest {
   }
 
   const std::filesystem::path& folder() const { return folder_; }
-
-  // The bytes of a file in the folder; empty when there is none.
-  static std::string fileBytes(const std::filesystem::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 
  private:
   std::filesystem::path previous_;
