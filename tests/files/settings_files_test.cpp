@@ -143,6 +143,10 @@ TEST_F(SettingsFilesTest, PortAddressFollowsTheTextWritten) {
 TEST_F(SettingsFilesTest, DataFileWriteShowsItsLabelAndOpensTheEscRedraw) {
   writeDataFile();
   EXPECT_EQ(screenText(70, 4, 9), "Speichern");
+  // In the frame colours: 10 on 13, which the console keeps as 5 (magenta).
+  EXPECT_EQ(platform::machine().screen.cell(70, 4).foreground, 10);
+  EXPECT_EQ(platform::machine().screen.cell(78, 4).background, 5);
+  EXPECT_EQ(screenText(1, 4, 1), "╠");
   EXPECT_TRUE(submenuOpen);
 }
 
