@@ -1,22 +1,74 @@
-// Plotting one sample into the diagram.
+// Plotting one sample into the diagram: a point per channel and the status line.
 #include "diagram/trace_plot.h"
 
 #include "acquisition/channel_scan.h"
+#include "diagram/diagram_frame.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/number_text.h"
 
 std::int16_t lastPlotY[kChannels + 1] = {};
+std::int16_t plotY = 0;
+BoundedText<100> statusText;
 
 namespace {
 
-void plotChannel(std::uint8_t /*channel*/) {}
+void appendNumber(BoundedText<100>& text, std::int64_t n) {
+  text.append(platform::integerText(n).view());
+}
+
+// Start time, time of this sample and the number of samples taken before it, under the X
+// axis. The erased strip ends at x 390, left of "t in".
+void drawStatusLine() {
+  currentTime = getTime();
+  statusText = "  Zeit: ";
+  appendNumber(statusText, currentTime.hour);
+  statusText += ":";
+  appendNumber(statusText, currentTime.minute);
+  statusText += ":";
+  appendNumber(statusText, currentTime.second);
+  statusText += ",";
+  appendNumber(statusText, currentTime.hundredths);
+  statusText += "  Nr: ";
+  appendNumber(statusText, static_cast<std::int16_t>(sampleNo - 1));
+  setSolidFill(0);
+  fillRect(plotArea.originX, 472, 390, 482);
+  BoundedText<100> line = startText;
+  line += statusText;
+  statusText = line;
+  setDrawColour(15);
+  drawText(plotArea.originX, 472, statusText);
+}
 
 }  // namespace
+
+void plotChannel(std::uint8_t channel) {
+  const Real bottom = plotArea.top + plotArea.height;
+  // The difference is truncated (unlike the warn lines, whose height is truncated first).
+  const Real r = bottom - pixelsPerVolt * channelTable[channel].value;
+  plotY = platform::realToPixel(r);
+  const std::int16_t colour = channelTable[channel].traceColour;
+  setDrawColour(colour);
+  const int x = plotArea.originX + sampleNo;
+  // A height of 0 stands for "no previous point", so a point that truncated to y 0 starts the
+  // trace afresh at the next sample.
+  if (lastPlotY[channel] == 0) {
+    plotPixel(x, plotY, colour);
+  } else {
+    drawLine(x - 1, lastPlotY[channel], x, plotY);
+  }
+  lastPlotY[channel] = plotY;
+}
 
 void plotSample() {
   sampleNo = static_cast<std::int16_t>(sampleNo + 1);
   scanChannels(plotChannel);
+  drawStatusLine();
 }
 
 void resetTracePlotState() {
   for (std::int16_t& y : lastPlotY)
     y = 0;
+  plotY = 0;
+  statusText.clear();
 }
