@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,27 @@ TEST_F(TracePlotTest, NextRunJoinsFromColumn30AtTheLastHeight) {
   expected.setDrawColour(9);
   expected.drawLine(30, 250, 31, 350);
   EXPECT_TRUE(surfaceEquals(expected));
+}
+
+TEST_F(TracePlotTest, RunOf601SamplesEndsAtX631AndResumesAt632) {
+  // Unit "h" from 12:00: the run's last sample (601) at 21:59, Stop at 22:00, Alt-W at 22:01
+  // (602) and the next step (603).
+  useScript(
+      "key alt-g\nkey alt-e\nwait 601m\nsnapshot ended\nkey alt-w\nwait 2m\n"
+      "snapshot resumed\n");
+  std::map<std::string, std::vector<int>> rows;  // colours of x 630 to 634 on the X axis
+  std::map<std::string, std::int16_t> numbers;
+  host().setSnapshotHandler([&](std::string_view name) {
+    for (int x = 630; x <= 634; ++x)
+      rows[std::string(name)].push_back(pixel(x, 450));
+    numbers[std::string(name)] = sampleNo;
+  });
+  startMainLoop();
+  EXPECT_EQ(turnUntilEnd(), 0);
+  EXPECT_EQ(numbers["ended"], 601);
+  EXPECT_EQ(rows["ended"], (std::vector<int>{9, 9, 0, 0, 0}));
+  EXPECT_EQ(numbers["resumed"], 603);
+  EXPECT_EQ(rows["resumed"], (std::vector<int>{9, 9, 9, 9, 0}));
 }
 
 TEST_F(TracePlotTest, NoChannelsOnlyTheNumberAndTheStatusLine) {
