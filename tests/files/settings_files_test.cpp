@@ -1,6 +1,10 @@
 // The options file and the data file: their bytes, and the runtime errors of failed writes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -192,6 +196,22 @@ TEST_F(SettingsFilesTest, FullDeviceFailsAtTheFirstLine) {
     EXPECT_EQ(halt.code, 101);
   }
   EXPECT_EQ(file.handle, nullptr);
+}
+
+// A file that may grow no further takes the lines that fit and part of the next; the program
+// ends with 101 and the file stays as far as its writing got.
+TEST_F(SettingsFilesTest, ShortWriteEndsWith101AndKeepsWhatWasWritten) {
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = previous;
+  small.rlim_cur = 40;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const platform::ProgramHalt halt = haltOf(writeOptionsFile);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(halt.code, 101);
+  EXPECT_EQ(fileBytes("Orvenka.opt"), kDefaultLines.substr(0, 40));
 }
 
 TEST_F(SettingsFilesTest, FileNamesAreCp437) {

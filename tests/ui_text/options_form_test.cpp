@@ -250,6 +250,9 @@ TEST_F(OptionsFormTest, KeepQuestionEndsTheFormOnlyWithJ) {
   for (const char* key : {"j", "J"}) {
     resetSystem();
     EXPECT_TRUE(runForm({std::string("key ") + key})) << key;
+    // The frame is drawn afresh over the form.
+    EXPECT_EQ(testing_support::rowText(5), "║" + std::string(77, ' ') + "║ ") << key;
+    EXPECT_EQ(testing_support::rowText(24), "║" + std::string(77, ' ') + "║ ") << key;
   }
   for (const char* key : {"n", "enter", "5", "f1"}) {
     resetSystem();
@@ -279,7 +282,8 @@ TEST_F(OptionsFormTest, StoredValuesAreShownInTheirForms) {
   EXPECT_FALSE(runForm({"key n", "Lauf", "0.5", "$3E8", "4", "mA", "3", "m", "12.34", "Grad",
                         "4.25", "0.5", "4", "4.5"}));
   EXPECT_EQ(waiting.row, 18);
-  EXPECT_EQ(screenText(43, 5, 12), "Lauf    .dat");
+  // Row 5 after storing: the blanks behind ".dat" reach column 65, over the start of the hint.
+  EXPECT_EQ(screenText(43, 5, 36), "Lauf    .dat           e Mess-Daten)");
   EXPECT_EQ(screenText(43, 6, 5), "0.5  ");  // a rate below 1 stays as typed
   EXPECT_EQ(screenText(43, 7, 16), "$3E8            ");
   EXPECT_EQ(screenText(43, 9, 10), "mA        ");
@@ -298,7 +302,8 @@ TEST_F(OptionsFormTest, NextTurnShowsTheNewValues) {
   EXPECT_EQ(waiting.row, 24);
   EXPECT_EQ(screenText(43, 6, 6), "0.500 ");
   EXPECT_EQ(screenText(43, 12, 5), "60.5 ");
-  // The note of row 19 shows the X maximum with no decimals, rounded.
+  // The note of row 19 shows the X maximum with no decimals, rounded; the answer "n" of the
+  // save question stands over the blanked file name.
   EXPECT_EQ(screenText(43, 19, 36), "n (oder Ende bei Skal. X-Achse: 61) ");
   EXPECT_EQ(screenText(55, 23, 17), "n   (Orvenka.opt)");
 }
@@ -383,6 +388,14 @@ TEST_F(OptionsFormTest, SaveQuestionWritesAfterEveryLineWhileTheAnswerIsJ) {
   EXPECT_FALSE(std::filesystem::exists("Orvenka.opt"));
 }
 
+TEST_F(OptionsFormTest, ContinuousAnswerBlanksTheStartOfItsNote) {
+  std::vector<std::string> lines = linesUpTo(19);
+  lines.push_back("j");
+  EXPECT_FALSE(runForm(lines));
+  EXPECT_EQ(settings.continuous, "j");
+  EXPECT_EQ(screenText(43, 19, 36), "j                  al. X-Achse: 10) ");
+}
+
 TEST_F(OptionsFormTest, OverTheDiagramTheFormIsShownAndTheDiagramComesBack) {
   std::vector<std::string> lines = linesUpTo(23);
   lines.push_back("n");
@@ -431,6 +444,17 @@ TEST_F(OptionsFormTest, AltOFlowChangesTheRunAndWritesTheOptionsFile) {
             "10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n 1.0000000000E+00\r\n"
             " 1.4500000000E+00\r\n 5.0000000000E+00\r\nPr\x81"
             "fling\r\n");
+}
+
+TEST_F(OptionsFormTest, SpeichernWritesTheDataFileNamedInTheForm) {
+  std::string script = "key alt-o n\nline Lauf\n";
+  for (int row = 6; row <= 19; ++row)
+    script += "line\n";
+  script += "line n\nkey j alt-p alt-x\n";
+  EXPECT_EQ(testing_support::runScript(script), 0);
+  EXPECT_EQ(fileBytes("Lauf.dat").substr(0, 35), "Optionen Orvenka V1.003\r\nLauf.dat\r\n");
+  EXPECT_FALSE(std::filesystem::exists("Orvenka.dat"));
+  EXPECT_FALSE(std::filesystem::exists("Orvenka.opt"));  // the save answer was "n"
 }
 
 }  // namespace
