@@ -7,15 +7,21 @@
 void readChannel(std::uint8_t channel) {
   currentControlWord = channelTable[channel].ControlWord;
   converterExchange();
+  // The converter answers with the conversion of the channel selected by the exchange
+  // before, so only the second answer belongs to this channel.
   converterExchange();
   channelTable[channel].value = rawValue / 1023.0 * referenceVoltage;
 }
 
 void scanChannels(ChannelStep step) {
-  const std::uint8_t count = settings.channelCount;
+  std::uint8_t count = settings.channelCount;
   if (count < 1) return;
-  for (std::uint8_t n = 1; n <= count; ++n) {
+  // The table holds 8 channels; a larger count (never stored by the options form) reads those.
+  if (count > kChannels) count = kChannels;
+  // Counted so that n never passes the count: an 8-bit n would wrap at 255 and never end.
+  for (std::uint8_t n = 1;; ++n) {
     readChannel(n);
     step(n);
+    if (n == count) break;
   }
 }

@@ -1,15 +1,72 @@
 // The converter exchange: twelve clocked steps on the modem control and status registers.
 #include "acquisition/converter_exchange.h"
 
+#include "core/settings.h"
+#include "platform/ports.h"
+
 platform::BoundedText<12> currentControlWord;
 platform::Real rawValue = 0;
 platform::Real bitWeight = 0;
 platform::Real referenceVoltage = 0;
+std::uint16_t stepCounter = 0;
+volatile std::uint16_t settleCounter = 0;
+
+namespace {
+
+// 8250 modem control register (base + 4): bit 0 DTR, bit 1 RTS, 1 = line on; bits 2 to 7
+// (OUT1, OUT2, loop-back) are carried through every read-modify-write unchanged.
+constexpr std::uint16_t kModemControl = 4;
+// 8250 modem status register (base + 6): bit 4 is the present CTS level.
+constexpr std::uint16_t kModemStatus = 6;
+constexpr std::uint8_t kDtr = 0x01;
+constexpr std::uint8_t kRts = 0x02;
+constexpr std::uint8_t kCts = 0x10;
+
+// The register address on the port the settings name now (portBase is read for every access).
+std::uint16_t registerAddress(std::uint16_t offset) {
+  return static_cast<std::uint16_t>(settings.portBase + offset);
+}
+
+void setControlLine(std::uint8_t line) {
+  const std::uint8_t control = readPortByte(registerAddress(kModemControl));
+  writePortByte(registerAddress(kModemControl), static_cast<std::uint8_t>(control | line));
+}
+
+void clearControlLine(std::uint8_t line) {
+  const std::uint8_t control = readPortByte(registerAddress(kModemControl));
+  writePortByte(registerAddress(kModemControl), static_cast<std::uint8_t>(control & ~line));
+}
+
+}  // namespace
 
 void converterExchange() {
   bitWeight = 512.0;
   rawValue = 0;
   referenceVoltage = 5.0;
+  for (stepCounter = 1; stepCounter <= 12; ++stepCounter) {
+    clearControlLine(kDtr);  // clock low
+    // Step i sends character 13 - i: the word goes out last character first. Only a "0"
+    // sends a 0; any other character, or none at that position, sends a 1.
+    const std::size_t position = static_cast<std::size_t>(13 - stepCounter);
+    if (position <= currentControlWord.size() && currentControlWord[position - 1] == '0') {
+      clearControlLine(kRts);
+    } else {
+      setControlLine(kRts);
+    }
+    setControlLine(kDtr);  // clock high: the converter takes the bit and shows its answer bit
+    const bool ctsOn = (readPortByte(registerAddress(kModemStatus)) & kCts) != 0;
+    const platform::Real answerBit = ctsOn ? 0.0 : 1.0;
+    rawValue = rawValue + answerBit * bitWeight;
+    bitWeight = bitWeight / 2.0;
+  }
+  // RTS off and at once on again with the clock high ends the exchange.
+  clearControlLine(kRts);
+  setControlLine(kRts);
+  // The settle pause: a bare count from 1 to 2000.
+  settleCounter = 1;
+  while (settleCounter < 2000) {
+    settleCounter = static_cast<std::uint16_t>(settleCounter + 1);
+  }
 }
 
 void resetConverterExchangeState() {
@@ -17,4 +74,6 @@ void resetConverterExchangeState() {
   rawValue = 0;
   bitWeight = 0;
   referenceVoltage = 0;
+  stepCounter = 0;
+  settleCounter = 0;
 }

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/ports/port_backends.h"
 #include "platform/machine.h"
 
 namespace {
@@ -17,6 +18,20 @@ namespace {
 int usageError(const std::string& error) {
   std::fprintf(stderr, "orvenka: %s\n%s", error.c_str(), app::usageText());
   return 2;
+}
+
+// Builds the converter of --converter and --sim and installs it for every display. A malformed
+// signal or a named device that does not open is a bad option: message, usage, exit status 2,
+// before any screen is touched.
+bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBackend>& ports) {
+  std::string error;
+  ports = hosts::makePortBackend(cl.converter, cl.sim, error);
+  if (!ports) {
+    usageError(error);
+    return false;
+  }
+  platform::machine().ports = ports.get();
+  return true;
 }
 
 int runHeadless(const app::CommandLine& cl) {
@@ -58,6 +73,8 @@ int main(int argc, char** argv) {
     std::printf("orvenka %s (Orvenka V1.003)\n", ORVENKA_VERSION);
     return 0;
   }
+  std::unique_ptr<platform::PortBackend> ports;
+  if (!installPorts(cl, ports)) return 2;
   app::Display display = cl.display;
   if (!cl.displayGiven && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");

@@ -1,0 +1,28 @@
+// The seam between the serial backend and the kernel: opening a tty and its modem-line ioctls.
+#pragma once
+
+#include <string>
+
+namespace hosts {
+
+// The three modem-line requests of a tty: TIOCMGET, TIOCMBIS, TIOCMBIC.
+enum class ModemRequest { Get, Set, Clear };
+
+// Every system call of the serial backend goes through here, so tests can drive the backend
+// without hardware. Line bits are the kernel's TIOCM_* bits.
+class ModemIo {
+ public:
+  virtual ~ModemIo() = default;
+  // Opens `path` for reading and writing, without waiting for carrier and without making it
+  // the controlling terminal. Returns the descriptor, or -errno.
+  virtual int open(const std::string& path) = 0;
+  virtual void close(int fd) = 0;
+  // Get: stores the line states in `bits`; Set / Clear: switches the lines in `bits` on / off.
+  // Returns 0 or errno.
+  virtual int lines(int fd, ModemRequest request, int& bits) = 0;
+};
+
+// The real system calls.
+ModemIo& systemModemIo();
+
+}  // namespace hosts

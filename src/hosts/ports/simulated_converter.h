@@ -1,0 +1,56 @@
+// The simulated converter: a full port backend with an 8250's modem registers and a
+// bit-serial eight-channel converter on DTR, RTS and CTS at each PC-standard serial port.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "hosts/ports/sim_signals.h"
+#include "platform/ports.h"
+
+namespace hosts {
+
+// The converter on the line level. It shifts the RTS level in as the next control bit at every
+// rising DTR edge and shows the next answer bit on CTS (answer bit 1 = CTS off), most
+// significant bit first. RTS rising while DTR is high ends the exchange: the 12 bits taken in
+// select a channel and start its conversion, which the next exchange sends out (pipelined).
+// Channel k (0 to 7) comes from characters 9, 10 and 11 of the control word (bits 1, 2 and 0
+// of k); a conversion is the voltage in quarter counts of 5 V / 1023, clamped to 0..1023.75.
+struct ConverterLines {
+  bool dtr = false;             // clock level last written
+  bool rts = false;             // data level last written (towards the converter)
+  bool cts = false;             // answer level shown (from the converter); off = answer bit 1
+  std::uint16_t controlIn = 0;  // control bits taken in this exchange, first bit highest
+  std::uint16_t answer = 0;     // conversion being sent, 12 bits of quarter counts
+  int answerBitsSent = 0;       // answer bits shown in this exchange
+};
+
+class SimulatedConverterPorts final : public platform::PortBackend {
+ public:
+  // `attached` false: UARTs with nothing on their lines (CTS stays off: every reading is
+  // 1023.75), as with --converter none.
+  explicit SimulatedConverterPorts(SignalSet signals, bool attached = true);
+
+  std::uint8_t readPort(std::uint16_t address) override;
+  void writePort(std::uint16_t address, std::uint8_t value) override;
+
+  // Quarter counts (0 to 4095) of channel k (0 to 7) at `ms` on the host clock.
+  std::uint16_t conversion(int k, std::int64_t ms) const;
+
+ private:
+  struct Uart {
+    std::uint8_t modemControl = 0;  // as last written; DTR and RTS drive the converter
+    ConverterLines converter;
+  };
+  Uart* uartAt(std::uint16_t base);
+  void controlWritten(Uart& uart, std::uint8_t value);
+
+  SignalSet signals_;
+  bool attached_;
+  std::array<Uart, 4> uarts_;  // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
+};
+
+// Milliseconds on the machine's host clock (0 without a host).
+std::int64_t hostClockMs();
+
+}  // namespace hosts
