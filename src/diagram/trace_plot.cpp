@@ -18,7 +18,9 @@ void appendNumber(BoundedText<100>& text, std::int64_t n) {
 }
 
 // Start time, time of this sample and the number of samples taken before it, under the X
-// axis. The erased strip ends at x 390, left of "t in".
+// axis. The erased strip ends at x 390, room for 45 characters and well clear of "t in" at
+// x 569; a 46th character (two-digit fields in both times and a three-digit number, as in
+// unit "s") reaches x 397, and what it draws right of the strip stays until the next frame.
 void drawStatusLine() {
   currentTime = getTime();
   statusText = "  Zeit: ";

@@ -243,6 +243,12 @@ TEST_F(TracePlotTest, SampleNumberIsSigned) {
   EXPECT_EQ(statusText, "  Zeit: 12:0:0,0  Nr: -5");
 }
 
+TEST_F(TracePlotTest, StatusTextKeepsAHundredCharacters) {
+  startText = std::string(95, 'x');
+  plotSample();
+  EXPECT_EQ(statusText, std::string(95, 'x') + "  Zei");
+}
+
 TEST_F(TracePlotTest, LongStatusTextLeavesItsLastDigitsStanding) {
   // 46 characters reach x 397; the erase ends at x 390, so what the 46th character drew at
   // x 391..397 stays under the next sample's text.

@@ -1,0 +1,51 @@
+// Benchmarks of the diagram: drawing the frame, and plotting one sample of eight channels.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "core/settings.h"
+#include "core/system_reset.h"
+#include "diagram/diagram_frame.h"
+#include "diagram/trace_plot.h"
+#include "hosts/headless/headless_host.h"
+#include "platform/machine.h"
+
+namespace {
+
+// The system at zero start with its defaults, on a headless host, the diagram open.
+std::unique_ptr<hosts::HeadlessHost> openDiagram(int channels) {
+  auto host =
+      std::make_unique<hosts::HeadlessHost>(hosts::HeadlessHost::Options{}, hosts::Script{});
+  platform::machine().host = host.get();
+  platform::machine().ports = nullptr;
+  resetSystem();
+  setDefaults();
+  settings.displayMode = "D";
+  settings.channelCount = static_cast<std::uint8_t>(channels);
+  drawDiagramFrame();
+  return host;
+}
+
+void BM_DrawDiagramFrame(benchmark::State& state) {
+  const auto host = openDiagram(8);
+  for (auto _ : state) {
+    drawDiagramFrame();
+    benchmark::DoNotOptimize(platform::machine().surface.pixels().data());
+  }
+  platform::machine().host = nullptr;
+}
+BENCHMARK(BM_DrawDiagramFrame);
+
+// Samples across the plot area (a run starts again at the right end), with 1 and 8 channels.
+void BM_PlotSample(benchmark::State& state) {
+  const auto host = openDiagram(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    if (sampleNo >= 600) sampleNo = 0;
+    plotSample();
+    benchmark::DoNotOptimize(lastPlotY);
+  }
+  platform::machine().host = nullptr;
+}
+BENCHMARK(BM_PlotSample)->Arg(1)->Arg(8);
+
+}  // namespace
