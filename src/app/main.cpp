@@ -11,6 +11,10 @@
 #include "app/program.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
+#include "hosts/terminal/terminal_host.h"
+#if defined(ORVENKA_HAVE_SDL2)
+#include "hosts/window/window_host.h"
+#endif
 #include "platform/machine.h"
 
 namespace {
@@ -58,6 +62,30 @@ int runHeadless(const app::CommandLine& cl) {
   return app::runProgram(host);
 }
 
+int runTerminal() {
+  hosts::TerminalHost host;
+  std::string error;
+  if (!host.start(error)) {
+    std::fprintf(stderr, "orvenka: %s\n", error.c_str());
+    return 2;
+  }
+  return app::runProgram(host);
+}
+
+int runWindow() {
+#if defined(ORVENKA_HAVE_SDL2)
+  hosts::WindowHost host;
+  std::string error;
+  if (!host.start(error)) {
+    std::fprintf(stderr, "orvenka: %s\n", error.c_str());
+    return 2;
+  }
+  return app::runProgram(host);
+#else
+  return usageError("--display window: ohne SDL2 gebaut (libsdl2-dev installieren, neu bauen)");
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,9 +111,9 @@ int main(int argc, char** argv) {
     case app::Display::Headless:
       return runHeadless(cl);
     case app::Display::Terminal:
-      return usageError("die Terminal-Anzeige ist in diesem Stand noch nicht gebaut");
+      return runTerminal();
     case app::Display::Window:
-      return usageError("die Fenster-Anzeige ist in diesem Stand noch nicht gebaut");
+      return runWindow();
   }
   return 2;
 }

@@ -1,0 +1,236 @@
+// The curses session of the terminal host.
+#define NCURSES_WIDECHAR 1
+#include "hosts/terminal/curses_screen.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
+#include "platform/monitor_image.h"
+
+namespace hosts {
+
+void useUtf8Locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
+namespace {
+
+// Errors of a write that did not reach the terminal (curses reports none itself).
+bool isWriteFailure(int error) {
+  switch (error) {
+    case EIO:
+    case EPIPE:
+    case EBADF:
+    case ENXIO:
+    case ENODEV:
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Pair numbers of the 8-colour fallback: 64 combinations in pairs 0-63, where pair 0 (which
+// curses keeps for the default colours) is made white on black, the PC's own default.
+short eightColourPair(int foreground, int background) {
+  const int index = cursesColourOf(background & 7) * 8 + cursesColourOf(foreground & 7);
+  constexpr int kWhiteOnBlack = 7;
+  if (index == kWhiteOnBlack) return 0;
+  return static_cast<short>(index < kWhiteOnBlack ? index + 1 : index);
+}
+
+short fullPair(int foreground, int background) {
+  return static_cast<short>(1 + background * 16 + foreground);
+}
+
+}  // namespace
+
+CursesScreen::CursesScreen(std::FILE* out, std::FILE* in, const char* term) : out_(out) {
+  screen_ = newterm(term, out, in);
+  if (!screen_) return;
+  set_term(screen_);
+  outFd_ = fileno(out);
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  // curses would stop an update half way when input is waiting; the screen must be whole.
+  typeahead(-1);
+  curs_set(0);
+  // Ctrl-S and Ctrl-Q are keys here, not flow control.
+  const int inFd = fileno(in);
+  termios modes{};
+  if (isatty(inFd) && tcgetattr(inFd, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    tcsetattr(inFd, TCSANOW, &modes);
+    def_prog_mode();
+  }
+  setUpColours();
+}
+
+CursesScreen::~CursesScreen() {
+  restore();
+  if (screen_) delscreen(screen_);
+}
+
+void CursesScreen::restore() {
+  if (!screen_) return;
+  set_term(screen_);
+  if (!isendwin()) {
+    curs_set(1);
+    endwin();
+  }
+  std::fflush(out_);
+}
+
+void CursesScreen::setUpColours() {
+  depth_ = ColourDepth::Mono;
+  if (!has_colors() || start_color() == ERR) return;
+  if (COLORS >= 256 && COLOR_PAIRS >= 257) {
+    depth_ = ColourDepth::Palette256;
+  } else if (COLORS >= 16 && COLOR_PAIRS >= 257) {
+    depth_ = ColourDepth::Sixteen;
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    depth_ = ColourDepth::Eight;
+  } else {
+    return;
+  }
+  if (depth_ == ColourDepth::Eight) {
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 8; ++fg) {
+        const short pair = eightColourPair(fg, bg);
+        if (pair != 0) {
+          init_pair(pair, static_cast<short>(cursesColourOf(fg)),
+                    static_cast<short>(cursesColourOf(bg)));
+        }
+      }
+    }
+    return;
+  }
+  for (int bg = 0; bg < 16; ++bg) {
+    for (int fg = 0; fg < 16; ++fg) {
+      int f = cursesColourOf(fg);
+      int b = cursesColourOf(bg);
+      if (depth_ == ColourDepth::Palette256) {
+        f = xterm256Of(platform::kVgaPalette[static_cast<std::size_t>(fg)]);
+        b = xterm256Of(platform::kVgaPalette[static_cast<std::size_t>(bg)]);
+      }
+      init_pair(fullPair(fg, bg), static_cast<short>(f), static_cast<short>(b));
+    }
+  }
+}
+
+int CursesScreen::rows() const {
+  return screen_ ? getmaxy(stdscr) : 0;
+}
+int CursesScreen::columns() const {
+  return screen_ ? getmaxx(stdscr) : 0;
+}
+
+void CursesScreen::resize(int rows, int columns) {
+  if (!screen_ || rows <= 0 || columns <= 0) return;
+  resizeterm(rows, columns);
+  invalidate();
+}
+
+void CursesScreen::put(int row, int column, char32_t c, int foreground, int background) {
+  if (!screen_ || row < 0 || column < 0 || row >= rows() || column >= columns()) return;
+  foreground &= 15;
+  background &= 15;
+  attr_t attributes = A_NORMAL;
+  short pair = 0;
+  switch (depth_) {
+    case ColourDepth::Palette256:
+    case ColourDepth::Sixteen:
+      pair = fullPair(foreground, background);
+      break;
+    case ColourDepth::Eight:
+      pair = eightColourPair(foreground, background);
+      if (foreground >= 8) attributes |= A_BOLD;
+      break;
+    case ColourDepth::Mono:
+      if (background != 0 && foreground == 0) attributes |= A_REVERSE;
+      if (foreground >= 8) attributes |= A_BOLD;
+      break;
+  }
+  wchar_t text[2] = {static_cast<wchar_t>(c), L'\0'};
+  cchar_t cell;
+  setcchar(&cell, text, attributes, pair, nullptr);
+  // The bottom right cell cannot move the cursor on; curses stores it all the same.
+  mvwadd_wch(stdscr, row, column, &cell);
+}
+
+void CursesScreen::putText(int row, int column, const char* utf8, int foreground, int background) {
+  std::mbstate_t state{};
+  const char* p = utf8;
+  const char* end = utf8 + std::strlen(utf8);
+  while (p < end) {
+    wchar_t w = 0;
+    const std::size_t n = std::mbrtowc(&w, p, static_cast<std::size_t>(end - p), &state);
+    if (n == 0 || n > static_cast<std::size_t>(end - p)) break;
+    put(row, column++, static_cast<char32_t>(w), foreground, background);
+    p += n;
+  }
+}
+
+void CursesScreen::erase() {
+  if (screen_) werase(stdscr);
+}
+
+void CursesScreen::showCursor(int row, int column) {
+  if (!screen_) return;
+  if (row >= 0 && column >= 0 && row < rows() && column < columns()) wmove(stdscr, row, column);
+  if (!cursorVisible_) curs_set(1);
+  cursorVisible_ = true;
+}
+
+void CursesScreen::hideCursor() {
+  if (!screen_ || !cursorVisible_) return;
+  curs_set(0);
+  cursorVisible_ = false;
+}
+
+void CursesScreen::invalidate() {
+  if (screen_) clearok(curscr, TRUE);
+}
+
+bool CursesScreen::update() {
+  if (!screen_) return false;
+  errno = 0;
+  wnoutrefresh(stdscr);
+  doupdate();
+  return !isWriteFailure(errno);
+}
+
+bool CursesScreen::writeRaw(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(outFd_, bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{outFd_, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace hosts

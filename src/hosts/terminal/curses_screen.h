@@ -1,0 +1,62 @@
+// One curses session on a terminal: its modes, its colour pairs, cells in DOS colours, updates.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "hosts/terminal/colours.h"
+
+struct screen;  // curses' SCREEN, kept out of the other files
+
+namespace hosts {
+
+// Makes the C library's character type UTF-8 (the terminal's own locale if it is UTF-8, else
+// C.UTF-8), so that curses writes the box-drawing characters and umlauts as UTF-8.
+void useUtf8Locale();
+
+class CursesScreen {
+ public:
+  // Starts curses on `out` and `in` (the terminal, or files in tests) for terminal type `term`
+  // (null: $TERM). The terminal goes into the alternate screen, without echo, keys unbuffered;
+  // Ctrl-C still raises SIGINT.
+  CursesScreen(std::FILE* out, std::FILE* in, const char* term = nullptr);
+  ~CursesScreen();
+  CursesScreen(const CursesScreen&) = delete;
+  CursesScreen& operator=(const CursesScreen&) = delete;
+
+  bool started() const { return screen_ != nullptr; }
+  // Gives the terminal back as it was (main screen, echo, line mode). Idempotent.
+  void restore();
+
+  int rows() const;
+  int columns() const;
+  // Takes a new terminal size (after SIGWINCH).
+  void resize(int rows, int columns);
+  ColourDepth depth() const { return depth_; }
+
+  // Places one character cell, 0-based, in DOS colours: foreground and background 0-15 (a
+  // text screen passes backgrounds 0-7). Outside the terminal: ignored.
+  void put(int row, int column, char32_t c, int foreground, int background);
+  void putText(int row, int column, const char* utf8, int foreground, int background);
+  void erase();
+  void showCursor(int row, int column);
+  void hideCursor();
+  // Forgets what the terminal shows, so the next update repaints every cell.
+  void invalidate();
+  // Sends the changed cells to the terminal. False when the terminal could not be written.
+  bool update();
+  // Writes bytes straight to the terminal (inline images), after the pending update.
+  bool writeRaw(const char* bytes, std::size_t length);
+  int outputFd() const { return outFd_; }
+
+ private:
+  void setUpColours();
+
+  screen* screen_ = nullptr;
+  std::FILE* out_ = nullptr;
+  int outFd_ = -1;
+  ColourDepth depth_ = ColourDepth::Mono;
+  bool cursorVisible_ = false;
+};
+
+}  // namespace hosts

@@ -1,0 +1,294 @@
+// The terminal host: waiting on the terminal with poll, signals, frames at a capped rate.
+#include "hosts/terminal/terminal_host.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "hosts/common/real_clock.h"
+#include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/text_presenter.h"
+#include "platform/halt.h"
+#include "platform/machine.h"
+
+namespace hosts {
+
+namespace {
+
+// A lone ESC is the Esc key once this long has passed without a byte following it.
+constexpr int kEscapeDelayMs = 25;
+// The text screen is drawn at most about 60 times a second.
+constexpr int kTextFrameMs = 16;
+
+volatile std::sig_atomic_t gStopSignal = 0;
+volatile std::sig_atomic_t gResized = 0;
+
+void onStopSignal(int signalNumber) {
+  gStopSignal = signalNumber;
+}
+void onResize(int) {
+  gResized = 1;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The signals stay blocked while the program runs and are taken only inside ppoll, so none
+// can slip in between a check and the sleep.
+sigset_t gWaitMask;
+sigset_t gSavedMask;
+struct sigaction gSavedActions[5];
+
+void installSignals() {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  int i = 0;
+  for (const int s : kStopSignals) {
+    action.sa_handler = onStopSignal;
+    sigaction(s, &action, &gSavedActions[i++]);
+    sigaddset(&blocked, s);
+  }
+  action.sa_handler = onResize;
+  sigaction(SIGWINCH, &action, &gSavedActions[i]);
+  sigaddset(&blocked, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &blocked, &gSavedMask);
+  gWaitMask = gSavedMask;
+  for (const int s : kStopSignals)
+    sigdelset(&gWaitMask, s);
+  sigdelset(&gWaitMask, SIGWINCH);
+  // A terminal that went away must give a write error, not kill the process unrestored.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void restoreSignals() {
+  int i = 0;
+  for (const int s : kStopSignals)
+    sigaction(s, &gSavedActions[i++], nullptr);
+  sigaction(SIGWINCH, &gSavedActions[i], nullptr);
+  sigprocmask(SIG_SETMASK, &gSavedMask, nullptr);
+}
+
+int minTimeout(int a, std::int64_t b) {
+  if (b < 0) return a;
+  const int bi = b > 1000000 ? 1000000 : static_cast<int>(b);
+  return a < 0 ? bi : (a < bi ? a : bi);
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost() = default;
+
+TerminalHost::~TerminalHost() {
+  shutdown();
+}
+
+bool TerminalHost::start(std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "kein Terminal an Ein- und Ausgabe";
+    return false;
+  }
+  useUtf8Locale();
+  out_ = std::make_unique<CursesScreen>(stdout, stdin);
+  if (!out_->started()) {
+    const char* term = std::getenv("TERM");
+    error = std::string("das Terminal \"") + (term ? term : "") + "\" ist unbekannt";
+    out_.reset();
+    return false;
+  }
+  presenter_ = makeSurfacePresenter(*out_);
+  installSignals();
+  started_ = true;
+  startMs_ = monotonicMs();
+  takeNewSize();
+  return true;
+}
+
+void TerminalHost::shutdown() {
+  if (!started_ || shutDown_) return;
+  shutDown_ = true;
+  if (showingSurface_ && presenter_) presenter_->leave(*out_);
+  out_->restore();
+  restoreSignals();
+}
+
+platform::ClockTime TerminalHost::timeOfDay() {
+  return localTimeOfDay();
+}
+
+std::int64_t TerminalHost::elapsedMs() {
+  return monotonicMs() - startMs_;
+}
+
+void TerminalHost::terminalFailed() {
+  const char* name = ttyname(STDOUT_FILENO);
+  runtimeError(160, name ? name : "Terminal");
+}
+
+void TerminalHost::takeNewSize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    out_->resize(ws.ws_row, ws.ws_col);
+  }
+  whole_ = true;
+}
+
+int TerminalHost::escapeTimeoutMs() const {
+  if (pendingLength_ == 0) return -1;
+  const std::int64_t left = lastInputMs_ + kEscapeDelayMs - monotonicMs();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void TerminalHost::service(int timeoutMs) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  timespec wait{};
+  timespec* waitPointer = nullptr;
+  if (timeoutMs >= 0) {
+    wait.tv_sec = timeoutMs / 1000;
+    wait.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
+    waitPointer = &wait;
+  }
+  const int ready = ppoll(&input, 1, waitPointer, &gWaitMask);
+  if (gStopSignal != 0) haltProgram(signalExitStatus(gStopSignal));
+  if (gResized != 0) {
+    gResized = 0;
+    takeNewSize();
+  }
+  if (ready > 0 && (input.revents & POLLIN)) {
+    if (pendingLength_ == pending_.size()) pendingLength_ = 0;  // noise: start afresh
+    const ssize_t n =
+        ::read(STDIN_FILENO, pending_.data() + pendingLength_, pending_.size() - pendingLength_);
+    if (n > 0) {
+      pendingLength_ += static_cast<std::size_t>(n);
+      lastInputMs_ = monotonicMs();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      haltProgram(signalExitStatus(SIGHUP));  // the terminal has gone
+    }
+  } else if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    haltProgram(signalExitStatus(SIGHUP));
+  }
+  decodeInput();
+}
+
+void TerminalHost::decodeInput() {
+  platform::KeyQueue& keys = platform::machine().keys;
+  std::size_t used = 0;
+  const bool final = monotonicMs() - lastInputMs_ >= kEscapeDelayMs;
+  while (used < pendingLength_) {
+    const DecodedKey key =
+        decodeTerminalKey(std::string_view(pending_.data() + used, pendingLength_ - used), final);
+    if (key.kind == DecodedKey::Kind::Incomplete) break;
+    if (key.kind == DecodedKey::Kind::Key) {
+      if (key.count == 2) {
+        keys.pushExtended(key.bytes[1]);
+      } else {
+        keys.pushChar(key.bytes[0]);
+      }
+    }
+    used += key.consumed;
+  }
+  if (used > 0) {
+    std::memmove(pending_.data(), pending_.data() + used, pendingLength_ - used);
+    pendingLength_ -= used;
+  }
+}
+
+int TerminalHost::present() {
+  const platform::Machine& m = platform::machine();
+  const std::int64_t now = monotonicMs();
+  if (out_->rows() < platform::TextScreen::kRows ||
+      out_->columns() < platform::TextScreen::kColumns) {
+    if (!noticeShown_ || whole_) {
+      if (showingSurface_) presenter_->leave(*out_);
+      showingSurface_ = false;
+      out_->invalidate();
+      drawSizeNotice(*out_);
+      if (!out_->update()) terminalFailed();
+      noticeShown_ = true;
+      whole_ = false;
+    }
+    return -1;
+  }
+  if (noticeShown_) {
+    noticeShown_ = false;
+    whole_ = true;
+  }
+  if (m.screen.bells() != bells_) {
+    bells_ = m.screen.bells();
+    if (!out_->writeRaw("\a", 1)) terminalFailed();
+  }
+  const bool surface = platform::monitorShowsSurface(m);
+  if (surface != showingSurface_) {
+    if (showingSurface_ && !presenter_->leave(*out_)) terminalFailed();
+    showingSurface_ = surface;
+    whole_ = true;
+  }
+  if (surface) {
+    if (!whole_ && m.surface.generation() == drawnSurface_) return -1;
+    const std::int64_t due = lastSurfaceFrameMs_ + presenter_->frameIntervalMs();
+    if (!whole_ && now < due) return static_cast<int>(due - now);
+    drawnSurface_ = m.surface.generation();
+    lastSurfaceFrameMs_ = now;
+    const bool whole = whole_;
+    whole_ = false;
+    if (whole) out_->invalidate();
+    if (!presenter_->draw(*out_, m.surface, whole)) terminalFailed();
+    return -1;
+  }
+  if (!whole_ && m.screen.generation() == drawnText_) return -1;
+  const std::int64_t due = lastTextFrameMs_ + kTextFrameMs;
+  if (!whole_ && now < due) return static_cast<int>(due - now);
+  drawnText_ = m.screen.generation();
+  lastTextFrameMs_ = now;
+  if (whole_) {
+    out_->erase();
+    out_->invalidate();
+    whole_ = false;
+  }
+  drawTextScreen(*out_, m.screen);
+  if (!out_->update()) terminalFailed();
+  return -1;
+}
+
+void TerminalHost::pollInput() {
+  service(0);
+  present();
+}
+
+void TerminalHost::waitForKeyOrTime(const platform::ClockTime& until) {
+  const platform::KeyQueue& keys = platform::machine().keys;
+  for (;;) {
+    if (!keys.empty()) return;
+    const std::int64_t left = msUntilTimeOfDay(until);
+    if (left <= 0) return;
+    int timeout = minTimeout(present(), left);
+    timeout = minTimeout(timeout, escapeTimeoutMs());
+    service(timeout);
+  }
+}
+
+void TerminalHost::waitForKey() {
+  const platform::KeyQueue& keys = platform::machine().keys;
+  while (keys.empty()) {
+    const int timeout = minTimeout(present(), escapeTimeoutMs());
+    service(timeout);
+  }
+}
+
+void TerminalHost::delayMs(unsigned milliseconds) {
+  const std::int64_t end = monotonicMs() + milliseconds;
+  for (;;) {
+    const std::int64_t left = end - monotonicMs();
+    if (left <= 0) return;
+    int timeout = minTimeout(present(), left);
+    timeout = minTimeout(timeout, escapeTimeoutMs());
+    service(timeout);
+  }
+}
+
+}  // namespace hosts
