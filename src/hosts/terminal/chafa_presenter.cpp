@@ -91,7 +91,7 @@ class ChafaPresenter final : public SurfacePresenter {
     chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
                                  platform::PixelSurface::kWidth, platform::PixelSurface::kHeight,
                                  platform::PixelSurface::kWidth * 4);
-    if (mode_ == ChafaMode::Symbols) return drawSymbols(out);
+    if (mode_ == ChafaMode::Symbols) return drawSymbols(out, whole);
     return drawImage(out, whole);
   }
 
@@ -173,7 +173,8 @@ class ChafaPresenter final : public SurfacePresenter {
     }
   }
 
-  bool drawSymbols(CursesScreen& out) {
+  bool drawSymbols(CursesScreen& out, bool whole) {
+    if (whole) out.erase();
     out.hideCursor();
     for (int row = 0; row < area_.rows; ++row) {
       for (int column = 0; column < area_.columns; ++column) {
