@@ -159,7 +159,7 @@ void showDisplayMenu() {
   setTextColour(kMenuText);
   writeMenuLine(24, 2, "┌────────┐"_cp);
   writeKeyedLine(24, 3, "│Dia"_cp, 'g', "ramm│"_cp);
-  // Analog is the display in use at first: white, with its key letter in light red.
+  // Analog stands in white with its key letter n in light red, between black borders.
   gotoXY(24, 4);
   setTextColour(kMenuText);
   writeText("│"_cp);

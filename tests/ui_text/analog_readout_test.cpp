@@ -67,6 +67,48 @@ class AnalogReadoutTest : public MachineTest {
   FixedReadingConverter converter_{512};
 };
 
+TEST_F(AnalogReadoutTest, DefaultChannelShowsItsVoltsFromColumn5OfRow8) {
+  showAnalogSample();
+  EXPECT_EQ(screenText(1, 8, 30), "║   Kanal1: 2.5024437928 Volt ");
+  EXPECT_EQ(screenText(35, 5, 22), "Meßobjekt: Akku 700mAh");
+}
+
+TEST_F(AnalogReadoutTest, ValueHasTheChosenDecimalsAtMostEleven) {
+  struct Case {
+    std::uint8_t decimals;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, "Kanal1: 3 Volt "},
+      {3, "Kanal1: 2.502 Volt "},
+      {1, "Kanal1: 2.5 Volt "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.decimals));
+    drawFrame();
+    settings.decimals = c.decimals;
+    showAnalogSample();
+    EXPECT_EQ(screenText(5, 8, static_cast<int>(std::string(c.line).size())), c.line);
+  }
+  // More than 11 decimals show 11: "2." and 11 digits from column 13, then the unit.
+  drawFrame();
+  settings.decimals = 15;
+  showAnalogSample();
+  EXPECT_EQ(screenText(13, 8, 3), "2.5");
+  EXPECT_EQ(screenText(26, 8, 6), " Volt ");
+}
+
+TEST_F(AnalogReadoutTest, EveryChannelCarriesTheOneUnit) {
+  settings.channelCount = 3;
+  settings.channelUnit = "mV";
+  showAnalogSample();
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(screenText(5, n + 7, 24), "Kanal" + std::to_string(n) + ": 2.5024437928 mV ") << n;
+  }
+  for (int row = 11; row <= 15; ++row)
+    EXPECT_EQ(screenText(2, row, 77), std::string(77, ' '));
+}
+
 TEST_F(AnalogReadoutTest, ShowsTheNumberBeforeRaisingIt) {
   sampleNo = 0;
   showAnalogSample();
