@@ -1,9 +1,12 @@
 // Plotting one sample into the diagram: a point per channel and the status line.
 #include "diagram/trace_plot.h"
 
+#include <algorithm>
+
 #include "acquisition/channel_scan.h"
 #include "diagram/diagram_frame.h"
 #include "platform/console.h"
+#include "platform/font8x8.h"
 #include "platform/graphics.h"
 #include "platform/number_text.h"
 
@@ -18,10 +21,15 @@ void appendNumber(BoundedText<100>& text, std::int64_t n) {
 }
 
 // Start time, time of this sample and the number of samples taken before it, under the X
-// axis. The erased strip ends at x 390, room for 45 characters and well clear of "t in" at
-// x 569; a 46th character (two-digit fields in both times and a three-digit number, as in
-// unit "s") reaches x 397, and what it draws right of the strip stays until the next frame.
+// axis. The erased strip runs from x 30 to 390, room for 45 characters. A 46th character
+// (two-digit fields in both times and a three-digit number, as in unit "s") reaches x 397,
+// and were it left standing it would read as one more digit of the next sample's number: so
+// when the line drawn last was longer, the strip reaches to its end. It stops short of "t in"
+// at x 569, which no status line reaches.
 void drawStatusLine() {
+  const int lastLineEnd =
+      plotArea.originX + platform::kGlyphWidth * static_cast<int>(statusText.size()) - 1;
+  const int eraseEnd = std::clamp(lastLineEnd, 390, 568);
   currentTime = getTime();
   statusText = "  Zeit: ";
   appendNumber(statusText, currentTime.hour);
@@ -34,7 +42,7 @@ void drawStatusLine() {
   statusText += "  Nr: ";
   appendNumber(statusText, static_cast<std::int16_t>(sampleNo - 1));
   setSolidFill(0);
-  fillRect(plotArea.originX, 472, 390, 482);
+  fillRect(plotArea.originX, 472, eraseEnd, 482);
   BoundedText<100> line = startText;
   line += statusText;
   statusText = line;

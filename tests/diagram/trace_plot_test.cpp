@@ -249,24 +249,26 @@ TEST_F(TracePlotTest, StatusTextKeepsAHundredCharacters) {
   EXPECT_EQ(statusText, std::string(95, 'x') + "  Zei");
 }
 
-TEST_F(TracePlotTest, LongStatusTextLeavesItsLastDigitsStanding) {
-  // 46 characters reach x 397; the erase ends at x 390, so what the 46th character drew at
-  // x 391..397 stays under the next sample's text.
+TEST_F(TracePlotTest, LongStatusTextIsErasedWhole) {
+  // 46 characters reach x 397, past the strip's usual end at x 390. The next sample's strip
+  // reaches to the end of that line, so no stale digit stays beside the shorter new number.
   openDiagram(at(10, 22, 33, 44));
   startText = "Start: 10:12:13,45";
   sampleNo = 597;
   plotSample();
   ASSERT_EQ(statusText.size(), 46u);
-  const PixelSurface afterFirst = copyOfSurface();
-  plotSample();  // the same time, Nr 598 instead of 597
-  EXPECT_EQ(statusText, "Start: 10:12:13,45  Zeit: 10:22:33,44  Nr: 598");
-  for (int y = 472; y < 480; ++y) {
-    for (int x = 391; x < 398; ++x) {
-      const bool eight = diagram_checks::glyphBit('8', x - 390, y - 472);
-      const bool seven = afterFirst.pixel(x, y) == 15;
-      EXPECT_EQ(pixel(x, y), eight || seven ? 15 : 0) << x << ", " << y;
-    }
-  }
+  EXPECT_GT(diagram_checks::countColour(15, 391, 472, 397, 479), 0);
+  sampleNo = 9;
+  plotSample();
+  EXPECT_EQ(statusText, "Start: 10:12:13,45  Zeit: 10:22:33,44  Nr: 9");
+  EXPECT_EQ(diagram_checks::countColour(15, 382, 472, 397, 479), 0);
+  EXPECT_TRUE(textAt(569, 472, "t in", 15));
+  // A 46-character line over a 46-character line shows just the new one.
+  sampleNo = 598;
+  plotSample();
+  sampleNo = 599;
+  plotSample();
+  EXPECT_TRUE(textAt(30, 472, "Start: 10:12:13,45  Zeit: 10:22:33,44  Nr: 599", 15));
 }
 
 }  // namespace
