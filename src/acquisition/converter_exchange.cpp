@@ -9,7 +9,7 @@ platform::Real rawValue = 0;
 platform::Real bitWeight = 0;
 platform::Real referenceVoltage = 0;
 std::uint16_t stepCounter = 0;
-volatile std::uint16_t settleCounter = 0;
+std::uint16_t settleCounter = 0;
 
 namespace {
 
@@ -62,11 +62,15 @@ void converterExchange() {
   // RTS off and at once on again with the clock high ends the exchange.
   clearControlLine(kRts);
   setControlLine(kRts);
-  // The settle pause: a bare count from 1 to 2000.
-  settleCounter = 1;
-  while (settleCounter < 2000) {
-    settleCounter = static_cast<std::uint16_t>(settleCounter + 1);
+  // The settle pause: a bare count from 1 to 2000. The empty asm statement tells the compiler
+  // the counter may have changed, so it keeps every increment; the count runs in a register
+  // (about a nanosecond a step) instead of through memory.
+  std::uint16_t count = 1;
+  while (count < 2000) {
+    count = static_cast<std::uint16_t>(count + 1);
+    asm volatile("" : "+r"(count));
   }
+  settleCounter = count;
 }
 
 void resetConverterExchangeState() {

@@ -11,9 +11,7 @@ extern platform::Real rawValue;                       // weighted answer bits: 0
 extern platform::Real bitWeight;         // weight of the current step, 512 down to 0.25
 extern platform::Real referenceVoltage;  // full scale, 5.0 after every exchange
 extern std::uint16_t stepCounter;        // current step, 1 to 12
-// Counter of the pause after the exchange, 1 to 2000. Volatile: the count is the pause, so the
-// compiler must not drop it.
-extern volatile std::uint16_t settleCounter;
+extern std::uint16_t settleCounter;      // counter of the pause after the exchange, 1 to 2000
 
 // Clocks the 12 characters of currentControlWord out on RTS (last character first) while
 // reading 12 answer bits from CTS into rawValue; leaves DTR and RTS on.

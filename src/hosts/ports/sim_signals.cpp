@@ -49,7 +49,10 @@ std::optional<double> volts(std::string_view text) {
 }
 
 std::string quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  std::string q(1, '\'');
+  q.append(s);
+  q.push_back('\'');
+  return q;
 }
 
 // Parses one SIGNAL, the part of `item` after "CH="; `error` names the bad part.
