@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "hosts/ports/simulated_converter.h"
+#include "hosts/ports/host_clock.h"
 
 namespace hosts {
 

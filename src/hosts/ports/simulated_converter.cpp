@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/machine.h"
+#include "hosts/ports/host_clock.h"
 
 namespace hosts {
 
@@ -28,11 +28,6 @@ int selectedChannel(std::uint16_t control) {
 }
 
 }  // namespace
-
-std::int64_t hostClockMs() {
-  platform::Host* host = platform::machine().host;
-  return host ? host->elapsedMs() : 0;
-}
 
 SimulatedConverterPorts::SimulatedConverterPorts(SignalSet signals, bool attached)
     : signals_(signals), attached_(attached) {}
@@ -82,7 +77,7 @@ void SimulatedConverterPorts::controlWritten(Uart& uart, std::uint8_t value) {
     const bool bit =
         c.answerBitsSent < 12 ? ((c.answer >> (11 - c.answerBitsSent)) & 1) != 0 : true;
     c.cts = !bit;
-    ++c.answerBitsSent;
+    if (c.answerBitsSent < 12) ++c.answerBitsSent;
   } else if (dtr && c.dtr && rts && !c.rts) {
     c.answer = conversion(selectedChannel(c.controlIn), hostClockMs());
     c.controlIn = 0;

@@ -50,7 +50,4 @@ class SimulatedConverterPorts final : public platform::PortBackend {
   std::array<Uart, 4> uarts_;  // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
 };
 
-// Milliseconds on the machine's host clock (0 without a host).
-std::int64_t hostClockMs();
-
 }  // namespace hosts
