@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/sample_recorder.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/terminal/terminal_host.h"
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
   if (!cl.displayGiven && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
+  // Opened before any screen is touched; closed when main returns.
+  app::SampleRecorder recorder;
+  if (!cl.record.empty() && !app::startRecording(recorder, cl.record)) return 2;
   switch (display) {
     case app::Display::Headless:
       return runHeadless(cl);

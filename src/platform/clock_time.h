@@ -1,6 +1,7 @@
-// The time of day as the PC clock gives it: hour, minute, second and hundredths.
+// The time of day as the PC clock gives it (hour, minute, second, hundredths), and its date.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace platform {
@@ -27,6 +28,30 @@ constexpr ClockTime clockTimeOf(std::uint32_t hundredths) {
   t.minute = static_cast<std::uint16_t>(hundredths / 6000u % 60u);
   t.hour = static_cast<std::uint16_t>(hundredths / 360000u);
   return t;
+}
+
+// A day of the Gregorian calendar, as the PC's date query gives it.
+struct CalendarDate {
+  std::uint16_t year = 2000;
+  std::uint8_t month = 1;  // 1 to 12
+  std::uint8_t day = 1;    // 1 to 31
+  friend constexpr bool operator==(const CalendarDate&, const CalendarDate&) = default;
+};
+
+// The date `days` days after `date` (before it when negative).
+constexpr CalendarDate addDays(const CalendarDate& date, int days) {
+  using namespace std::chrono;
+  const year_month_day ymd{sys_days{year{date.year} / month{date.month} / day{date.day}} +
+                           std::chrono::days{days}};
+  return {static_cast<std::uint16_t>(static_cast<int>(ymd.year())),
+          static_cast<std::uint8_t>(static_cast<unsigned>(ymd.month())),
+          static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day()))};
+}
+
+// Whether a clock reading `t` taken a moment ago lies ahead of the reading `now` by more than
+// half a day: the day has changed since `t` (it was 23:59:59.99, now it is 00:00:00.01).
+constexpr bool readingFromYesterday(const ClockTime& t, const ClockTime& now) {
+  return hundredthsOfDay(t) > hundredthsOfDay(now) + kHundredthsPerDay / 2;
 }
 
 }  // namespace platform

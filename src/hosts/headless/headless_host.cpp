@@ -39,6 +39,14 @@ platform::ClockTime HeadlessHost::timeOfDay() {
   return platform::clockTimeOf(hundredths);
 }
 
+platform::CalendarDate HeadlessHost::dateOf(const platform::ClockTime& t) {
+  const std::uint64_t cs = options_.startHundredths + static_cast<std::uint64_t>(nowMs_ / 10);
+  int day = static_cast<int>(cs / platform::kHundredthsPerDay);
+  const platform::ClockTime now = platform::clockTimeOf(static_cast<std::uint32_t>(cs));
+  if (day > 0 && platform::readingFromYesterday(t, now)) --day;
+  return platform::addDays(options_.startDate, day);
+}
+
 std::int64_t HeadlessHost::msAtNextOccurrence(const platform::ClockTime& t) const {
   const std::int64_t nowCs = (options_.startHundredths + nowMs_ / 10) % platform::kHundredthsPerDay;
   std::int64_t delta = static_cast<std::int64_t>(platform::hundredthsOfDay(t)) - nowCs;

@@ -15,6 +15,9 @@ class HeadlessHost final : public platform::Host {
  public:
   struct Options {
     std::uint32_t startHundredths = 12u * 360000u;  // --clock, default 12:00:00.00
+    // The virtual clock's date at start; it turns over at each virtual midnight, so the same
+    // script always gives the same dates.
+    platform::CalendarDate startDate{2000, 1, 1};
     std::string snapshotDir = ".";
     bool graphicsAvailable = true;  // false makes every open of the surface fail
   };
@@ -32,6 +35,7 @@ class HeadlessHost final : public platform::Host {
 
   platform::ClockTime timeOfDay() override;
   std::int64_t elapsedMs() override { return nowMs_; }
+  platform::CalendarDate dateOf(const platform::ClockTime& t) override;
   void delayMs(unsigned) override {}  // the virtual clock moves only in wait and until
   void pollInput() override {}
   void waitForKeyOrTime(const platform::ClockTime& until) override;

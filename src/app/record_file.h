@@ -1,0 +1,49 @@
+// The recording's file seam: a file opened for appending whole lines, and its POSIX form.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Where the sample recorder's lines go. Tests put a device of their own in its place (one that
+// fills up, say); the program uses PosixRecordFile.
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+
+  struct Opened {
+    int error = 0;           // errno value of a failed open, 0 when the file is open
+    bool empty = true;       // the file is new or holds nothing yet
+    bool endsInLine = true;  // its last byte is a line end (or it is empty)
+  };
+
+  // Opens `path` for appending, creating it when missing; never truncates.
+  virtual Opened open(const std::string& path) = 0;
+  // Appends `bytes` in one piece and hands them to the device before it returns. Returns 0,
+  // or the errno value of the failure (ENOSPC when the device took only part of them); on a
+  // failure none of `bytes` stays in the file, so every line before them stays whole.
+  virtual int append(std::string_view bytes) = 0;
+  // Closes the file; returns 0 or the errno value of the failure. Closing a closed file is 0.
+  virtual int close() = 0;
+};
+
+// A file of the file system, through open(2) with O_APPEND, write(2) and fdatasync(2): every
+// line is on the disk when append returns, so a crash or power cut loses at most the line
+// being written.
+class PosixRecordFile final : public RecordFile {
+ public:
+  PosixRecordFile() = default;
+  PosixRecordFile(const PosixRecordFile&) = delete;
+  PosixRecordFile& operator=(const PosixRecordFile&) = delete;
+  ~PosixRecordFile() override { close(); }
+
+  Opened open(const std::string& path) override;
+  int append(std::string_view bytes) override;
+  int close() override;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace app

@@ -1,0 +1,367 @@
+// The sample recorder: its lines from the system's records, the run it follows, its file.
+#include "app/sample_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/main_loop.h"
+#include "core/settings.h"
+#include "files/working_directory.h"
+#include "platform/halt.h"
+#include "platform/machine.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+using testing_support::fileBytes;
+
+// A device in memory: what was appended, and room for only so many bytes.
+struct MemoryDevice {
+  std::string bytes;
+  std::size_t capacity = std::string::npos;
+  int openError = 0;
+  bool closed = false;
+};
+
+class MemoryRecordFile final : public app::RecordFile {
+ public:
+  explicit MemoryRecordFile(MemoryDevice& device) : device_(device) {}
+  Opened open(const std::string&) override {
+    Opened o;
+    o.error = device_.openError;
+    o.empty = device_.bytes.empty();
+    o.endsInLine = o.empty || device_.bytes.back() == '\n';
+    return o;
+  }
+  int append(std::string_view b) override {
+    // A full device takes nothing of the line that does not fit.
+    if (device_.bytes.size() + b.size() > device_.capacity) return ENOSPC;
+    device_.bytes.append(b);
+    return 0;
+  }
+  int close() override {
+    device_.closed = true;
+    return 0;
+  }
+
+ private:
+  MemoryDevice& device_;
+};
+
+std::vector<std::string> linesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find('\n', start);
+    EXPECT_NE(end, std::string::npos) << "the last line has no line end";
+    if (end == std::string::npos) break;
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+constexpr std::uint32_t at(unsigned h, unsigned m, unsigned s, unsigned cs = 0) {
+  return ((h * 60u + m) * 60u + s) * 100u + cs;
+}
+
+const std::string kHeader(app::kRecordHeader.substr(0, app::kRecordHeader.size() - 1));
+
+class SampleRecorderTest : public testing_support::MachineTest {
+ protected:
+  void TearDown() override {
+    app::installSampleRecorder(nullptr);
+    MachineTest::TearDown();
+  }
+  // A recorder on the memory device, open and installed.
+  std::unique_ptr<app::SampleRecorder> recorder() {
+    auto r = std::make_unique<app::SampleRecorder>(std::make_unique<MemoryRecordFile>(device));
+    std::string error;
+    EXPECT_TRUE(r->open("messung.csv", error)) << error;
+    app::installSampleRecorder(r.get());
+    return r;
+  }
+  // Runs the whole program on `script` with the clock at `clock`; returns how it ended.
+  // `adjust` runs after the start sequence has set the defaults.
+  platform::ProgramHalt run(std::string_view script, std::uint32_t clock = at(12, 0, 0),
+                            const std::function<void()>& adjust = {}) {
+    hosts::HeadlessHost::Options options;
+    options.startHundredths = clock;
+    useScript(script, options);
+    try {
+      startMainLoop();
+      if (adjust) adjust();
+      for (;;)
+        turnMainLoop();
+    } catch (const platform::ProgramHalt& halt) {
+      return halt;
+    }
+  }
+  MemoryDevice device;
+};
+
+TEST_F(SampleRecorderTest, HeaderOnlyForAnEmptyFile) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"", app::kRecordHeader.data()},
+      {"earlier\n", "earlier\n"},
+      // A line cut off by a crash is ended, so that the next line stands on its own.
+      {"earlier\n2000-01-01T12:0", "earlier\n2000-01-01T12:0\n"},
+  };
+  for (const Case& c : cases) {
+    device.bytes = c.before;
+    auto r = recorder();
+    EXPECT_EQ(device.bytes, c.after) << c.before;
+  }
+}
+
+TEST_F(SampleRecorderTest, LineFromTheRecordsAfterASample) {
+  struct Case {
+    const char* name;
+    std::uint8_t channelCount;
+    std::int16_t passNo;
+    std::int16_t sampleNo;  // as the displays leave it, one above the number they show
+    platform::ClockTime time;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one channel",
+       1,
+       1,
+       1,
+       {9, 5, 7, 3},
+       "2000-01-01T09:05:07.03,1,0,2.5024437927663734,,,,,,,"},
+      {"all eight",
+       8,
+       3,
+       601,
+       {23, 59, 59, 99},
+       "2000-01-01T23:59:59.99,3,600,2.5024437927663734,0,0.001220703125,5.0036656891495603,"
+       "1.25,1.0000000000000001e-05,4.9999999999999991,0"},
+      {"three, past the wrap",
+       3,
+       0,
+       1,
+       {12, 0, 0, 50},
+       "2000-01-01T12:00:00.50,0,0,2.5024437927663734,0,0.001220703125,,,,,"},
+      {"none", 0, 1, 5, {12, 0, 0, 0}, "2000-01-01T12:00:00.00,1,4,,,,,,,,"},
+  };
+  const Real values[kChannels] = {512.0 / 1023.0 * 5.0, 0.0,  0.001220703125,
+                                  1023.75 / 1023 * 5,   1.25, 0.00001,
+                                  5.0 - 1e-15,          0.0};
+  for (const Case& c : cases) {
+    device.bytes.clear();
+    auto r = recorder();
+    device.bytes.clear();
+    for (int n = 1; n <= kChannels; ++n)
+      channelTable[n].value = values[n - 1];
+    settings.channelCount = c.channelCount;
+    passNo = c.passNo;
+    sampleNo = c.sampleNo;
+    currentTime = c.time;
+    RunState = "ON";
+    platform::reportSample();
+    EXPECT_EQ(device.bytes, std::string(c.expected) + "\n") << c.name;
+  }
+}
+
+TEST_F(SampleRecorderTest, NothingWhileNoRunIsOn) {
+  auto r = recorder();
+  const std::string header = device.bytes;
+  RunState.clear();
+  settings.channelCount = 1;
+  platform::reportSample();
+  EXPECT_EQ(device.bytes, header);
+}
+
+// The channel values as two signals of the clock would give them: channel 1 constant at
+// 1.25 V, channel 2 a ramp from 0 V rising 0.01 V a minute from 12:00. Set at each sample
+// before the recorder reads them, as the scan would have.
+app::SampleRecorder* signalRecorder = nullptr;
+void signalsThenRecord() {
+  channelTable[1].value = 1.25;
+  const int minutes = (currentTime.hour - 12) * 60 + currentTime.minute;
+  channelTable[2].value = 0.01 * minutes;
+  signalRecorder->recordSample();
+}
+
+TEST_F(SampleRecorderTest, RunOnTheVirtualClockGivesOneLinePerSample) {
+  auto r = recorder();
+  signalRecorder = r.get();
+  machine().sampleObserver = &signalsThenRecord;
+  // Idle for two minutes, a run of ten minutes with two channels, stopped, idle again.
+  const platform::ProgramHalt end = run("wait 2m\nkey alt-e\nwait 10m\nkey alt-t\nwait 5m\n",
+                                        at(11, 58, 0), [] { settings.channelCount = 2; });
+  EXPECT_EQ(end.code, 0);
+  const std::vector<std::string> lines = linesOf(device.bytes);
+  // Alt-E is read at 12:00, after that minute's step: two samples at 12:01, one a minute to 12:10.
+  ASSERT_EQ(lines.size(), 1u + 11u);
+  EXPECT_EQ(lines[0], kHeader);
+  for (int k = 0; k < 11; ++k) {
+    const int minute = k == 0 ? 1 : k;
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "2000-01-01T12:%02d:00.00,1,%d,1.25,%.17g,,,,,,",
+                  minute, k, 0.01 * minute);
+    EXPECT_EQ(lines[k + 1], expected) << k;
+  }
+}
+
+TEST_F(SampleRecorderTest, ContinuousRunRecordsThePassAndTheWrap) {
+  auto r = recorder();
+  // The run's 601st sample (Nr 600) comes at 21:59; the wrap sets Nr and Dg to 0 after it.
+  const platform::ProgramHalt end =
+      run("key alt-e\nwait 601m\n", at(12, 0, 0), [] { settings.continuous = "j"; });
+  EXPECT_EQ(end.code, 0);
+  const std::vector<std::string> lines = linesOf(device.bytes);
+  ASSERT_EQ(lines.size(), 1u + 603u);
+  EXPECT_EQ(lines[601], "2000-01-01T21:59:00.00,1,600,0,,,,,,,");
+  EXPECT_EQ(lines[602], "2000-01-01T22:00:00.00,0,0,0,,,,,,,");
+  EXPECT_EQ(lines[603], "2000-01-01T22:01:00.00,0,1,0,,,,,,,");
+}
+
+TEST_F(SampleRecorderTest, FullDeviceDuringARunIsRuntimeError101) {
+  auto r = recorder();
+  // Room for the header and three lines of one channel.
+  const std::size_t line = std::string("2000-01-01T12:00:00.00,1,0,0,,,,,,,\n").size();
+  device.capacity = device.bytes.size() + 3 * line;
+  const platform::ProgramHalt end = run("key alt-e\nwait 10m\n");
+  EXPECT_EQ(end.code, 101);
+  EXPECT_EQ(end.text(), "Laufzeitfehler 101: Schreibfehler (Datenträger voll) (messung.csv)");
+  const std::vector<std::string> lines = linesOf(device.bytes);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3], "2000-01-01T12:01:00.00,1,2,0,,,,,,,");
+  EXPECT_TRUE(device.closed);
+  // The failure came at the fourth sample, at 12:02: the run went no further.
+  EXPECT_EQ(sampleNo, 4);
+}
+
+TEST_F(SampleRecorderTest, OpenFailureSaysWhy) {
+  device.openError = EISDIR;
+  app::SampleRecorder r(std::make_unique<MemoryRecordFile>(device));
+  std::string error;
+  EXPECT_FALSE(r.open("messung.csv", error));
+  EXPECT_EQ(error, "Aufzeichnung in messung.csv nicht möglich: Zugriff verweigert (" +
+                       std::string(std::strerror(EISDIR)) + ")");
+  EXPECT_FALSE(r.isOpen());
+}
+
+TEST(CalendarDate, DaysAndTheTurnOfTheDay) {
+  EXPECT_EQ(platform::addDays({2000, 2, 28}, 1), (platform::CalendarDate{2000, 2, 29}));
+  EXPECT_EQ(platform::addDays({2000, 12, 31}, 1), (platform::CalendarDate{2001, 1, 1}));
+  EXPECT_EQ(platform::addDays({2001, 3, 1}, -1), (platform::CalendarDate{2001, 2, 28}));
+  EXPECT_EQ(platform::addDays({2000, 1, 1}, 366), (platform::CalendarDate{2001, 1, 1}));
+  EXPECT_TRUE(platform::readingFromYesterday({23, 59, 59, 99}, {0, 0, 0, 1}));
+  EXPECT_FALSE(platform::readingFromYesterday({12, 0, 0, 0}, {12, 0, 0, 1}));
+  // A clock set back a little is no new day.
+  EXPECT_FALSE(platform::readingFromYesterday({12, 0, 5, 0}, {12, 0, 0, 0}));
+}
+
+TEST(HeadlessDate, TurnsOverAtVirtualMidnight) {
+  hosts::Script script;
+  std::string error;
+  ASSERT_TRUE(hosts::parseScript("wait 2s\n", script, error)) << error;
+  hosts::HeadlessHost::Options options;
+  options.startHundredths = at(23, 59, 59, 50);
+  options.startDate = {2000, 12, 31};
+  hosts::HeadlessHost host(options, std::move(script));
+  EXPECT_EQ(host.dateOf({23, 59, 59, 50}), (platform::CalendarDate{2000, 12, 31}));
+  host.waitForKeyOrTime({0, 0, 0, 50});
+  EXPECT_EQ(host.timeOfDay(), (platform::ClockTime{0, 0, 0, 50}));
+  EXPECT_EQ(host.dateOf({0, 0, 0, 50}), (platform::CalendarDate{2001, 1, 1}));
+  // A reading from just before midnight still belongs to the day before.
+  EXPECT_EQ(host.dateOf({23, 59, 59, 99}), (platform::CalendarDate{2000, 12, 31}));
+}
+
+// The file of the file system.
+class RecordFileTest : public testing_support::WorkingDirectoryTest {
+ protected:
+  void TearDown() override {
+    app::installSampleRecorder(nullptr);
+    WorkingDirectoryTest::TearDown();
+  }
+};
+
+TEST_F(RecordFileTest, AppendsAndWritesTheHeaderOnce) {
+  for (int runNo = 0; runNo < 2; ++runNo) {
+    app::SampleRecorder r;
+    std::string error;
+    ASSERT_TRUE(r.open("messung.csv", error)) << error;
+    RunState = "ON";
+    settings.channelCount = 1;
+    channelTable[1].value = 1.25;
+    passNo = static_cast<std::int16_t>(runNo + 1);
+    sampleNo = 1;
+    currentTime = {12, 0, 0, 0};
+    r.recordSample();
+  }
+  EXPECT_EQ(fileBytes("messung.csv"), std::string(app::kRecordHeader) +
+                                          "2000-01-01T12:00:00.00,1,0,1.25,,,,,,,\n"
+                                          "2000-01-01T12:00:00.00,2,0,1.25,,,,,,,\n");
+}
+
+TEST_F(RecordFileTest, NeverTruncatesAFileThatIsThere) {
+  std::ofstream("messung.csv") << "Zeit,Dg,Nr\nalt\n";
+  app::SampleRecorder r;
+  std::string error;
+  ASSERT_TRUE(r.open("messung.csv", error)) << error;
+  ASSERT_TRUE(r.close(error)) << error;
+  EXPECT_EQ(fileBytes("messung.csv"), "Zeit,Dg,Nr\nalt\n");
+}
+
+TEST_F(RecordFileTest, DirectoryInTheWayFailsAtOpen) {
+  std::filesystem::create_directory("messung.csv");
+  app::SampleRecorder r;
+  std::string error;
+  EXPECT_FALSE(r.open("messung.csv", error));
+  EXPECT_NE(error.find("Zugriff verweigert"), std::string::npos) << error;
+}
+
+// A file size limit makes the kernel take only the part of a line that fits, then refuse.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(RecordFileTest, LineThatDoesNotFitIsTakenBack) {
+  app::PosixRecordFile file;
+  ASSERT_EQ(file.open("messung.csv").error, 0);
+  const std::string line = "2000-01-01T12:00:00.00,1,0,1.25,,,,,,,\n";
+  int failure = 0;
+  {
+    const FileSizeLimit limit(2 * line.size() + line.size() / 2);
+    for (int k = 0; k < 3 && failure == 0; ++k)
+      failure = file.append(line);
+  }
+  EXPECT_EQ(failure, EFBIG);
+  EXPECT_EQ(platform::dosErrorFromErrno(failure), 101);
+  EXPECT_EQ(fileBytes("messung.csv"), line + line);
+}
+
+}  // namespace
