@@ -10,8 +10,9 @@ struct screen;  // curses' SCREEN, kept out of the other files
 
 namespace hosts {
 
-// Makes the C library's character type UTF-8 (the terminal's own locale if it is UTF-8, else
-// C.UTF-8), so that curses writes the box-drawing characters and umlauts as UTF-8.
+// Makes the C library's character type UTF-8 (the terminal's own if it is UTF-8, else C.UTF-8),
+// so that curses writes the box-drawing characters and umlauts as UTF-8. Numbers keep the C
+// locale.
 void useUtf8Locale();
 
 class CursesScreen {

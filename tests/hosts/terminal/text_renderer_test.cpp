@@ -1,0 +1,217 @@
+// The text screen on a terminal: the bytes curses writes for a change, control codes as their
+// glyphs, and DOS colours as the terminal's colours.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "hosts/terminal/curses_screen.h"
+#include "hosts/terminal/text_presenter.h"
+#include "platform/cp437.h"
+#include "platform/text_screen.h"
+
+namespace {
+
+// A curses session that writes into a file, so a test sees every byte sent to the terminal.
+class RecordedTerminal {
+ public:
+  explicit RecordedTerminal(const char* term) {
+    hosts::useUtf8Locale();
+    out_ = std::tmpfile();
+    in_ = std::fopen("/dev/null", "r");
+    screen_ = std::make_unique<hosts::CursesScreen>(out_, in_, term);
+    screen_->resize(25, 80);
+    taken_ = size();
+  }
+  ~RecordedTerminal() {
+    screen_.reset();
+    std::fclose(out_);
+    std::fclose(in_);
+  }
+  hosts::CursesScreen& screen() { return *screen_; }
+
+  // The bytes written since the last call.
+  std::string take() {
+    std::fflush(out_);
+    const long end = size();
+    std::string bytes(static_cast<std::size_t>(end - taken_), '\0');
+    const ssize_t n = pread(fileno(out_), bytes.data(), bytes.size(), taken_);
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    taken_ = end;
+    return bytes;
+  }
+
+ private:
+  long size() {
+    struct stat st {};
+    fstat(fileno(out_), &st);
+    return static_cast<long>(st.st_size);
+  }
+  std::FILE* out_ = nullptr;
+  std::FILE* in_ = nullptr;
+  std::unique_ptr<hosts::CursesScreen> screen_;
+  long taken_ = 0;
+};
+
+// Terminal output split into what shows (text) and the rest: escape sequences and the cursor
+// motions curses uses (CR, LF, BS, Tab). Any other control byte is recorded as stray.
+struct SplitOutput {
+  std::string text;
+  std::string stray;
+  int sequences = 0;
+};
+
+SplitOutput split(const std::string& bytes) {
+  SplitOutput out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1B && i + 1 < bytes.size()) {
+      ++out.sequences;
+      const char kind = bytes[i + 1];
+      i += 2;
+      if (kind == '[') {
+        while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E))
+          ++i;
+        ++i;
+      } else if (kind == ']') {
+        while (i < bytes.size() && bytes[i] != '\a' && bytes[i] != 0x1B)
+          ++i;
+        i += (i < bytes.size() && bytes[i] == 0x1B) ? 2 : 1;
+      } else if (kind == '(' || kind == ')') {
+        ++i;
+      }
+    } else if (c < 0x20 || c == 0x7F) {
+      if (c != '\r' && c != '\n' && c != '\b' && c != '\t') out.stray += static_cast<char>(c);
+      ++i;
+    } else {
+      out.text += static_cast<char>(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string utf8Of(std::string_view cp437) {
+  std::string s;
+  for (const char c : cp437) {
+    char buf[4];
+    s.append(buf,
+             platform::encodeUtf8(platform::cp437ToUnicode(static_cast<unsigned char>(c)), buf));
+  }
+  return s;
+}
+
+void drawAndUpdate(RecordedTerminal& t, const platform::TextScreen& screen) {
+  hosts::drawTextScreen(t.screen(), screen);
+  ASSERT_TRUE(t.screen().update());
+}
+
+TEST(TextRenderer, AChangeSendsOnlyTheChangedCells) {
+  RecordedTerminal t("xterm-256color");
+  ASSERT_TRUE(t.screen().started());
+  platform::TextScreen screen;
+  screen.setForeground(10);
+  screen.setBackground(5);
+  screen.clear();
+  screen.write("Orvenka V1.003");
+  drawAndUpdate(t, screen);
+  const std::string first = t.take();
+  EXPECT_NE(split(first).text.find("Orvenka V1.003"), std::string::npos);
+
+  // Nothing changed: nothing is sent.
+  drawAndUpdate(t, screen);
+  EXPECT_EQ(t.take(), "");
+
+  screen.gotoXY(30, 12);
+  screen.setForeground(14);
+  screen.write("Xyz12");
+  drawAndUpdate(t, screen);
+  const std::string second = t.take();
+  EXPECT_EQ(split(second).text, "Xyz12");
+  EXPECT_LT(second.size(), 64u);
+}
+
+TEST(TextRenderer, ControlCodesReachTheTerminalAsTheirGlyphs) {
+  RecordedTerminal t("xterm-256color");
+  ASSERT_TRUE(t.screen().started());
+  platform::TextScreen screen;
+  drawAndUpdate(t, screen);
+  t.take();
+
+  // A setting typed with an escape character, and every other code the console stores.
+  std::string codes = "\x1b[2J\x1b]0;title\a";
+  codes.erase(codes.size() - 1);  // the bell rings, it is not stored
+  for (int c = 1; c < 32; ++c) {
+    if (c != 7 && c != 8 && c != 10 && c != 13) codes += static_cast<char>(c);
+  }
+  codes += '\x7f';
+  for (int c = 0x80; c < 0x100; ++c)
+    codes += static_cast<char>(c);
+  screen.gotoXY(1, 3);
+  screen.write(codes);
+  drawAndUpdate(t, screen);
+  const std::string bytes = t.take();
+  const SplitOutput out = split(bytes);
+  EXPECT_EQ(out.stray, "");
+  EXPECT_NE(out.text.find(utf8Of(codes.substr(0, 80))), std::string::npos);
+  EXPECT_NE(out.text.find(utf8Of(codes.substr(80, 80))), std::string::npos);
+  EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(bytes.find("\x1b]0;"), std::string::npos);
+  // No C1 control either: every character shown is a printable one.
+  std::size_t pos = 0;
+  while (pos < out.text.size()) {
+    const char32_t c = platform::decodeUtf8(out.text, pos);
+    EXPECT_FALSE(c >= 0x80 && c < 0xA0) << static_cast<unsigned>(c);
+    EXPECT_NE(c, 0xFFFDu);
+  }
+}
+
+struct ColourCase {
+  const char* term;
+  hosts::ColourDepth depth;
+  int foreground;
+  int background;
+  const char* expected;  // the colour sequences of that cell
+};
+
+TEST(TextRenderer, DosColoursBecomeTheTerminalsColours) {
+  using hosts::ColourDepth;
+  const ColourCase cases[] = {
+      // DOS 1 is blue, 4 red: curses and ANSI number them the other way round. (rxvt-unicode
+      // has 88 colours: the terminal's own 16 are used.)
+      {"rxvt-unicode", ColourDepth::Sixteen, 1, 0, "\x1b[38;5;4m"},
+      {"rxvt-unicode", ColourDepth::Sixteen, 4, 0, "\x1b[38;5;1m"},
+      {"rxvt-unicode", ColourDepth::Sixteen, 12, 5, "\x1b[38;5;9m"},
+      {"rxvt-unicode", ColourDepth::Sixteen, 10, 5, "\x1b[48;5;5m"},
+      // 8 colours: a bright foreground is bold on the base colour.
+      {"xterm", ColourDepth::Eight, 10, 5, "\x1b[0;1m"},
+      {"xterm", ColourDepth::Eight, 10, 5, "\x1b[32m"},
+      {"xterm", ColourDepth::Eight, 6, 1, "\x1b[44m"},
+      // 256 colours: the VGA colours exactly as the cube has them (AA5500 is 130).
+      {"xterm-256color", ColourDepth::Palette256, 6, 0, "\x1b[38;5;130m"},
+      {"xterm-256color", ColourDepth::Palette256, 15, 1, "\x1b[48;5;19m"},
+  };
+  for (const ColourCase& c : cases) {
+    RecordedTerminal t(c.term);
+    ASSERT_TRUE(t.screen().started()) << c.term;
+    EXPECT_EQ(t.screen().depth(), c.depth) << c.term;
+    platform::TextScreen screen;
+    drawAndUpdate(t, screen);
+    t.take();
+    screen.gotoXY(40, 10);
+    screen.setForeground(c.foreground);
+    screen.setBackground(c.background);
+    screen.write("#");
+    drawAndUpdate(t, screen);
+    const std::string bytes = t.take();
+    EXPECT_NE(bytes.find(c.expected), std::string::npos)
+        << c.term << " " << c.foreground << "/" << c.background << ": "
+        << testing::PrintToString(bytes);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The terminal host through a real terminal emulator: tmux runs the program, types keys, and
+// its pane must show what the headless host shows for the same keys; at the end the terminal
+// is back as it was.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+    out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+bool haveTmux() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+std::string rtrimLines(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::string out;
+  int lines = 0;
+  while (std::getline(in, line) && lines < 25) {
+    while (!line.empty() && line.back() == ' ')
+      line.pop_back();
+    out += line;
+    out += '\n';
+    ++lines;
+  }
+  return out;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A tmux server of its own with one 80 x 25 pane running a shell.
+class Tmux {
+ public:
+  Tmux() : socket_("orvenka-test-" + std::to_string(::getpid())) {
+    tmux("kill-server 2>/dev/null");
+    tmux("new-session -d -x 80 -y 25 -s t \"env PS1='$ ' sh\"");
+  }
+  ~Tmux() { tmux("kill-server 2>/dev/null"); }
+
+  std::string tmux(const std::string& args) {
+    return run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args);
+  }
+  void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
+  void type(const std::string& text) { tmux("send-keys -t t -l \"" + text + "\""); }
+  std::string pane() { return rtrimLines(tmux("capture-pane -p -t t")); }
+  std::string format(const std::string& f) {
+    std::string s = tmux("display -p -t t '" + f + "'");
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+      s.pop_back();
+    return s;
+  }
+
+  // Waits until the pane shows `expected` (or `contains` appears); returns what it shows.
+  std::string waitFor(const std::string& expected, bool contains = false) {
+    std::string shown;
+    for (int i = 0; i < 200; ++i) {
+      shown = pane();
+      if (contains ? shown.find(expected) != std::string::npos : shown == expected) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return shown;
+  }
+
+  // The program running in the pane (the shell's child).
+  pid_t programPid() {
+    const std::string shell = format("#{pane_pid}");
+    const std::string children = readFile("/proc/" + shell + "/task/" + shell + "/children");
+    return static_cast<pid_t>(std::atol(children.c_str()));
+  }
+
+ private:
+  std::string socket_;
+};
+
+// Unit "h" starts a run at the next full minute: stay clear of one, so that the real clock
+// and the virtual one agree on whether a minute has begun during the test.
+void keepClearOfMinuteChange() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  if (local.tm_sec > 45) std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
+}
+
+struct Screens {
+  std::vector<std::string> text;  // trailing blanks removed, as tmux shows them
+};
+
+// The headless host's text snapshots after each step of the same keys.
+Screens headlessScreens(const fs::path& dir, const std::string& script, int count) {
+  std::ofstream(dir / "keys.script") << script;
+  const std::string command = "cd '" + dir.string() + "' && '" + ORVENKA_BINARY +
+                              "' --display headless --converter none --script keys.script "
+                              ">/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  Screens s;
+  for (int i = 0; i < count; ++i) {
+    s.text.push_back(rtrimLines(readFile(dir / ("s" + std::to_string(i) + ".txt"))));
+  }
+  return s;
+}
+
+class TerminalInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    dir_ = fs::temp_directory_path() / ("orvenka-tmux-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Starts the program in the pane; the shell then reports its exit status and the tty's
+  // modes. The commands come from a file the shell reads, so the pane shows the reports only
+  // once they are made.
+  void startProgram(Tmux& t) {
+    const fs::path commands = dir_ / "run.sh";
+    std::ofstream(commands) << "'" << ORVENKA_BINARY << "' --converter none\n"
+                            << "echo \"EXIT=$?\"\n"
+                            << "stty -a | tr ' ;' '\\n\\n' | grep -qx echo && echo ECHO=on\n"
+                            << "stty -a | tr ' ;' '\\n\\n' | grep -qx icanon && echo ICANON=on\n";
+    t.type(". " + commands.string());
+    t.keys("Enter");
+  }
+
+  void expectRestored(Tmux& t, const std::string& exitText) {
+    const std::string after = t.waitFor("ICANON=on", true);
+    EXPECT_NE(after.find(exitText), std::string::npos) << after;
+    EXPECT_NE(after.find("ECHO=on"), std::string::npos) << after;
+    EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TerminalInTmux, ThePaneShowsWhatTheHeadlessHostShowsForTheSameKeys) {
+  keepClearOfMinuteChange();
+  const Screens expected = headlessScreens(dir_,
+                                           "snapshot s0\n"
+                                           "key alt-d\nsnapshot s1\n"
+                                           "key esc\nsnapshot s2\n"
+                                           "key alt-s\nsnapshot s3\n"
+                                           "key alt-e\nwait 1s\nsnapshot s4\n"
+                                           "key alt-x\n",
+                                           5);
+  Tmux t;
+  startProgram(t);
+  EXPECT_EQ(t.waitFor(expected.text[0]), expected.text[0]) << "start screen";
+  t.keys("M-d");
+  EXPECT_EQ(t.waitFor(expected.text[1]), expected.text[1]) << "Alt-D";
+  t.keys("Escape");
+  EXPECT_EQ(t.waitFor(expected.text[2]), expected.text[2]) << "Esc";
+  t.keys("M-s");
+  EXPECT_EQ(t.waitFor(expected.text[3]), expected.text[3]) << "Alt-S";
+  t.keys("M-e");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(t.waitFor(expected.text[4]), expected.text[4]) << "Alt-E and a second";
+  t.keys("M-x");
+  expectRestored(t, "EXIT=0");
+}
+
+TEST_F(TerminalInTmux, CtrlCAndSignalsEndTheProgramWithTheTerminalRestored) {
+  struct Case {
+    const char* how;
+    int signalNumber;  // 0: Ctrl-C typed
+    const char* exitText;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", 0, "EXIT=130"},
+      {"SIGTERM", SIGTERM, "EXIT=143"},
+      {"SIGHUP", SIGHUP, "EXIT=129"},
+  };
+  for (const Case& c : cases) {
+    Tmux t;
+    startProgram(t);
+    EXPECT_NE(t.waitFor("Alt-X = ENDE", true).find("Alt-X = ENDE"), std::string::npos) << c.how;
+    if (c.signalNumber == 0) {
+      t.keys("C-c");
+    } else {
+      const pid_t pid = t.programPid();
+      ASSERT_GT(pid, 0) << c.how;
+      ::kill(pid, c.signalNumber);
+    }
+    expectRestored(t, c.exitText);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The window host under SDL's dummy video driver with the software renderer: the pixels read
+// back from the window's renderer are the snapshot PNGs of the same screens.
+#if defined(ORVENKA_HAVE_SDL2)
+
+#include "hosts/window/window_host.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/key_dispatch.h"
+#include "core/main_loop.h"
+#include "core/system_reset.h"
+#include "hosts/window/window_keys.h"
+#include "platform/halt.h"
+#include "platform/key_queue.h"
+#include "platform/machine.h"
+
+#include <SDL.h>
+
+namespace {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;
+};
+
+// A snapshot PNG as 0xRRGGBB values.
+Picture readPng(const std::string& path) {
+  Picture p;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << "cannot read " << path;
+    return p;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+    ADD_FAILURE() << "cannot decode " << path;
+    return p;
+  }
+  p.width = static_cast<int>(image.width);
+  p.height = static_cast<int>(image.height);
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    p.rgb.push_back((std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) |
+                    bytes[i + 2]);
+  }
+  return p;
+}
+
+std::string golden(const std::string& name) {
+  return std::string(ORVENKA_SOURCE_DIR) + "/tests/scripts/golden/" + name;
+}
+
+class WindowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    std::string error;
+    ASSERT_TRUE(host_.start(error)) << error;
+    previous_ = platform::machine().host;
+    platform::machine().host = &host_;
+    platform::machine().ports = nullptr;
+    resetSystem();
+  }
+  void TearDown() override {
+    host_.shutdown();
+    platform::machine().host = previous_;
+    resetSystem();
+  }
+
+  void expectWindowShows(const std::string& png) {
+    const Picture expected = readPng(png);
+    Picture shown;
+    ASSERT_TRUE(host_.readBack(shown.rgb, shown.width, shown.height));
+    ASSERT_EQ(shown.width, expected.width) << png;
+    ASSERT_EQ(shown.height, expected.height) << png;
+    std::size_t differing = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < expected.rgb.size(); ++i) {
+      if (shown.rgb[i] != expected.rgb[i] && differing++ == 0) first = i;
+    }
+    EXPECT_EQ(differing, 0u) << png << ": first difference at x " << first % 640 << " y "
+                             << first / 640;
+  }
+
+  hosts::WindowHost host_;
+  platform::Host* previous_ = nullptr;
+};
+
+TEST_F(WindowHostTest, TheStartScreenAndTheDiagramFrameAreTheSnapshotPictures) {
+  startMainLoop();
+  expectWindowShows(golden("start_screen/start.png"));
+  switchToDiagram();
+  expectWindowShows(golden("diagram_run/frame.png"));
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramAsAltXDoes) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  int code = -1;
+  try {
+    host_.pollInput();
+  } catch (const platform::ProgramHalt& halt) {
+    code = halt.code;
+  }
+  EXPECT_EQ(code, 0);
+}
+
+TEST(WindowKeys, KeyPressesGiveDosKeys) {
+  struct Case {
+    int scancode;
+    int keycode;
+    unsigned modifiers;
+    std::vector<int> bytes;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_X, SDLK_x, KMOD_LALT, {0, 45}},
+      {SDL_SCANCODE_D, SDLK_d, KMOD_LALT, {0, 32}},
+      {SDL_SCANCODE_Y, SDLK_z, KMOD_LALT, {0, 44}},  // a German layout: the key that says Z
+      {SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, {}},       // AltGr-Q is '@', which comes as text
+      {SDL_SCANCODE_A, SDLK_a, KMOD_NONE, {}},       // plain letters come as text
+      {SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, {3}},
+      {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, {27}},
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, {13}},
+      {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE, {8}},
+      {SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, {0, 59}},
+      {SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, {0, 68}},
+      {SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE, {0, 72}},
+      {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, {0, 75}},
+  };
+  for (const Case& c : cases) {
+    const hosts::WindowKey k = hosts::windowKeyOf(c.scancode, c.keycode, c.modifiers);
+    EXPECT_EQ(std::vector<int>(k.bytes, k.bytes + k.count), c.bytes) << c.scancode;
+  }
+}
+
+}  // namespace
+
+#endif
