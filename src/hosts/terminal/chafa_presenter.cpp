@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +20,8 @@ extern char** environ;
 #endif
 
 namespace hosts {
+
+std::unique_ptr<SurfacePresenter> makeHalfBlockPresenter();
 
 #if defined(ORVENKA_HAVE_CHAFA)
 
@@ -34,6 +37,25 @@ bool insideMultiplexer() {
 
 enum class ChafaMode { Symbols, Sixels, Kitty };
 
+// The terminal's sequences as libchafa knows them; where they lack the image sequences of
+// `mode` (the mode was chosen for another reason), those of a terminal that has them.
+ChafaTermInfo* termInfoFor(ChafaMode mode) {
+  ChafaTermDb* db = chafa_term_db_get_default();
+  ChafaTermInfo* info = chafa_term_db_detect(db, environ);
+  const ChafaTermSeq needed = mode == ChafaMode::Kitty
+                                  ? CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1
+                                  : CHAFA_TERM_SEQ_BEGIN_SIXELS;
+  if (mode != ChafaMode::Symbols && !chafa_term_info_have_seq(info, needed)) {
+    char term[32];
+    std::snprintf(term, sizeof term, "TERM=%s", mode == ChafaMode::Kitty ? "xterm-kitty" : "foot");
+    char* env[] = {term, nullptr};
+    ChafaTermInfo* known = chafa_term_db_detect(db, env);
+    chafa_term_info_supplement(info, known);
+    chafa_term_info_unref(known);
+  }
+  return info;
+}
+
 // Pixels of one terminal cell, from the kernel's idea of the window; 0 when unknown.
 void cellPixels(int fd, int& width, int& height) {
   winsize ws{};
@@ -47,7 +69,8 @@ void cellPixels(int fd, int& width, int& height) {
 
 class ChafaPresenter final : public SurfacePresenter {
  public:
-  ChafaPresenter(ChafaMode mode, ChafaTermInfo* info) : mode_(mode), info_(info) {
+  explicit ChafaPresenter(ChafaMode mode) : mode_(mode) {
+    info_ = termInfoFor(mode);
     rgba_.resize(static_cast<std::size_t>(platform::PixelSurface::kWidth) *
                  platform::PixelSurface::kHeight * 4);
     symbols_ = chafa_symbol_map_new();
@@ -225,22 +248,40 @@ class ChafaPresenter final : public SurfacePresenter {
 
 }  // namespace
 
-std::unique_ptr<SurfacePresenter> makeSurfacePresenter(const CursesScreen&) {
+SurfaceKind detectSurfaceKind() {
+  if (insideMultiplexer()) return SurfaceKind::ChafaSymbols;
   ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
-  ChafaMode mode = ChafaMode::Symbols;
-  if (info && !insideMultiplexer()) {
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
-      mode = ChafaMode::Kitty;
-    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
-      mode = ChafaMode::Sixels;
-    }
+  SurfaceKind kind = SurfaceKind::ChafaSymbols;
+  if (info && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+    kind = SurfaceKind::ChafaKitty;
+  } else if (info && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+    kind = SurfaceKind::ChafaSixels;
   }
-  return std::make_unique<ChafaPresenter>(mode, info);
+  if (info) chafa_term_info_unref(info);
+  return kind;
+}
+
+std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceKind kind) {
+  switch (kind) {
+    case SurfaceKind::HalfBlocks:
+      break;
+    case SurfaceKind::ChafaSymbols:
+      return std::make_unique<ChafaPresenter>(ChafaMode::Symbols);
+    case SurfaceKind::ChafaSixels:
+      return std::make_unique<ChafaPresenter>(ChafaMode::Sixels);
+    case SurfaceKind::ChafaKitty:
+      return std::make_unique<ChafaPresenter>(ChafaMode::Kitty);
+  }
+  return makeHalfBlockPresenter();
 }
 
 #else
 
-std::unique_ptr<SurfacePresenter> makeSurfacePresenter(const CursesScreen&) {
+SurfaceKind detectSurfaceKind() {
+  return SurfaceKind::HalfBlocks;
+}
+
+std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceKind) {
   return makeHalfBlockPresenter();
 }
 

@@ -46,30 +46,40 @@ int blockColour(const platform::PixelSurface& surface, int x0, int x1, int y0, i
   return best;
 }
 
+}  // namespace
+
+BlockCell halfBlockCell(const platform::PixelSurface& surface, CellArea area, int row, int column) {
+  using platform::PixelSurface;
+  const int pixelRows = area.rows * 2;
+  const int yTop0 = (2 * row) * PixelSurface::kHeight / pixelRows;
+  const int yTop1 = (2 * row + 1) * PixelSurface::kHeight / pixelRows;
+  const int yBottom1 = (2 * row + 2) * PixelSurface::kHeight / pixelRows;
+  const int x0 = column * PixelSurface::kWidth / area.columns;
+  const int x1 = (column + 1) * PixelSurface::kWidth / area.columns;
+  BlockCell cell;
+  const int top = blockColour(surface, x0, x1, yTop0, yTop1);
+  cell.background = blockColour(surface, x0, x1, yTop1, yBottom1);
+  if (top != cell.background) {
+    cell.c = kUpperHalfBlock;
+    cell.foreground = top;
+  }
+  return cell;
+}
+
+namespace {
+
 class HalfBlockPresenter final : public SurfacePresenter {
  public:
   const char* name() const override { return "half blocks"; }
   int frameIntervalMs() const override { return 33; }
   bool draw(CursesScreen& out, const platform::PixelSurface& surface, bool whole) override {
-    using platform::PixelSurface;
     if (whole) out.erase();
     out.hideCursor();
     const CellArea area = surfaceArea(out.rows(), out.columns());
-    const int pixelRows = area.rows * 2;
     for (int row = 0; row < area.rows; ++row) {
-      const int yTop0 = (2 * row) * PixelSurface::kHeight / pixelRows;
-      const int yTop1 = (2 * row + 1) * PixelSurface::kHeight / pixelRows;
-      const int yBottom1 = (2 * row + 2) * PixelSurface::kHeight / pixelRows;
       for (int column = 0; column < area.columns; ++column) {
-        const int x0 = column * PixelSurface::kWidth / area.columns;
-        const int x1 = (column + 1) * PixelSurface::kWidth / area.columns;
-        const int top = blockColour(surface, x0, x1, yTop0, yTop1);
-        const int bottom = blockColour(surface, x0, x1, yTop1, yBottom1);
-        if (top == bottom) {
-          out.put(row, column, U' ', 7, bottom);
-        } else {
-          out.put(row, column, kUpperHalfBlock, top, bottom);
-        }
+        const BlockCell cell = halfBlockCell(surface, area, row, column);
+        out.put(row, column, cell.c, cell.foreground, cell.background);
       }
     }
     return out.update();

@@ -16,6 +16,17 @@ struct CellArea {
 };
 CellArea surfaceArea(int rows, int columns);
 
+// One cell of the half-block rendering: the upper half block in the colour of the cell's top
+// pixel over the colour of its bottom one (a blank when both are the same). Each of the two
+// takes the most frequent colour other than black among the surface pixels it covers, so that
+// one-pixel lines and texts on black survive the scaling.
+struct BlockCell {
+  char32_t c = U' ';
+  int foreground = 7;
+  int background = 0;
+};
+BlockCell halfBlockCell(const platform::PixelSurface& surface, CellArea area, int row, int column);
+
 class SurfacePresenter {
  public:
   virtual ~SurfacePresenter() = default;
@@ -31,13 +42,20 @@ class SurfacePresenter {
   virtual bool leave(CursesScreen&) { return true; }
 };
 
-// Our own renderer: two pixels per cell with the upper half block, each the most frequent
-// colour other than black in its part of the surface (so one-pixel lines survive).
-std::unique_ptr<SurfacePresenter> makeHalfBlockPresenter();
+enum class SurfaceKind {
+  HalfBlocks,    // our own: two pixels per cell with the upper half block, each the most
+                 // frequent colour other than black in its part (so one-pixel lines survive)
+  ChafaSymbols,  // libchafa's block and line symbols, drawn through curses
+  ChafaSixels,   // a sixel image from libchafa
+  ChafaKitty,    // a kitty graphics image from libchafa
+};
 
-// The best the terminal and the build offer: through libchafa kitty or sixel images where
-// the terminal has them (never inside tmux or screen), else chafa's block symbols; without
-// libchafa the half blocks.
-std::unique_ptr<SurfacePresenter> makeSurfacePresenter(const CursesScreen& out);
+// The best the terminal and the build offer: kitty or sixel images where libchafa's terminal
+// database says the terminal has them (never inside tmux or screen), else chafa's symbols;
+// without libchafa the half blocks.
+SurfaceKind detectSurfaceKind();
+
+// A presenter of that kind; the half blocks when this build has no libchafa.
+std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceKind kind);
 
 }  // namespace hosts

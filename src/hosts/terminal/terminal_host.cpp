@@ -101,7 +101,7 @@ bool TerminalHost::start(std::string& error) {
     out_.reset();
     return false;
   }
-  presenter_ = makeSurfacePresenter(*out_);
+  presenter_ = makeSurfacePresenter(detectSurfaceKind());
   installSignals();
   started_ = true;
   startMs_ = monotonicMs();

@@ -13,6 +13,12 @@
 #include "platform/cp437.h"
 #include "platform/text_screen.h"
 
+// ncurses keeps the index of its colour pairs in a tsearch tree that delscreen does not free;
+// each session of these tests would report it as a leak under LeakSanitizer.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:tsearch\n";
+}
+
 namespace {
 
 // A curses session that writes into a file, so a test sees every byte sent to the terminal.
