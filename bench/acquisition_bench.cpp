@@ -10,6 +10,7 @@
 #include "hosts/ports/serial_modem_ports.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
+#include "support/uart_loopback.h"
 
 namespace {
 
@@ -84,6 +85,12 @@ BENCHMARK(BM_SerialBackendThroughSeam);
 
 // The real system calls on /dev/ttyS0 (an on-board 8250 at 0x3F8), when there is one.
 void BM_SerialExchangeOnTtyS0(benchmark::State& state) {
+  // Held for the run, so no loop-back test on the same port reads these line changes.
+  testing_support::UartLoopback uart(false);
+  if (!uart.ready()) {
+    state.SkipWithError(uart.skipReason().c_str());
+    return;
+  }
   hosts::SerialModemPorts ports({"/dev/ttyS0"});
   if (ports.openNamedDevice() != 0) {
     state.SkipWithError("/dev/ttyS0 does not open");

@@ -1,19 +1,15 @@
 // The serial backend end to end on a real 8250 at 0x3F8 (/dev/ttyS0) in loop-back mode, where
 // CTS follows RTS: every answer bit is the complement of the bit sent. Skipped without one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+
+#include <optional>
 
 #include "acquisition/channel_scan.h"
 #include "acquisition/converter_exchange.h"
 #include "core/settings.h"
 #include "hosts/ports/serial_modem_ports.h"
 #include "support/machine_fixture.h"
-
-#ifndef TIOCM_LOOP
-#define TIOCM_LOOP 0x8000  // the 8250 driver's loop-back bit (asm-generic/termios.h)
-#endif
+#include "support/uart_loopback.h"
 
 namespace {
 
@@ -21,24 +17,16 @@ class SerialLoopbackTest : public testing_support::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    fd_ = ::open("/dev/ttyS0", O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) GTEST_SKIP() << "no /dev/ttyS0";
-    int loop = TIOCM_LOOP;
-    int lines = 0;
-    if (::ioctl(fd_, TIOCMBIS, &loop) != 0 || ::ioctl(fd_, TIOCMGET, &lines) != 0 ||
-        !(lines & TIOCM_LOOP)) {
-      GTEST_SKIP() << "/dev/ttyS0 has no loop-back mode";
-    }
+    // Held and looped back for the test; the guard also keeps other tests off the port.
+    uart_.emplace();
+    if (!uart_->ready()) GTEST_SKIP() << uart_->skipReason();
   }
   void TearDown() override {
-    if (fd_ >= 0) {
-      int loop = TIOCM_LOOP;
-      ::ioctl(fd_, TIOCMBIC, &loop);
-      ::close(fd_);
-    }
+    machine().ports = nullptr;
+    uart_.reset();
     MachineTest::TearDown();
   }
-  int fd_ = -1;
+  std::optional<testing_support::UartLoopback> uart_;
 };
 
 TEST_F(SerialLoopbackTest, AnswersTheComplementOfTheWordSent) {

@@ -1,0 +1,105 @@
+// Cost of the serial backend on the on-board UART (/dev/ttyS0, looped back inside the chip): one
+// line call, one exchange, and a sample of 1 and of 8 channels, with the calls each makes.
+#include <benchmark/benchmark.h>
+
+#include "acquisition/channel_scan.h"
+#include "acquisition/converter_exchange.h"
+#include "core/settings.h"
+#include "core/system_reset.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/ports/serial_modem_ports.h"
+#include "platform/machine.h"
+#include "support/uart_loopback.h"
+
+namespace {
+
+using testing_support::CountingModemIo;
+using testing_support::UartLoopback;
+
+// The system at its start values on a headless host, reading the UART through `ports`.
+void startSystem(platform::PortBackend& ports) {
+  static hosts::HeadlessHost host({}, {});
+  platform::machine().host = &host;
+  resetSystem();
+  setDefaults();
+  platform::machine().ports = &ports;
+}
+
+// The port held and looped back, or the benchmark skipped saying why.
+bool holdPort(benchmark::State& state, const UartLoopback& uart) {
+  if (uart.ready()) return true;
+  state.SkipWithError(uart.skipReason().c_str());
+  return false;
+}
+
+// One TIOCMGET, what a status read costs: the unit of every figure below.
+void BM_UartLineCall(benchmark::State& state) {
+  UartLoopback uart;
+  if (!holdPort(state, uart)) return;
+  hosts::ModemIo& io = hosts::systemModemIo();
+  const int fd = io.open(testing_support::kUartDevice);
+  int bits = 0;
+  for (auto _ : state) {
+    io.lines(fd, hosts::ModemRequest::Get, bits);
+    benchmark::DoNotOptimize(bits);
+  }
+  io.close(fd);
+}
+BENCHMARK(BM_UartLineCall)->UseRealTime();
+
+// One exchange of channel 1's word: 12 clocked steps, the RTS pulse and the settle count.
+void BM_UartExchange(benchmark::State& state) {
+  UartLoopback uart;
+  if (!holdPort(state, uart)) return;
+  CountingModemIo io;
+  io.record = false;
+  hosts::SerialModemPorts ports({testing_support::kUartDevice}, io);
+  if (ports.openNamedDevice() != 0) {
+    state.SkipWithError("/dev/ttyS0 does not open");
+    return;
+  }
+  startSystem(ports);
+  currentControlWord = channelTable[1].ControlWord;
+  converterExchange();  // from the lines' resting state on
+  io.count = 0;
+  for (auto _ : state) {
+    converterExchange();
+    benchmark::DoNotOptimize(rawValue);
+  }
+  const auto exchanges = static_cast<double>(state.iterations());
+  state.counters["calls/exchange"] = static_cast<double>(io.count) / exchanges;
+  state.counters["exchanges/s"] = benchmark::Counter(exchanges, benchmark::Counter::kIsRate);
+  platform::machine().ports = nullptr;
+}
+BENCHMARK(BM_UartExchange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void noStep(std::uint8_t) {}
+
+// One sample of the first `channels` channels with their default words: two exchanges each.
+// The samples per second are the highest pace the port sustains with that many channels.
+void BM_UartSample(benchmark::State& state) {
+  UartLoopback uart;
+  if (!holdPort(state, uart)) return;
+  CountingModemIo io;
+  io.record = false;
+  hosts::SerialModemPorts ports({testing_support::kUartDevice}, io);
+  if (ports.openNamedDevice() != 0) {
+    state.SkipWithError("/dev/ttyS0 does not open");
+    return;
+  }
+  startSystem(ports);
+  settings.channelCount = static_cast<std::uint8_t>(state.range(0));
+  scanChannels(noStep);
+  io.count = 0;
+  for (auto _ : state) {
+    scanChannels(noStep);
+    benchmark::DoNotOptimize(channelTable[1].value);
+  }
+  const auto samples = static_cast<double>(state.iterations());
+  state.counters["calls/sample"] = static_cast<double>(io.count) / samples;
+  state.counters["samples/s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
+  platform::machine().ports = nullptr;
+}
+BENCHMARK(BM_UartSample)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
