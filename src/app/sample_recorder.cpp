@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -151,6 +152,9 @@ bool startRecording(SampleRecorder& recorder, const std::string& path) {
     std::fprintf(stderr, "orvenka: %s\n", error.c_str());
     return false;
   }
+  // A file size limit (ulimit -f) would otherwise kill the program at the line that passes it;
+  // ignored, the write fails with EFBIG and ends the run like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   installSampleRecorder(&recorder);
   return true;
 }

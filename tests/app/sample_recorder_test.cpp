@@ -16,6 +16,7 @@
 
 #include "core/main_loop.h"
 #include "core/settings.h"
+#include "core/system_reset.h"
 #include "files/working_directory.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
@@ -217,6 +218,26 @@ TEST_F(SampleRecorderTest, RunOnTheVirtualClockGivesOneLinePerSample) {
                   minute, k, 0.01 * minute);
     EXPECT_EQ(lines[k + 1], expected) << k;
   }
+}
+
+TEST_F(SampleRecorderTest, DiagramRunNumbersItsSamplesAsTheReadoutDoes) {
+  // The readout raises sampleNo after showing it, the plot before: the lines are the same.
+  std::string recorded[2];
+  // Alt-N (text readout) or Alt-G (diagram) is read in the first turn, Alt-E in the second.
+  const char* const scripts[2] = {"key alt-n alt-e\nwait 3m\n", "key alt-g alt-e\nwait 3m\n"};
+  for (int mode = 0; mode < 2; ++mode) {
+    resetSystem();
+    auto r = recorder();
+    EXPECT_EQ(run(scripts[mode]).code, 0);
+    recorded[mode] = device.bytes;
+    device.bytes.clear();
+  }
+  EXPECT_EQ(settings.displayMode, "D");
+  EXPECT_EQ(recorded[1], recorded[0]);
+  const std::vector<std::string> lines = linesOf(recorded[0]);
+  ASSERT_EQ(lines.size(), 1u + 4u);
+  EXPECT_EQ(lines[1], "2000-01-01T12:01:00.00,1,0,0,,,,,,,");
+  EXPECT_EQ(lines[4], "2000-01-01T12:03:00.00,1,3,0,,,,,,,");
 }
 
 TEST_F(SampleRecorderTest, ContinuousRunRecordsThePassAndTheWrap) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,18 @@ std::vector<std::string> linesOf(const std::string& bytes) {
   return lines;
 }
 
+// Splits a CSV line of this file (no quoted fields).
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
+}
+
 class RecordRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,10 +56,13 @@ class RecordRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Runs the program headless in `dir` on `script` with `args`; returns the exit status.
-  int run(const std::string& script, const std::string& args) {
+  // Runs the program headless in `dir` on `script` with `args`, its files limited to
+  // `limitBlocks` blocks of the shell's ulimit when not 0; returns the exit status.
+  int run(const std::string& script, const std::string& args, int limitBlocks = 0) {
     std::ofstream(dir / "run.script") << script;
-    const std::string command = "cd '" + dir.string() + "' && '" + ORVENKA_BINARY +
+    const std::string limit =
+        limitBlocks > 0 ? "ulimit -f " + std::to_string(limitBlocks) + " && " : "";
+    const std::string command = "cd '" + dir.string() + "' && " + limit + "'" + ORVENKA_BINARY +
                                 "' --display headless --script run.script " + args +
                                 " >stdout.log 2>stderr.log";
     const int status = std::system(command.c_str());
@@ -62,8 +78,9 @@ TEST_F(RecordRun, SecondRunAppendsWithoutASecondHeader) {
   // The first turn is a sampling step and reads Alt-E: two samples at once, then one at each
   // full minute until Alt-T, read after five minutes, stops the run at the next step.
   const std::string script = "key alt-e\nwait 5m\nkey alt-t\nwait 10m\n";
-  ASSERT_EQ(run(script, "--clock 09:59:30 --record messung.csv"), 0) << stderrText();
-  ASSERT_EQ(run(script, "--clock 23:57:30.25 --record messung.csv"), 0) << stderrText();
+  const std::string args = " --sim 1=const:1.25 --record messung.csv";
+  ASSERT_EQ(run(script, "--clock 09:59:30" + args), 0) << stderrText();
+  ASSERT_EQ(run(script, "--clock 23:57:30.25" + args), 0) << stderrText();
   const std::vector<std::string> lines = linesOf(readAll(dir / "messung.csv"));
   ASSERT_EQ(lines.size(), 1u + 2u * 7u);
   EXPECT_EQ(lines[0], "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8");
@@ -73,11 +90,72 @@ TEST_F(RecordRun, SecondRunAppendsWithoutASecondHeader) {
       "01T10:03:00.00", "01T10:04:00.00", "01T23:57:30.25", "01T23:57:30.25", "01T23:58:00.00",
       "01T23:59:00.00", "02T00:00:00.00", "02T00:01:00.00", "02T00:02:00.00"};
   for (std::size_t k = 0; k < 14; ++k) {
-    const std::string prefix =
-        std::string("2000-01-") + times[k] + ",1," + std::to_string(k % 7) + ",";
-    EXPECT_EQ(lines[k + 1].substr(0, prefix.size()), prefix) << k;
-    // One value, then seven empty columns.
-    EXPECT_EQ(lines[k + 1].substr(lines[k + 1].size() - 7), ",,,,,,,") << k;
+    // One channel, then seven empty columns.
+    EXPECT_EQ(lines[k + 1],
+              std::string("2000-01-") + times[k] + ",1," + std::to_string(k % 7) + ",1.25,,,,,,,")
+        << k;
+  }
+}
+
+TEST_F(RecordRun, ConstantAndRampOnTwoChannels) {
+  // Two channels through the options form (row 8), then a run of eleven minutes, stopped.
+  std::string script = "key alt-o\nkey n\nline\nline\nline\nline 2\n";
+  for (int row = 9; row <= 19; ++row)
+    script += "line\n";
+  script += "line\nkey j\nkey alt-e\nwait 12m\nsnapshot end\nkey alt-t\nwait 5m\n";
+  ASSERT_EQ(run(script, "--clock 09:59:30 --sim 1=const:1.25,2=ramp:0:2:10m --record messung.csv"),
+            0)
+      << stderrText();
+  const std::vector<std::string> lines = linesOf(readAll(dir / "messung.csv"));
+  // The form is read in the first turn, Alt-E in the next: the run starts at 10:00 with two
+  // samples, then one a minute to 10:11.
+  ASSERT_EQ(lines.size(), 1u + 13u);
+  for (std::size_t k = 0; k < 13; ++k) {
+    const std::vector<std::string> f = fieldsOf(lines[k + 1]);
+    ASSERT_EQ(f.size(), 11u) << lines[k + 1];
+    const int minute = k == 0 ? 0 : static_cast<int>(k) - 1;
+    char time[32];
+    std::snprintf(time, sizeof time, "2000-01-01T10:%02d:00.00", minute);
+    EXPECT_EQ(f[0], time);
+    EXPECT_EQ(f[1], "1");
+    EXPECT_EQ(f[2], std::to_string(k));
+    EXPECT_EQ(f[3], "1.25");
+    // The ramp started with the program at 09:59:30 and holds 2 V from 10:09:30 on; a
+    // reading is the nearest quarter count of the converter (5 V / 1023 / 4).
+    const double seconds = 30.0 + 60.0 * minute;
+    const double ramp = seconds < 600.0 ? 2.0 * seconds / 600.0 : 2.0;
+    EXPECT_NEAR(std::strtod(f[4].c_str(), nullptr), ramp, 5.0 / 1023.0 / 8.0) << f[4];
+    for (std::size_t c = 5; c < 11; ++c)
+      EXPECT_EQ(f[c], "") << lines[k + 1];
+  }
+  // The last line holds the readings the readout showed, to all their digits.
+  const std::vector<std::string> last = fieldsOf(lines.back());
+  const std::string screen = readAll(dir / "end.txt");
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "Kanal2: %.10f Volt", std::strtod(last[4].c_str(), nullptr));
+  EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+  // 2 V is 1637 quarter counts: 1637 / 4 / 1023 × 5 V.
+  EXPECT_EQ(last[4], "2.0002443792766371");
+}
+
+TEST_F(RecordRun, FullFileDuringARunIsRuntimeError101AndKeepsWholeLines) {
+  // A file size limit of a few kilobytes stands in for a full disk: the kernel takes the part
+  // of a line that fits, then refuses.
+  ASSERT_EQ(run("key alt-e\nwait 10h\n", "--sim 1=const:1.25 --record messung.csv", 4), 101)
+      << stderrText();
+  EXPECT_NE(stderrText().find("Laufzeitfehler 101: Schreibfehler (Datenträger voll) (messung.csv)"),
+            std::string::npos)
+      << stderrText();
+  const std::string bytes = readAll(dir / "messung.csv");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.back(), '\n');
+  const std::vector<std::string> lines = linesOf(bytes);
+  ASSERT_GT(lines.size(), 10u);
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::vector<std::string> f = fieldsOf(lines[k]);
+    ASSERT_EQ(f.size(), 11u) << lines[k];
+    EXPECT_EQ(f[2], std::to_string(k - 1));
+    EXPECT_EQ(f[3], "1.25");
   }
 }
 
