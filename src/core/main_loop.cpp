@@ -1,6 +1,7 @@
 // The main loop: one turn reads the clock and a key, and at each new time key acts on RunState.
 #include "core/main_loop.h"
 
+#include "core/clock_text.h"
 #include "core/key_dispatch.h"
 #include "core/settings.h"
 #include "diagram/trace_plot.h"
@@ -30,10 +31,6 @@ ClockTime nextKeyChange(const ClockTime& t) {
   return platform::clockTimeOf((now / step + 1) * step);
 }
 
-void appendNumber(BoundedText<100>& text, std::uint16_t n) {
-  text.append(platform::integerText(n).view());
-}
-
 void startStep() {
   if (settings.displayMode == "A") drawFrame();
   sampleNo = 0;
@@ -42,13 +39,7 @@ void startStep() {
   currentTime = getTime();
   startTime = currentTime;
   startText = "Start: ";
-  appendNumber(startText, startTime.hour);
-  startText += ":";
-  appendNumber(startText, startTime.minute);
-  startText += ":";
-  appendNumber(startText, startTime.second);
-  startText += ",";
-  appendNumber(startText, startTime.hundredths);
+  appendClockText(startText, startTime);
   RunState = "ON";
   takeSample();
 }

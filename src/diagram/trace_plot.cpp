@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "acquisition/channel_scan.h"
+#include "core/clock_text.h"
 #include "diagram/diagram_frame.h"
 #include "platform/console.h"
 #include "platform/font8x8.h"
@@ -15,10 +16,6 @@ std::int16_t plotY = 0;
 BoundedText<100> statusText;
 
 namespace {
-
-void appendNumber(BoundedText<100>& text, std::int64_t n) {
-  text.append(platform::integerText(n).view());
-}
 
 // Start time, time of this sample and the number of samples taken before it, under the X
 // axis. The erased strip runs from x 30 to 390, room for 45 characters. A 46th character
@@ -32,15 +29,9 @@ void drawStatusLine() {
   const int eraseEnd = std::clamp(lastLineEnd, 390, 568);
   currentTime = getTime();
   statusText = "  Zeit: ";
-  appendNumber(statusText, currentTime.hour);
-  statusText += ":";
-  appendNumber(statusText, currentTime.minute);
-  statusText += ":";
-  appendNumber(statusText, currentTime.second);
-  statusText += ",";
-  appendNumber(statusText, currentTime.hundredths);
+  appendClockText(statusText, currentTime);
   statusText += "  Nr: ";
-  appendNumber(statusText, static_cast<std::int16_t>(sampleNo - 1));
+  statusText += platform::integerText(static_cast<std::int16_t>(sampleNo - 1)).view();
   setSolidFill(0);
   fillRect(plotArea.originX, 472, eraseEnd, 482);
   BoundedText<100> line = startText;
