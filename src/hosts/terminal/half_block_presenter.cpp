@@ -71,7 +71,7 @@ namespace {
 class HalfBlockPresenter final : public SurfacePresenter {
  public:
   const char* name() const override { return "half blocks"; }
-  int frameIntervalMs() const override { return 33; }
+  int frameIntervalMs() const override { return 50; }
   bool draw(CursesScreen& out, const platform::PixelSurface& surface, bool whole) override {
     if (whole) out.erase();
     out.hideCursor();

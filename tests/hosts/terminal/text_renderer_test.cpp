@@ -1,5 +1,6 @@
 // The text screen on a terminal: the bytes curses writes for a change, control codes as their
 // glyphs, and DOS colours as the terminal's colours.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,6 +219,33 @@ TEST(TextRenderer, DosColoursBecomeTheTerminalsColours) {
         << c.term << " " << c.foreground << "/" << c.background << ": "
         << testing::PrintToString(bytes);
   }
+}
+
+TEST(TextRenderer, AWriteThatDoesNotReachTheTerminalIsReported) {
+  // A pseudo-terminal whose other end has gone: writes fail with EIO, which curses itself
+  // would swallow.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::FILE* pty = std::fopen(ptsname(master), "r+");
+  ASSERT_NE(pty, nullptr);
+  hosts::useUtf8Locale();
+  {
+    hosts::CursesScreen out(pty, pty, "xterm-256color");
+    ASSERT_TRUE(out.started());
+    out.resize(25, 80);
+    platform::TextScreen screen;
+    screen.write("erste Zeile");
+    hosts::drawTextScreen(out, screen);
+    EXPECT_TRUE(out.update());
+    ::close(master);
+    screen.write(" und mehr");
+    hosts::drawTextScreen(out, screen);
+    EXPECT_FALSE(out.update());
+    EXPECT_FALSE(out.writeRaw("x", 1));
+  }
+  std::fclose(pty);
 }
 
 }  // namespace

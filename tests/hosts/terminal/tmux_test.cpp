@@ -175,6 +175,7 @@ TEST_F(TerminalInTmux, ThePaneShowsWhatTheHeadlessHostShowsForTheSameKeys) {
   Tmux t;
   startProgram(t);
   EXPECT_EQ(t.waitFor(expected.text[0]), expected.text[0]) << "start screen";
+  EXPECT_EQ(t.format("#{alternate_on}"), "1");
   t.keys("M-d");
   EXPECT_EQ(t.waitFor(expected.text[1]), expected.text[1]) << "Alt-D";
   t.keys("Escape");
@@ -184,6 +185,21 @@ TEST_F(TerminalInTmux, ThePaneShowsWhatTheHeadlessHostShowsForTheSameKeys) {
   t.keys("M-e");
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(t.waitFor(expected.text[4]), expected.text[4]) << "Alt-E and a second";
+  t.keys("M-x");
+  expectRestored(t, "EXIT=0");
+}
+
+TEST_F(TerminalInTmux, ASmallTerminalShowsANoticeAndResizingRedraws) {
+  const Screens expected = headlessScreens(dir_, "snapshot s0\nkey alt-x\n", 1);
+  Tmux t;
+  startProgram(t);
+  EXPECT_EQ(t.waitFor(expected.text[0]), expected.text[0]) << "start screen";
+  t.tmux("resize-window -t t -x 60 -y 20");
+  const std::string notice = t.waitFor("braucht 80 × 25 Zeichen, hier sind es 60 × 20", true);
+  EXPECT_NE(notice.find("braucht 80 × 25 Zeichen, hier sind es 60 × 20"), std::string::npos)
+      << notice;
+  t.tmux("resize-window -t t -x 80 -y 25");
+  EXPECT_EQ(t.waitFor(expected.text[0]), expected.text[0]) << "after the resize";
   t.keys("M-x");
   expectRestored(t, "EXIT=0");
 }
