@@ -40,7 +40,7 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // can slip in between a check and the sleep.
 sigset_t gWaitMask;
 sigset_t gSavedMask;
-struct sigaction gSavedActions[5];
+struct sigaction gSavedActions[6];
 
 void installSignals() {
   sigset_t blocked;
@@ -54,14 +54,19 @@ void installSignals() {
     sigaction(s, &action, &gSavedActions[i++]);
     sigaddset(&blocked, s);
   }
+  // A new size, and the return from Ctrl-Z (curses repaints its cells then, an inline image
+  // must be sent again): both mean a whole new frame.
   action.sa_handler = onResize;
   sigaction(SIGWINCH, &action, &gSavedActions[i]);
+  sigaction(SIGCONT, &action, &gSavedActions[i + 1]);
   sigaddset(&blocked, SIGWINCH);
+  sigaddset(&blocked, SIGCONT);
   sigprocmask(SIG_BLOCK, &blocked, &gSavedMask);
   gWaitMask = gSavedMask;
   for (const int s : kStopSignals)
     sigdelset(&gWaitMask, s);
   sigdelset(&gWaitMask, SIGWINCH);
+  sigdelset(&gWaitMask, SIGCONT);
   // A terminal that went away must give a write error, not kill the process unrestored.
   std::signal(SIGPIPE, SIG_IGN);
 }
@@ -71,6 +76,7 @@ void restoreSignals() {
   for (const int s : kStopSignals)
     sigaction(s, &gSavedActions[i++], nullptr);
   sigaction(SIGWINCH, &gSavedActions[i], nullptr);
+  sigaction(SIGCONT, &gSavedActions[i + 1], nullptr);
   sigprocmask(SIG_SETMASK, &gSavedMask, nullptr);
 }
 
