@@ -240,6 +240,17 @@ TEST_F(SampleRecorderTest, DiagramRunNumbersItsSamplesAsTheReadoutDoes) {
   EXPECT_EQ(lines[4], "2000-01-01T12:03:00.00,1,3,0,,,,,,,");
 }
 
+TEST_F(SampleRecorderTest, SampleAtTheLimitIsTheLastOfTheRun) {
+  // The ON step takes the sample at the limit while the run is on and only then asks for the
+  // stop; the STOP step at the next minute takes none.
+  auto r = recorder();
+  EXPECT_EQ(run("key alt-e\nwait 610m\n").code, 0);
+  EXPECT_EQ(RunState, "");
+  const std::vector<std::string> lines = linesOf(device.bytes);
+  ASSERT_EQ(lines.size(), 1u + 601u);
+  EXPECT_EQ(lines.back(), "2000-01-01T21:59:00.00,1,600,0,,,,,,,");
+}
+
 TEST_F(SampleRecorderTest, ContinuousRunRecordsThePassAndTheWrap) {
   auto r = recorder();
   // The run's 601st sample (Nr 600) comes at 21:59; the wrap sets Nr and Dg to 0 after it.
