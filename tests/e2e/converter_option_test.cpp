@@ -1,16 +1,11 @@
 // The program's converter options: a malformed signal or an unopenable device stops the start.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-namespace fs = std::filesystem;
+#include "support/program_run.h"
 
 namespace {
 
@@ -22,24 +17,11 @@ struct RunResult {
 
 // Runs the program headless with `options` and a script that snapshots at once.
 RunResult runWith(const std::string& options) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("orvenka-converter-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::ofstream(dir / "s.script") << "snapshot first\nquit\n";
-  const std::string command = "cd '" + dir.string() + "' && '" + ORVENKA_BINARY +
-                              "' --display headless --script s.script " + options +
-                              " >stdout.log 2>stderr.log";
-  RunResult run;
-  const int raw = std::system(command.c_str());
-  if (WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-  std::ifstream err(dir / "stderr.log");
-  std::ostringstream text;
-  text << err.rdbuf();
-  run.stderrText = text.str();
-  run.snapshotWritten = fs::exists(dir / "first.txt");
-  fs::remove_all(dir);
-  return run;
+  const testing_support::TempFolder folder("converter");
+  std::ofstream(folder.path() / "s.script") << "snapshot first\nquit\n";
+  const testing_support::ProgramResult result =
+      testing_support::runProgram(folder.path(), "s.script", options);
+  return {result.status, result.errors, std::filesystem::exists(folder.path() / "first.txt")};
 }
 
 TEST(ConverterOption, AMalformedSignalNamesTheBadPartAndExitsWithTwo) {

@@ -2,9 +2,6 @@
 // cannot open before anything else happens.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,16 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> linesOf(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -47,31 +39,26 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 
 class RecordRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("orvenka-record-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Runs the program headless in `dir` on `script` with `args`, its files limited to
   // `limitBlocks` blocks of the shell's ulimit when not 0; returns the exit status.
   int run(const std::string& script, const std::string& args, int limitBlocks = 0) {
     std::ofstream(dir / "run.script") << script;
     const std::string limit =
         limitBlocks > 0 ? "ulimit -f " + std::to_string(limitBlocks) + " && " : "";
-    const std::string command = "cd '" + dir.string() + "' && " + limit + "'" + ORVENKA_BINARY +
-                                "' --display headless --script run.script " + args +
-                                " >stdout.log 2>stderr.log";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status)) << command;
-    return WEXITSTATUS(status);
+    const testing_support::ProgramResult result =
+        testing_support::runProgram(dir, "run.script", args, limit);
+    EXPECT_TRUE(result.exited) << args;
+    errors_ = result.errors;
+    return result.status;
   }
-  std::string stderrText() { return readAll(dir / "stderr.log"); }
+  const std::string& stderrText() const { return errors_; }
 
-  fs::path dir;
+  const testing_support::TempFolder folder{
+      std::string("record-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const fs::path& dir = folder.path();
+
+ private:
+  std::string errors_;
 };
 
 TEST_F(RecordRun, SecondRunAppendsWithoutASecondHeader) {
@@ -81,7 +68,7 @@ TEST_F(RecordRun, SecondRunAppendsWithoutASecondHeader) {
   const std::string args = " --sim 1=const:1.25 --record messung.csv";
   ASSERT_EQ(run(script, "--clock 09:59:30" + args), 0) << stderrText();
   ASSERT_EQ(run(script, "--clock 23:57:30.25" + args), 0) << stderrText();
-  const std::vector<std::string> lines = linesOf(readAll(dir / "messung.csv"));
+  const std::vector<std::string> lines = linesOf(testing_support::readFile(dir / "messung.csv"));
   ASSERT_EQ(lines.size(), 1u + 2u * 7u);
   EXPECT_EQ(lines[0], "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8");
   // The virtual clock's date starts on 1 January 2000 and turns over at its midnight.
@@ -106,7 +93,7 @@ TEST_F(RecordRun, ConstantAndRampOnTwoChannels) {
   ASSERT_EQ(run(script, "--clock 09:59:30 --sim 1=const:1.25,2=ramp:0:2:10m --record messung.csv"),
             0)
       << stderrText();
-  const std::vector<std::string> lines = linesOf(readAll(dir / "messung.csv"));
+  const std::vector<std::string> lines = linesOf(testing_support::readFile(dir / "messung.csv"));
   // The form is read in the first turn, Alt-E in the next: the run starts at 10:00 with two
   // samples, then one a minute to 10:11.
   ASSERT_EQ(lines.size(), 1u + 13u);
@@ -130,7 +117,7 @@ TEST_F(RecordRun, ConstantAndRampOnTwoChannels) {
   }
   // The last line holds the readings the readout showed, to all their digits.
   const std::vector<std::string> last = fieldsOf(lines.back());
-  const std::string screen = readAll(dir / "end.txt");
+  const std::string screen = testing_support::readFile(dir / "end.txt");
   char shown[64];
   std::snprintf(shown, sizeof shown, "Kanal2: %.10f Volt", std::strtod(last[4].c_str(), nullptr));
   EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
@@ -146,7 +133,7 @@ TEST_F(RecordRun, FullFileDuringARunIsRuntimeError101AndKeepsWholeLines) {
   EXPECT_NE(stderrText().find("Laufzeitfehler 101: Schreibfehler (Datenträger voll) (messung.csv)"),
             std::string::npos)
       << stderrText();
-  const std::string bytes = readAll(dir / "messung.csv");
+  const std::string bytes = testing_support::readFile(dir / "messung.csv");
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.back(), '\n');
   const std::vector<std::string> lines = linesOf(bytes);

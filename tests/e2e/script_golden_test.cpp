@@ -2,28 +2,19 @@
 // snapshot files it writes are compared byte for byte with the golden files beside it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/program_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A script's first line may name the program's options: "# args: --clock 09:00:00".
 std::string argsOf(const fs::path& script) {
@@ -61,17 +52,12 @@ TEST_P(ScriptGolden, SnapshotsMatchTheGoldenFiles) {
   const fs::path script = GetParam();
   const std::string name = script.stem().string();
   const fs::path golden = script.parent_path() / "golden" / name;
-  const fs::path out =
-      fs::temp_directory_path() / ("orvenka-e2e-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(out);
-  fs::create_directories(out);
-  const std::string command = std::string("cd '") + out.string() + "' && '" + ORVENKA_BINARY +
-                              "' --display headless --script '" + script.string() +
-                              "' --snapshot-dir '" + out.string() + "'" + argsOf(script) +
-                              " >stdout.log 2>stderr.log";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << command;
-  EXPECT_EQ(WEXITSTATUS(status), expectedExit(script)) << readAll(out / "stderr.log");
+  const testing_support::TempFolder folder("e2e-" + name);
+  const fs::path& out = folder.path();
+  const testing_support::ProgramResult run = testing_support::runProgram(
+      out, script.string(), "--snapshot-dir '" + out.string() + "'" + argsOf(script));
+  ASSERT_TRUE(run.exited) << name;
+  EXPECT_EQ(run.status, expectedExit(script)) << run.errors;
   fs::remove(out / "stdout.log");
   if (std::getenv("ORVENKA_UPDATE_GOLDEN")) {
     fs::remove_all(golden);
@@ -93,9 +79,9 @@ TEST_P(ScriptGolden, SnapshotsMatchTheGoldenFiles) {
   EXPECT_EQ(produced, expected);
   for (const std::string& f : expected) {
     if (!fs::exists(out / f)) continue;
-    EXPECT_TRUE(readAll(out / f) == readAll(golden / f)) << name << ": " << f << " differs";
+    EXPECT_TRUE(testing_support::readFile(out / f) == testing_support::readFile(golden / f))
+        << name << ": " << f << " differs";
   }
-  fs::remove_all(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptGolden, ::testing::ValuesIn(scripts()),

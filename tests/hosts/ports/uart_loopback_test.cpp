@@ -2,16 +2,13 @@
 // it leaves alone: the exchange, the scan and the whole program through the kernel's 8250 driver.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +18,7 @@
 #include "core/settings.h"
 #include "hosts/ports/serial_modem_ports.h"
 #include "support/machine_fixture.h"
+#include "support/program_run.h"
 #include "support/uart_loopback.h"
 
 namespace fs = std::filesystem;
@@ -163,9 +161,8 @@ TEST_F(UartLoopbackTest, AScanOfEightChannelsOnTheStandardPortReadsEachOwnValue)
 }
 
 TEST_F(UartLoopbackTest, TheProgramReadsTheLoopbackValuesHeadless) {
-  const fs::path dir = fs::temp_directory_path() / ("orvenka-uart-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testing_support::TempFolder folder("uart");
+  const fs::path& dir = folder.path();
   // Alt-O, keep the settings ("n"), then through the fields to "Anzahl Mess-Kanäle": 8, the
   // rest as they are; the save question takes its "j", and "j" leaves the form. Alt-E starts a
   // run; its first sample comes at the next full minute.
@@ -173,22 +170,16 @@ TEST_F(UartLoopbackTest, TheProgramReadsTheLoopbackValuesHeadless) {
                                   << "line\nline\nline\nline\nline\nline\nline\nline\nline\nline\n"
                                   << "line\nline\nkey j\nkey alt-e\nwait 1m\nsnapshot running\n"
                                   << "key alt-x\n";
-  const std::string command =
-      "cd '" + dir.string() + "' && '" + ORVENKA_BINARY +
-      "' --display headless --script s.script --converter serial:" + testing_support::kUartDevice +
-      " >stdout.log 2>stderr.log";
-  const int raw = std::system(command.c_str());
-  std::ostringstream screen, errors;
-  screen << std::ifstream(dir / "running.txt").rdbuf();
-  errors << std::ifstream(dir / "stderr.log").rdbuf();
-  fs::remove_all(dir);
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << errors.str();
+  const testing_support::ProgramResult run = testing_support::runProgram(
+      dir, "s.script", std::string("--converter serial:") + testing_support::kUartDevice);
+  const std::string screen = testing_support::readFile(dir / "running.txt");
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.errors;
   for (int n = 1; n <= kChannels; ++n) {
     char line[48];
     std::snprintf(line, sizeof line, "Kanal%d: %.10f Volt", n,
                   loopbackRaw(channelTable[n].ControlWord.view()) / 1023.0 * 5.0);
-    EXPECT_NE(screen.str().find(line), std::string::npos) << line << "\n" << screen.str();
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   }
   EXPECT_TRUE(uart_->loopBackOn()) << "the program must leave the loop-back bit alone";
 }

@@ -1,0 +1,39 @@
+// Running the real program headless from tests, in a folder of the test's own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+// The whole content of a file (empty when it does not exist).
+std::string readFile(const std::filesystem::path& path);
+
+// A fresh, empty folder under the temporary directory, named after `tag` and the process,
+// removed again at the end of its scope.
+class TempFolder {
+ public:
+  explicit TempFolder(std::string_view tag);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProgramResult {
+  bool exited = false;  // ended by exit, not by a signal
+  int status = -1;      // its exit status
+  std::string errors;   // what it wrote on standard error
+};
+
+// Runs `orvenka --display headless --script SCRIPT ARGUMENTS` in `folder`, standard output
+// and error going to stdout.log and stderr.log there. `shellPrefix` stands before the command
+// in the shell (such as "ulimit -f 4 && ").
+ProgramResult runProgram(const std::filesystem::path& folder, const std::string& script,
+                         const std::string& arguments, const std::string& shellPrefix = "");
+
+}  // namespace testing_support
