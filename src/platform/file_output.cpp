@@ -1,5 +1,8 @@
-// Text file output through the C library, with failures mapped to DOS error codes.
+// Text file output through the file's descriptor, with failures mapped to DOS error codes.
 #include "platform/file_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -9,11 +12,17 @@
 namespace {
 
 [[noreturn]] void fail(platform::TextFile& file, int code) {
-  if (file.handle) {
-    std::fclose(file.handle);
-    file.handle = nullptr;
+  if (file.handle >= 0) {
+    ::close(file.handle);
+    file.handle = -1;
   }
   runtimeError(code, file.name.view());
+}
+
+// A device error while writing or closing is a failed write of the data: 101.
+int writeErrorCode(int errnoValue) {
+  const int code = platform::dosErrorFromErrno(errnoValue);
+  return code == 160 ? 101 : code;
 }
 
 }  // namespace
@@ -28,36 +37,45 @@ void rewriteFile(platform::TextFile& file, std::string_view name) {
         platform::encodeUtf8(platform::cp437ToUnicode(static_cast<unsigned char>(c)), path + len);
   }
   path[len] = '\0';
-  errno = 0;
-  file.handle = len == 0 ? nullptr : std::fopen(path, "wb");
-  if (!file.handle) fail(file, len == 0 ? 2 : platform::dosErrorFromErrno(errno));
+  if (len == 0) fail(file, 2);
+  // Create or truncate, as DOS's Rewrite does; the file's mode follows the umask.
+  do {
+    errno = 0;
+    file.handle = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (file.handle < 0 && errno == EINTR);
+  if (file.handle < 0) fail(file, platform::dosErrorFromErrno(errno));
 }
 
 void writeFileLine(platform::TextFile& file, std::string_view text) {
-  if (!file.handle) fail(file, 103);
+  if (file.handle < 0) fail(file, 103);
   char line[255 + 2];
   const std::size_t n = text.size() < 255 ? text.size() : 255;
   for (std::size_t i = 0; i < n; ++i)
     line[i] = text[i];
   line[n] = '\r';
   line[n + 1] = '\n';
-  errno = 0;
-  const std::size_t written = std::fwrite(line, 1, n + 2, file.handle);
-  // Each line goes to the device in one piece before the next is written, so a full disk is
-  // noticed at the line that did not fit and every line before it stays whole.
-  if (written != n + 2 || std::fflush(file.handle) != 0) {
-    const int code = platform::dosErrorFromErrno(errno);
-    fail(file, code == 160 ? 101 : code);
+  // Each line goes to the file before the next is written, so a full disk is noticed at the
+  // line that did not fit and every line before it stays whole. A device that takes only part
+  // of the line keeps that part (as far as the writing got) and fails on the rest.
+  std::size_t written = 0;
+  while (written < n + 2) {
+    errno = 0;
+    const ssize_t w = ::write(file.handle, line + written, n + 2 - written);
+    if (w > 0) {
+      written += static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else {
+      fail(file, w == 0 ? 101 : writeErrorCode(errno));
+    }
   }
 }
 
 void closeFile(platform::TextFile& file) {
-  if (!file.handle) fail(file, 103);
+  if (file.handle < 0) fail(file, 103);
   errno = 0;
-  const int result = std::fclose(file.handle);
-  file.handle = nullptr;
-  if (result != 0) {
-    const int code = platform::dosErrorFromErrno(errno);
-    runtimeError(code == 160 ? 101 : code, file.name.view());
-  }
+  const int result = ::close(file.handle);
+  file.handle = -1;
+  // After a failed close (EINTR included) the descriptor is gone on Linux: no second try.
+  if (result != 0) runtimeError(writeErrorCode(errno), file.name.view());
 }

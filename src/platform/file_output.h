@@ -2,15 +2,16 @@
 // program with the DOS error code.
 #pragma once
 
-#include <cstdio>
 #include <string_view>
 
 #include "platform/bounded_text.h"
 
 namespace platform {
 
+// A file of the file system written through its descriptor: no buffer of the C library (which
+// it would allocate), each line goes to the file in one write.
 struct TextFile {
-  std::FILE* handle = nullptr;
+  int handle = -1;        // the open file's descriptor; -1 when closed
   BoundedText<255> name;  // CP437, as the system named the file
 };
 

@@ -195,7 +195,7 @@ TEST_F(SettingsFilesTest, FullDeviceFailsAtTheFirstLine) {
   } catch (const platform::ProgramHalt& halt) {
     EXPECT_EQ(halt.code, 101);
   }
-  EXPECT_EQ(file.handle, nullptr);
+  EXPECT_EQ(file.handle, -1);
 }
 
 // A file that may grow no further takes the lines that fit and part of the next; the program

@@ -1,0 +1,192 @@
+// Nothing is allocated after start: a long headless run through runs, menus, the options form,
+// both files, the diagram and both display modes on the simulated converter, with the sample
+// recorder on, makes no heap allocation from the start sequence to its end.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/sample_recorder.h"
+#include "core/main_loop.h"
+#include "core/settings.h"
+#include "files/working_directory.h"
+#include "hosts/ports/simulated_converter.h"
+#include "support/allocation_counter.h"
+
+namespace {
+
+// Every command the program has, in both display modes and all three units, with runs that
+// end by themselves, wrap in continuous measurement, stop and resume.
+constexpr const char* kLongRun =
+    R"(# unit "s", 8 channels, continuous, every field changed, options file written
+key alt-o n
+line Messung
+line 2.7
+line $3F8
+line 8
+line mV
+line 3
+line s
+line 20
+line U
+line 2.5
+line 0.5
+line 2
+line 4.5
+line Zelle 1
+line j
+line j
+key j
+key alt-d esc alt-a esc alt-s alt-l esc
+key alt-e
+wait 10s
+key alt-i
+wait 1s
+key esc alt-l
+wait 500ms
+key alt-p
+wait 1s
+key alt-g
+wait 8s
+key alt-s alt-t
+wait 100ms
+key alt-s alt-w
+wait 2s
+# the form over the diagram: once kept at once, once walked through unchanged
+key alt-o j
+key alt-o n
+line
+line
+line
+line
+line
+line
+line
+line
+line
+line
+line
+line
+line
+line
+line
+line n
+key j
+wait 1s
+key alt-n
+wait 2s
+key alt-t
+wait 1s
+# unit "m", not continuous: a run of 601 samples ends by itself, then one resume
+key alt-o n
+line
+line
+line
+line
+line
+line
+line m
+line
+line
+line
+line
+line
+line
+line
+line n
+line n
+key j
+key alt-e
+wait 11m
+key alt-w
+wait 3s
+# unit "h": a run in both displays, a failed key or two on the way
+key alt-o n
+line
+line abc
+line
+line $XYZ
+line
+line 9
+line
+line
+line 11
+line
+line H
+line h
+line
+line
+line
+line
+line
+line
+line
+line j
+key j
+key alt-e f1 up
+wait 30m
+key alt-g
+wait 30m
+key alt-t
+wait 2m
+key alt-n alt-g alt-n
+snapshot end
+)";
+
+class NoAllocationTest : public testing_support::WorkingDirectoryTest {};
+
+TEST_F(NoAllocationTest, ALongRunAllocatesNothingAfterStart) {
+  hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
+  machine().ports = &converter;
+  app::SampleRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.open((folder() / "samples.csv").string(), error)) << error;
+  app::installSampleRecorder(&recorder);
+  useScript(kLongRun);
+
+  testing_support::AllocationWindow window;
+  bool reachedEnd = false;
+  host().setSnapshotHandler([&](std::string_view) {
+    window.pause();
+    reachedEnd = true;
+  });
+  startMainLoop();
+  EXPECT_EQ(turnUntilEnd(), 0);
+  const std::uint64_t allocations = window.close();
+  app::installSampleRecorder(nullptr);
+
+  ASSERT_TRUE(reachedEnd) << "the script ended early";
+  EXPECT_EQ(allocations, 0u) << (testing_support::countsMalloc() ? "operator new and malloc"
+                                                                 : "operator new")
+                             << "\n"
+                             << testing_support::AllocationWindow::firstAllocationSites();
+  // The run went where the script meant it to go: unit "h" and the files written.
+  EXPECT_EQ(settings.xUnit, "h");
+  EXPECT_EQ(settings.continuous, "j");
+  EXPECT_EQ(settings.channelCount, 8);
+  EXPECT_EQ(settings.displayMode, "A");
+  EXPECT_FALSE(testing_support::fileBytes("Orvenka.opt").empty());
+  EXPECT_FALSE(testing_support::fileBytes("Messung.dat").empty());
+  EXPECT_GT(testing_support::fileBytes(folder() / "samples.csv").size(), 1000u);
+}
+
+// The counter itself counts: an allocation inside the window is seen, one outside it is not.
+TEST(AllocationWindow, CountsOnlyInsideTheWindow) {
+  auto before = std::make_unique<int>(1);
+  testing_support::AllocationWindow window;
+  auto inside = std::make_unique<int>(2);
+  window.pause();
+  auto paused = std::make_unique<int>(3);
+  window.resume();
+  void* c = testing_support::countsMalloc() ? std::malloc(16) : ::operator new(16);
+  const std::uint64_t counted = window.close();
+  auto after = std::make_unique<int>(4);
+  if (testing_support::countsMalloc()) {
+    std::free(c);
+  } else {
+    ::operator delete(c);
+  }
+  EXPECT_EQ(counted, 2u);
+  EXPECT_NE(testing_support::AllocationWindow::firstAllocationSites(), "");
+}
+
+}  // namespace
