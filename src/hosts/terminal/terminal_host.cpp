@@ -71,7 +71,29 @@ void installSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+// The first stop signal that waits, blocked, to be taken (0: none).
+int pendingStopSignal() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  for (const int s : kStopSignals) {
+    if (sigismember(&pending, s) == 1 && sigismember(&gSavedMask, s) == 0) return s;
+  }
+  return 0;
+}
+
 void restoreSignals() {
+  // A stop signal that came while the program was already ending is taken here, still
+  // blocked: a hang-up is seen by the read (POLLHUP) while its SIGHUP is still pending, and
+  // once unblocked with its old action it would kill the process half way through its exit
+  // path, before the exit status and any runtime error line.
+  for (int s = pendingStopSignal(); s != 0; s = pendingStopSignal()) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, s);
+    const timespec now{};
+    sigtimedwait(&one, nullptr, &now);
+  }
   int i = 0;
   for (const int s : kStopSignals)
     sigaction(s, &gSavedActions[i++], nullptr);
@@ -132,6 +154,9 @@ std::int64_t TerminalHost::elapsedMs() {
 }
 
 void TerminalHost::terminalFailed() {
+  // A terminal that has been hung up fails its writes before the SIGHUP it was sent is taken:
+  // that is the end of a hang-up, not a device error.
+  if (const int s = pendingStopSignal(); s != 0) haltProgram(signalExitStatus(s));
   const char* name = ttyname(STDOUT_FILENO);
   runtimeError(160, name ? name : "Terminal");
 }
