@@ -1,4 +1,5 @@
-// Benchmarks of the diagram: drawing the frame, and plotting one sample of eight channels.
+// Benchmarks of the diagram: drawing the frame, and plotting one sample of one and of eight
+// channels.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,16 +9,19 @@
 #include "diagram/diagram_frame.h"
 #include "diagram/trace_plot.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
 
 namespace {
 
-// The system at zero start with its defaults, on a headless host, the diagram open.
+// The system at zero start with its defaults, on a headless host with the simulated converter
+// (the samples read real signals), the diagram open.
 std::unique_ptr<hosts::HeadlessHost> openDiagram(int channels) {
+  static hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
   auto host =
       std::make_unique<hosts::HeadlessHost>(hosts::HeadlessHost::Options{}, hosts::Script{});
   platform::machine().host = host.get();
-  platform::machine().ports = nullptr;
+  platform::machine().ports = &converter;
   resetSystem();
   setDefaults();
   settings.displayMode = "D";
@@ -26,15 +30,17 @@ std::unique_ptr<hosts::HeadlessHost> openDiagram(int channels) {
   return host;
 }
 
+// The frame with the default settings (one channel, one legend entry), and with 8 channels.
 void BM_DrawDiagramFrame(benchmark::State& state) {
-  const auto host = openDiagram(8);
+  const auto host = openDiagram(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     drawDiagramFrame();
     benchmark::DoNotOptimize(platform::machine().surface.pixels().data());
   }
   platform::machine().host = nullptr;
+  platform::machine().ports = nullptr;
 }
-BENCHMARK(BM_DrawDiagramFrame);
+BENCHMARK(BM_DrawDiagramFrame)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 // Samples across the plot area (a run starts again at the right end), with 1 and 8 channels.
 void BM_PlotSample(benchmark::State& state) {
@@ -45,6 +51,7 @@ void BM_PlotSample(benchmark::State& state) {
     benchmark::DoNotOptimize(lastPlotY);
   }
   platform::machine().host = nullptr;
+  platform::machine().ports = nullptr;
 }
 BENCHMARK(BM_PlotSample)->Arg(1)->Arg(8);
 

@@ -1,5 +1,6 @@
-// Benchmarks of the main loop: an idle turn, a headless hour of unit "s", and the CPU an idle
-// loop uses on the real clock.
+// Benchmarks of the main loop: an idle turn, headless runs in virtual time (a run of 601
+// samples, continuous unit "s" for an hour and a day), and the CPU an idle loop uses on the
+// real clock.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -14,6 +15,7 @@
 #include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/ports/simulated_converter.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
@@ -135,26 +137,65 @@ void BM_IdleTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTurn);
 
-// A headless hour of unit "s" in virtual time, continuous run: 360,000 sampling steps.
-void BM_HeadlessHourUnitSeconds(benchmark::State& state) {
-  for (auto _ : state) {
-    resetSystem();
-    hosts::HeadlessHost host({}, scriptOf("key alt-e\nwait 1h\n"));
-    platform::machine().host = &host;
-    host.start();
-    try {
-      startMainLoop();
-      settings.xUnit = "s";
-      settings.continuous = "j";
-      for (;;)
-        turnMainLoop();
-    } catch (const platform::ProgramHalt&) {
-    }
-    platform::machine().host = nullptr;
-  }
-  state.counters["samples_per_s"] = benchmark::Counter(
-      360000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+// Samples the system has taken, told by the machine after each one.
+std::int64_t gSamples = 0;
+void countSample() {
+  ++gSamples;
 }
-BENCHMARK(BM_HeadlessHourUnitSeconds)->Unit(benchmark::kMillisecond);
+
+// Runs `script` headless on the simulated converter with `channels` channels in unit "s",
+// `continuous` as given, from the start sequence to the script's end; returns the samples.
+std::int64_t runHeadless(const char* script, int channels, const char* continuous) {
+  hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
+  resetSystem();
+  hosts::HeadlessHost host({}, scriptOf(script));
+  platform::machine().host = &host;
+  platform::machine().ports = &converter;
+  platform::machine().sampleObserver = countSample;
+  gSamples = 0;
+  host.start();
+  try {
+    startMainLoop();
+    settings.xUnit = "s";
+    settings.continuous = continuous;
+    settings.channelCount = static_cast<std::uint8_t>(channels);
+    for (;;)
+      turnMainLoop();
+  } catch (const platform::ProgramHalt&) {
+  }
+  platform::machine().host = nullptr;
+  platform::machine().ports = nullptr;
+  platform::machine().sampleObserver = nullptr;
+  return gSamples;
+}
+
+// A whole run of 601 samples with 8 channels in virtual time (unit "s": 6.01 s of it), in the
+// text readout and in the diagram.
+void BM_HeadlessRun601Samples(benchmark::State& state) {
+  const bool diagram = state.range(0) != 0;
+  std::int64_t samples = 0;
+  for (auto _ : state)
+    samples = runHeadless(diagram ? "key alt-g alt-e\nwait 7s\n" : "key alt-e\nwait 7s\n", 8, "n");
+  state.SetLabel(diagram ? "display D" : "display A");
+  state.counters["samples"] = static_cast<double>(samples);
+}
+BENCHMARK(BM_HeadlessRun601Samples)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A continuous run of unit "s" in virtual time: a sample at every hundredth, 360,000 an hour.
+// Arguments: hours, channels. The day of 8 channels takes minutes of real time.
+void BM_HeadlessContinuousUnitSeconds(benchmark::State& state) {
+  const std::string script = "key alt-e\nwait " + std::to_string(state.range(0)) + "h\n";
+  std::int64_t samples = 0;
+  for (auto _ : state)
+    samples += runHeadless(script.c_str(), static_cast<int>(state.range(1)), "j");
+  state.counters["samples_per_s"] =
+      benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessContinuousUnitSeconds)->Args({1, 1})->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_HeadlessContinuousUnitSeconds)
+    ->Args({24, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
