@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <random>
 #include <sstream>
@@ -26,7 +27,11 @@ namespace {
 using platform::ClockTime;
 using platform::KeyQueue;
 
-constexpr std::uint64_t kSeed = 20261222;
+// ORVENKA_STORM_SEED=N runs another storm.
+std::uint64_t stormSeed() {
+  const char* seed = std::getenv("ORVENKA_STORM_SEED");
+  return seed ? std::strtoull(seed, nullptr, 10) : 20261222;
+}
 constexpr int kKeys = 300000;
 
 // Ends the storm from inside the host; never seen by the system's code, which catches nothing.
@@ -304,7 +309,8 @@ int gSamples = 0;
 
 TEST_F(KeyStormTest, EveryKeyLeavesTheProgramInItsBounds) {
   hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
-  StormHost storm(kSeed);
+  const std::uint64_t seed = stormSeed();
+  StormHost storm(seed);
   machine().host = &storm;
   machine().ports = &converter;
   gSamples = 0;
@@ -314,8 +320,19 @@ TEST_F(KeyStormTest, EveryKeyLeavesTheProgramInItsBounds) {
     machine().sampleObserver = [] { ++gSamples; };
     try {
       startMainLoop();
-      for (;;)
+      for (;;) {
         turnMainLoop();
+        // Between two turns every command has returned: the console has the frame colours
+        // again (10 on 13, kept as 5) and the monitor shows what the display mode says.
+        const platform::TextScreen& screen = machine().screen;
+        if (screen.foreground() != 10 || screen.background() != 5 || machine().textOnTop) {
+          storm.failure = "after a turn: colours " + std::to_string(screen.foreground()) + " on " +
+                          std::to_string(screen.background()) +
+                          (machine().textOnTop ? ", text on top" : "");
+          break;
+        }
+      }
+      if (!storm.failure.empty()) break;
     } catch (const StormOver&) {
       break;
     } catch (const platform::ProgramHalt& halt) {
@@ -332,7 +349,7 @@ TEST_F(KeyStormTest, EveryKeyLeavesTheProgramInItsBounds) {
   std::string recent;
   for (const Key& k : storm.recent)
     recent += describe(k) + " ";
-  EXPECT_EQ(storm.failure, "") << "after key " << storm.keysFed << ", seed " << kSeed
+  EXPECT_EQ(storm.failure, "") << "after key " << storm.keysFed << ", seed " << seed
                                << ", the latest keys: " << recent;
   EXPECT_EQ(storm.keysFed, kKeys);
   // The storm went everywhere: the program ended and started again, runs took samples, the
