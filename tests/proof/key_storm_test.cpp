@@ -3,7 +3,6 @@
 // setting are what the program allows, and the program ends only through its own exits.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,6 @@
 #include "hosts/ports/simulated_converter.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
-#include "platform/number_text.h"
 
 namespace {
 

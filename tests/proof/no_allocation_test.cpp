@@ -3,6 +3,7 @@
 // recorder on, makes no heap allocation from the start sequence to its end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/sample_recorder.h"
