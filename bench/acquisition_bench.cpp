@@ -4,6 +4,7 @@
 
 #include "acquisition/channel_scan.h"
 #include "acquisition/converter_exchange.h"
+#include "bench_system.h"
 #include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
@@ -14,24 +15,17 @@
 
 namespace {
 
-// The system at its start values on a headless host (virtual clock) with `ports`.
-void startSystem(platform::PortBackend& ports) {
-  static hosts::HeadlessHost host({}, {});
-  platform::machine().host = &host;
-  resetSystem();
-  setDefaults();
-  platform::machine().ports = &ports;
-}
+using bench_support::startSystem;
 
 void BM_ExchangeOnSimulator(benchmark::State& state) {
   hosts::SimulatedConverterPorts ports(hosts::defaultSignals());
-  startSystem(ports);
+  startSystem(&ports);
   currentControlWord = channelTable[1].ControlWord;
   for (auto _ : state) {
     converterExchange();
     benchmark::DoNotOptimize(rawValue);
   }
-  platform::machine().ports = nullptr;
+  bench_support::stopSystem();
 }
 BENCHMARK(BM_ExchangeOnSimulator);
 
@@ -39,13 +33,13 @@ void noStep(std::uint8_t) {}
 
 void BM_ScanEightChannelsOnSimulator(benchmark::State& state) {
   hosts::SimulatedConverterPorts ports(hosts::defaultSignals());
-  startSystem(ports);
+  startSystem(&ports);
   settings.channelCount = 8;
   for (auto _ : state) {
     scanChannels(noStep);
     benchmark::DoNotOptimize(channelTable[8].value);
   }
-  platform::machine().ports = nullptr;
+  bench_support::stopSystem();
 }
 BENCHMARK(BM_ScanEightChannelsOnSimulator)->Unit(benchmark::kMicrosecond);
 
@@ -71,7 +65,7 @@ void BM_SerialBackendThroughSeam(benchmark::State& state) {
   PseudoModemIo io;
   hosts::SerialModemPorts ports({"/dev/pseudo"}, io, [] { return std::int64_t{0}; });
   ports.openNamedDevice();
-  startSystem(ports);
+  startSystem(&ports);
   currentControlWord = channelTable[1].ControlWord;
   io.calls = 0;
   for (auto _ : state)
@@ -79,7 +73,7 @@ void BM_SerialBackendThroughSeam(benchmark::State& state) {
   const auto exchanges = static_cast<double>(state.iterations());
   state.counters["accesses/s"] = benchmark::Counter(88 * exchanges, benchmark::Counter::kIsRate);
   state.counters["calls/exchange"] = static_cast<double>(io.calls) / exchanges;
-  platform::machine().ports = nullptr;
+  bench_support::stopSystem();
 }
 BENCHMARK(BM_SerialBackendThroughSeam);
 
@@ -96,13 +90,13 @@ void BM_SerialExchangeOnTtyS0(benchmark::State& state) {
     state.SkipWithError("/dev/ttyS0 does not open");
     return;
   }
-  startSystem(ports);
+  startSystem(&ports);
   currentControlWord = channelTable[1].ControlWord;
   for (auto _ : state)
     converterExchange();
   state.counters["accesses/s"] =
       benchmark::Counter(88 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  platform::machine().ports = nullptr;
+  bench_support::stopSystem();
 }
 BENCHMARK(BM_SerialExchangeOnTtyS0)->Unit(benchmark::kMicrosecond);
 

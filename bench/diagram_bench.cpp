@@ -2,8 +2,7 @@
 // channels.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
+#include "bench_system.h"
 #include "core/settings.h"
 #include "core/system_reset.h"
 #include "diagram/diagram_frame.h"
@@ -16,42 +15,34 @@ namespace {
 
 // The system at zero start with its defaults, on a headless host with the simulated converter
 // (the samples read real signals), the diagram open.
-std::unique_ptr<hosts::HeadlessHost> openDiagram(int channels) {
+void openDiagram(int channels) {
   static hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
-  auto host =
-      std::make_unique<hosts::HeadlessHost>(hosts::HeadlessHost::Options{}, hosts::Script{});
-  platform::machine().host = host.get();
-  platform::machine().ports = &converter;
-  resetSystem();
-  setDefaults();
+  bench_support::startSystem(&converter);
   settings.displayMode = "D";
   settings.channelCount = static_cast<std::uint8_t>(channels);
   drawDiagramFrame();
-  return host;
 }
 
 // The frame with the default settings (one channel, one legend entry), and with 8 channels.
 void BM_DrawDiagramFrame(benchmark::State& state) {
-  const auto host = openDiagram(static_cast<int>(state.range(0)));
+  openDiagram(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     drawDiagramFrame();
     benchmark::DoNotOptimize(platform::machine().surface.pixels().data());
   }
-  platform::machine().host = nullptr;
-  platform::machine().ports = nullptr;
+  bench_support::stopSystem();
 }
 BENCHMARK(BM_DrawDiagramFrame)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 // Samples across the plot area (a run starts again at the right end), with 1 and 8 channels.
 void BM_PlotSample(benchmark::State& state) {
-  const auto host = openDiagram(static_cast<int>(state.range(0)));
+  openDiagram(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     if (sampleNo >= 600) sampleNo = 0;
     plotSample();
     benchmark::DoNotOptimize(lastPlotY);
   }
-  platform::machine().host = nullptr;
-  platform::machine().ports = nullptr;
+  bench_support::stopSystem();
 }
 BENCHMARK(BM_PlotSample)->Arg(1)->Arg(8);
 

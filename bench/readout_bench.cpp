@@ -2,6 +2,7 @@
 // converter, scanned and written to the text screen.
 #include <benchmark/benchmark.h>
 
+#include "bench_system.h"
 #include "core/main_loop.h"
 #include "core/settings.h"
 #include "core/system_reset.h"
@@ -15,11 +16,7 @@ namespace {
 
 void BM_AnalogSample(benchmark::State& state) {
   hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
-  hosts::HeadlessHost host({}, {});
-  platform::machine().host = &host;
-  platform::machine().ports = &converter;
-  resetSystem();
-  setDefaults();
+  bench_support::startSystem(&converter);
   settings.channelCount = static_cast<std::uint8_t>(state.range(0));
   settings.continuous = "j";
   RunState = "ON";
@@ -29,8 +26,7 @@ void BM_AnalogSample(benchmark::State& state) {
     showAnalogSample();
     benchmark::DoNotOptimize(platform::machine().screen.generation());
   }
-  platform::machine().host = nullptr;
-  platform::machine().ports = nullptr;
+  bench_support::stopSystem();
 }
 BENCHMARK(BM_AnalogSample)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/sample_recorder.h"
+#include "bench_system.h"
 #include "core/main_loop.h"
 #include "core/settings.h"
 #include "core/system_reset.h"
@@ -28,10 +29,7 @@ class DiscardingFile final : public app::RecordFile {
 
 // The system during a run of eight channels, each with a reading of many digits.
 void startRun() {
-  static hosts::HeadlessHost host({}, {});
-  platform::machine().host = &host;
-  resetSystem();
-  setDefaults();
+  bench_support::startSystem();
   settings.channelCount = 8;
   for (int n = 1; n <= kChannels; ++n)
     channelTable[n].value = (511.25 + n) / 1023.0 * 5.0;

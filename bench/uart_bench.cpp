@@ -4,6 +4,7 @@
 
 #include "acquisition/channel_scan.h"
 #include "acquisition/converter_exchange.h"
+#include "bench_system.h"
 #include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
@@ -13,23 +14,25 @@
 
 namespace {
 
+using bench_support::startSystem;
 using testing_support::CountingModemIo;
 using testing_support::UartLoopback;
-
-// The system at its start values on a headless host, reading the UART through `ports`.
-void startSystem(platform::PortBackend& ports) {
-  static hosts::HeadlessHost host({}, {});
-  platform::machine().host = &host;
-  resetSystem();
-  setDefaults();
-  platform::machine().ports = &ports;
-}
 
 // The port held and looped back, or the benchmark skipped saying why.
 bool holdPort(benchmark::State& state, const UartLoopback& uart) {
   if (uart.ready()) return true;
   state.SkipWithError(uart.skipReason().c_str());
   return false;
+}
+
+// The system reading the UART through `ports`, or the benchmark skipped when it does not open.
+bool startOnUart(benchmark::State& state, hosts::SerialModemPorts& ports) {
+  if (ports.openNamedDevice() != 0) {
+    state.SkipWithError("/dev/ttyS0 does not open");
+    return false;
+  }
+  startSystem(&ports);
+  return true;
 }
 
 // One TIOCMGET, what a status read costs: the unit of every figure below.
@@ -54,11 +57,7 @@ void BM_UartExchange(benchmark::State& state) {
   CountingModemIo io;
   io.record = false;
   hosts::SerialModemPorts ports({testing_support::kUartDevice}, io);
-  if (ports.openNamedDevice() != 0) {
-    state.SkipWithError("/dev/ttyS0 does not open");
-    return;
-  }
-  startSystem(ports);
+  if (!startOnUart(state, ports)) return;
   currentControlWord = channelTable[1].ControlWord;
   converterExchange();  // from the lines' resting state on
   io.count = 0;
@@ -69,7 +68,7 @@ void BM_UartExchange(benchmark::State& state) {
   const auto exchanges = static_cast<double>(state.iterations());
   state.counters["calls/exchange"] = static_cast<double>(io.count) / exchanges;
   state.counters["exchanges/s"] = benchmark::Counter(exchanges, benchmark::Counter::kIsRate);
-  platform::machine().ports = nullptr;
+  bench_support::stopSystem();
 }
 BENCHMARK(BM_UartExchange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -83,11 +82,7 @@ void BM_UartSample(benchmark::State& state) {
   CountingModemIo io;
   io.record = false;
   hosts::SerialModemPorts ports({testing_support::kUartDevice}, io);
-  if (ports.openNamedDevice() != 0) {
-    state.SkipWithError("/dev/ttyS0 does not open");
-    return;
-  }
-  startSystem(ports);
+  if (!startOnUart(state, ports)) return;
   settings.channelCount = static_cast<std::uint8_t>(state.range(0));
   scanChannels(noStep);
   io.count = 0;
@@ -98,7 +93,7 @@ void BM_UartSample(benchmark::State& state) {
   const auto samples = static_cast<double>(state.iterations());
   state.counters["calls/sample"] = static_cast<double>(io.count) / samples;
   state.counters["samples/s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
-  platform::machine().ports = nullptr;
+  bench_support::stopSystem();
 }
 BENCHMARK(BM_UartSample)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
