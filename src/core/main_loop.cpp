@@ -63,14 +63,7 @@ void onStep() {
 }
 
 void weiterStep() {
-  setTextBackground(7);
-  gotoXY(18, 1);
-  setTextColour(0);
-  writeChar('S');
-  setTextColour(4);
-  writeChar('t');
-  setTextColour(0);
-  writeText("op  ");
+  drawStopItem();
   setTextColour(10);
   setTextBackground(13);
   RunState = "ON";
@@ -111,7 +104,8 @@ void startMainLoop() {
 
 void turnMainLoop() {
   currentTime = getTime();
-  if (keyPressed()) {
+  const bool keyRead = keyPressed();
+  if (keyRead) {
     readKey();
     dispatchKey();
   }
@@ -134,7 +128,9 @@ void turnMainLoop() {
     writeChar(13);
     haltProgram(0);
   }
-  if (!samplingStep) waitForKeyOrTime(nextKeyChange(currentTime));
+  // A turn that read a key turns again at once: its command (the options form) may have taken
+  // any time, so the clock read at the top of the turn says nothing about the next instant.
+  if (!samplingStep && !keyRead) waitForKeyOrTime(nextKeyChange(currentTime));
 }
 
 void runMainLoop() {

@@ -179,6 +179,19 @@ TEST_F(MainLoopTest, ChangingTheUnitTakesEffectAtOnce) {
   EXPECT_EQ(seen["after"].sampleNo, 3 + 100);
 }
 
+TEST_F(MainLoopTest, RunGoesOnAtTheNextStepAfterALongCommand) {
+  // The options form waits five minutes at its first question while a run is on; when it
+  // closes, the next turn is the next step, and one sample a minute follows.
+  EXPECT_EQ(run("key alt-e\nwait 2m\nkey alt-o\nwait 5m\nkey j\nsnapshot closed\nwait 10m\n"
+                "snapshot later\n",
+                at(12, 0, 30)),
+            0);
+  // 12:00:30 (two, the first turn is a step), 12:01, 12:02, then 12:07:30 right after the form.
+  EXPECT_EQ(seen["closed"].sampleNo, 5);
+  EXPECT_EQ(seen["closed"].lastSampleTime, (platform::ClockTime{12, 7, 30, 0}));
+  EXPECT_EQ(seen["later"].sampleNo, 5 + 10);
+}
+
 TEST_F(MainLoopTest, RunGoesOnAcrossMidnight) {
   EXPECT_EQ(run("key alt-e\nwait 5m\nsnapshot a\n", at(23, 58, 0)), 0);
   // 23:58 (two), 23:59, 0:00, 0:01, 0:02, 0:03.
