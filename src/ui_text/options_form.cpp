@@ -10,16 +10,17 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
 #include "platform/number_text.h"
 #include "ui_text/frame_menus.h"
 
 namespace {
 
-// Working state of the form: the line just read (one for all fields), and that line read as a
-// number. Both are set afresh for every line.
+// Working state of the form: the line just read (one for all fields), that line read as a
+// number, and for the count and the decimals its whole-number reading. All are set afresh for
+// every line.
 BoundedText<255> inputLine;
 Real enteredValue = 0;
+std::int32_t enteredWhole = 0;
 
 // The form never changes the foreground (10, left by the frame): prompts, hints and blanking
 // stand on the frame's background, values and the typing area on black.
@@ -297,11 +298,13 @@ bool isPortText() {
          isHexDigit(inputLine[2]) && isHexDigit(inputLine[3]);
 }
 
-// The count and the decimals are whole numbers: a fraction or an exponent form within the
-// range is refused rather than stored as 0.
+// The count and the decimals are whole numbers within their range: a fraction or an exponent
+// form is refused rather than stored as 0, and so is a "$" text, which the field's number
+// reading sees as no number at all.
 bool wholeWithin(std::int32_t least, std::int32_t most) {
   const platform::WholeReading whole = platform::readWhole(inputLine);
-  return whole.ok && whole.value >= least && whole.value <= most;
+  enteredWhole = whole.value;
+  return whole.ok && whole.value >= least && whole.value <= most && enteredValue == whole.value;
 }
 
 bool fieldPasses(int row) {
@@ -314,7 +317,7 @@ bool fieldPasses(int row) {
     case 7:
       return isPortText();
     case 8:
-      return enteredValue > 0 && enteredValue < 9 && wholeWithin(1, 8);
+      return wholeWithin(1, 8);
     case 9:
       return lengthWithin(10);
     // 0 decimals is a sound choice (whole volts) and the hint offers it: 0 to 10 are taken.
@@ -355,13 +358,13 @@ void storeField(int row) {
       settings.portText = inputLine;
       break;
     case 8:
-      settings.channelCount = static_cast<std::uint8_t>(platform::readWhole(inputLine).value);
+      settings.channelCount = static_cast<std::uint8_t>(enteredWhole);
       break;
     case 9:
       settings.channelUnit = inputLine;
       break;
     case 10:
-      settings.decimals = static_cast<std::uint8_t>(platform::readWhole(inputLine).value);
+      settings.decimals = static_cast<std::uint8_t>(enteredWhole);
       break;
     case 11:
       settings.xUnit = inputLine;
@@ -402,7 +405,7 @@ void afterField(int row) {
     writeBlanksAt(kValueColumn, row, kFormBackground, 19);
     writeValue(row);
   } else if (row == 7) {
-    settings.portBase = static_cast<std::uint16_t>(platform::readWhole(settings.portText).value);
+    setPortBaseFromText();
   }
 }
 
@@ -465,10 +468,8 @@ bool keepSettings() {
 void runOptionsForm() {
   // Over the diagram the monitor shows the text screen while the form runs; the surface keeps
   // its pixels and comes back as it was.
-  const bool overDiagram = platform::machine().surface.isOpen();
+  const bool overDiagram = graphicsOpen();
   if (overDiagram) showTextScreen();
-  inputLine.clear();
-  enteredValue = 0;
   for (;;) {
     drawFrame();
     showAllRows();

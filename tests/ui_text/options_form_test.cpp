@@ -163,6 +163,7 @@ TEST_F(OptionsFormTest, EveryFieldTakesWhatPassesItsTestAndAsksAgainOtherwise) {
       {8, "0", "1", true},
       {8, "2.5", "1", true},  // within the range but no whole number
       {8, "1e0", "1", true},
+      {8, "$5", "1", true},  // hexadecimal is for the port only
       {9, "mV", "mV", false},
       {9, "0123456789", "0123456789", false},
       {9, "01234567890", "Volt", true},
@@ -173,6 +174,7 @@ TEST_F(OptionsFormTest, EveryFieldTakesWhatPassesItsTestAndAsksAgainOtherwise) {
       {10, "-1", "10", true},
       {10, "2.5", "10", true},
       {10, "1e0", "10", true},
+      {10, "$3", "10", true},
       {10, "abc", "10", true},
       {11, "m", "m", false},
       {11, "s", "s", false},
