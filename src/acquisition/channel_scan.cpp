@@ -18,10 +18,8 @@ void scanChannels(ChannelStep step) {
   if (count < 1) return;
   // The table holds 8 channels; a larger count (never stored by the options form) reads those.
   if (count > kChannels) count = kChannels;
-  // Counted so that n never passes the count: an 8-bit n would wrap at 255 and never end.
-  for (std::uint8_t n = 1;; ++n) {
+  for (std::uint8_t n = 1; n <= count; ++n) {
     readChannel(n);
     step(n);
-    if (n == count) break;
   }
 }

@@ -8,7 +8,6 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/halt.h"
-#include "platform/machine.h"
 #include "ui_text/frame_menus.h"
 #include "ui_text/info_screen.h"
 #include "ui_text/options_form.h"
@@ -99,7 +98,7 @@ void switchToDiagram() {
   drawFrame();
   settings.displayMode = "D";
   drawDiagramFrame();
-  if (!platform::machine().surface.isOpen()) {
+  if (!graphicsOpen()) {
     // The surface did not open. The graphics menu bar, the Start menu and the plotting need an
     // open surface, so go back to the text readout: drawDiagramFrame has cleared the text
     // screen, so redraw it whole and put the failure inside the frame, where it stays until

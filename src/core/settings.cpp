@@ -36,6 +36,10 @@ constexpr ChannelDefault kChannelDefaults[kChannels] = {
 
 }  // namespace
 
+void setPortBaseFromText() {
+  settings.portBase = static_cast<std::uint16_t>(platform::readWhole(settings.portText).value);
+}
+
 void setDefaults() {
   delayMs(1);
   versionText = "V1.003";
@@ -57,7 +61,7 @@ void setDefaults() {
   settings.dataFileName = "Orvenka.dat";
   settings.samplesPerMinute = 1.0;
   settings.portText = "$2F8";
-  settings.portBase = static_cast<std::uint16_t>(platform::readWhole(settings.portText).value);
+  setPortBaseFromText();
   settings.channelCount = 1;
   settings.channelUnit = "Volt";
   settings.decimals = 10;

@@ -74,6 +74,9 @@ extern std::uint8_t keyCode;  // last key read: the character or the extended sc
 extern bool extendedKey;      // the last key read was an extended key
 extern bool submenuOpen;      // a menu or placeholder is showing: Esc redraws the frame
 
+// Sets portBase from portText, read as a whole number ("$" hexadecimal).
+void setPortBaseFromText();
+
 // Gives everything its start value; called once at program start.
 void setDefaults();
 

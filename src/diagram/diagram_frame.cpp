@@ -27,11 +27,9 @@ void drawXMarks(int step, int count, int half) {
 
 // The same marks with the number k under the k-th one.
 void drawNumberedXMarks(int step, int count, int half) {
-  const int bottom = bottomY();
+  drawXMarks(step, count, half);
   for (int k = 1; k <= count; ++k) {
-    const int x = plotArea.originX + k * step;
-    drawLine(x, bottom - half, x, bottom + half);
-    drawText(x - 3, bottom + 10, platform::integerText(k).view());
+    drawText(plotArea.originX + k * step - 3, bottomY() + 10, platform::integerText(k).view());
   }
 }
 

@@ -29,7 +29,7 @@ void writeSettingsLines(platform::TextFile& file) {
   writeFileLine(file, settings.dataFileName);
   writeRealLine(file, settings.samplesPerMinute);
   writeFileLine(file, settings.portText);
-  settings.portBase = static_cast<std::uint16_t>(platform::readWhole(settings.portText).value);
+  setPortBaseFromText();
   writeWholeLine(file, settings.channelCount);
   writeFileLine(file, settings.channelUnit);
   writeWholeLine(file, settings.decimals);

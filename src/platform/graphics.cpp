@@ -29,6 +29,10 @@ void closeGraphics() {
   if (wasOpen && m.host) m.host->displayModeChanged();
 }
 
+bool graphicsOpen() {
+  return surface().isOpen();
+}
+
 void setBackgroundColour(int colour) {
   surface().setBackgroundColour(colour);
 }

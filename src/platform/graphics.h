@@ -9,6 +9,7 @@
 void openGraphics(std::string_view driverDirectory);
 std::int16_t graphicsResult();  // code of the last operation, 0 = success; reading clears it
 void closeGraphics();
+bool graphicsOpen();  // whether the surface is open now
 void setBackgroundColour(int colour);
 void setDrawColour(int colour);
 void setSolidFill(int colour);

@@ -1,27 +1,19 @@
 // The analog readout of one sample: object, start time, one line per channel, time, numbers.
 #include "ui_text/analog_readout.h"
 
-#include <algorithm>
-
 #include "acquisition/channel_scan.h"
+#include "core/clock_text.h"
 #include "core/settings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 
 namespace {
 
-// The screen form of a channel value carries at most 11 decimals.
-constexpr int kMostDecimals = 11;
-
 // hour ":" minute ":" second "," hundredths, each without leading zeros: 9:5:7,3.
 void writeClockTime(const ClockTime& t) {
-  writeInteger(t.hour);
-  writeChar(':');
-  writeInteger(t.minute);
-  writeChar(':');
-  writeInteger(t.second);
-  writeChar(',');
-  writeInteger(t.hundredths);
+  BoundedText<20> text;
+  appendClockText(text, t);
+  writeText(text);
 }
 
 // Runs right after channel n has been read, so each line shows as soon as its value is there.
@@ -30,7 +22,8 @@ void showChannelLine(std::uint8_t channel) {
   writeText("Kanal");
   writeInteger(channel);
   writeText(": ");
-  writeReal(channelTable[channel].value, std::min<int>(settings.decimals, kMostDecimals));
+  // The screen form shows at most 11 decimals.
+  writeReal(channelTable[channel].value, settings.decimals);
   writeChar(' ');
   writeText(settings.channelUnit);
   writeLineEnd();

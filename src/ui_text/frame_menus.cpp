@@ -58,11 +58,22 @@ void writeMenuLine(int column, int row, std::string_view text) {
   writeText(text);
 }
 
+}  // namespace
+
 bool runStartingOrOn() {
   return RunState == "START" || RunState == "ON";
 }
 
-}  // namespace
+void drawStopItem() {
+  setTextBackground(kMenuBackground);
+  gotoXY(18, 1);
+  setTextColour(kMenuText);
+  writeChar('S');
+  setTextColour(kMenuKey);
+  writeChar('t');
+  setTextColour(kMenuText);
+  writeText("op  ");
+}
 
 void drawFrame() {
   setFrameColours();
@@ -126,17 +137,7 @@ void drawMenuBar() {
   writeChar('I');
   setTextColour(kMenuText);
   writeText("nfo  ");
-  if (runStartingOrOn()) {
-    // The run item reads Stop, with the t of Alt-T in red, over Start.
-    setTextBackground(kMenuBackground);
-    gotoXY(18, 1);
-    setTextColour(kMenuText);
-    writeChar('S');
-    setTextColour(kMenuKey);
-    writeChar('t');
-    setTextColour(kMenuText);
-    writeText("op  ");
-  }
+  if (runStartingOrOn()) drawStopItem();
   setFrameColours();
 }
 

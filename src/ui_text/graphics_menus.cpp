@@ -4,6 +4,7 @@
 #include "core/main_loop.h"
 #include "core/settings.h"
 #include "platform/graphics.h"
+#include "ui_text/frame_menus.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void drawGraphicsMenuBar() {
   drawText(0, 3, "                  tart  Analog");
   setDrawColour(4);
   drawText(0, 3, "                 S       n");
-  if (RunState == "START" || RunState == "ON") {
+  if (runStartingOrOn()) {
     drawPlainMenuBar();
     setDrawColour(0);
     drawText(0, 3, "                 S op   A alog");
