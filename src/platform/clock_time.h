@@ -30,6 +30,16 @@ constexpr ClockTime clockTimeOf(std::uint32_t hundredths) {
   return t;
 }
 
+// Hundredths from the time of day `now` until `until` next comes round. 0 when `until` counts
+// as reached: equal to `now`, or behind it by at most `lateToleranceHundredths` (the wait began
+// late, it does not mean the same moment tomorrow).
+constexpr std::uint32_t hundredthsUntil(const ClockTime& now, const ClockTime& until,
+                                        std::uint32_t lateToleranceHundredths) {
+  const std::uint32_t ahead =
+      (hundredthsOfDay(until) + kHundredthsPerDay - hundredthsOfDay(now)) % kHundredthsPerDay;
+  return ahead + lateToleranceHundredths >= kHundredthsPerDay ? 0 : ahead;
+}
+
 // A day of the Gregorian calendar, as the PC's date query gives it.
 struct CalendarDate {
   std::uint16_t year = 2000;
