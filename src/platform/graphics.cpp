@@ -15,7 +15,6 @@ void openGraphics(std::string_view /*driverDirectory*/) {
   platform::Machine& m = platform::machine();
   m.surface.open(m.host != nullptr && m.host->graphicsAvailable());
   m.textOnTop = false;
-  if (m.host && m.surface.isOpen()) m.host->displayModeChanged();
 }
 
 std::int16_t graphicsResult() {
@@ -23,10 +22,7 @@ std::int16_t graphicsResult() {
 }
 
 void closeGraphics() {
-  platform::Machine& m = platform::machine();
-  const bool wasOpen = m.surface.isOpen();
-  m.surface.close();
-  if (wasOpen && m.host) m.host->displayModeChanged();
+  surface().close();
 }
 
 bool graphicsOpen() {
@@ -58,15 +54,9 @@ void selectTextStyle() {}
 void setTextAlignmentLeftTop() {}
 
 void showTextScreen() {
-  platform::Machine& m = platform::machine();
-  if (m.textOnTop) return;
-  m.textOnTop = true;
-  if (m.host && m.surface.isOpen()) m.host->displayModeChanged();
+  platform::machine().textOnTop = true;
 }
 
 void showGraphicsScreen() {
-  platform::Machine& m = platform::machine();
-  if (!m.textOnTop) return;
-  m.textOnTop = false;
-  if (m.host && m.surface.isOpen()) m.host->displayModeChanged();
+  platform::machine().textOnTop = false;
 }

@@ -32,10 +32,9 @@ class Host {
   // Shows the screens, then waits until a key is queued.
   virtual void waitForKey() = 0;
 
-  // Whether the graphics surface can open on this host.
+  // Whether the graphics surface can open on this host. The monitor follows the surface's
+  // state at every frame (platform::monitorShowsSurface).
   virtual bool graphicsAvailable() = 0;
-  // Told when the surface opened or closed, so the monitor switches modes.
-  virtual void displayModeChanged() {}
 
   // Last words before the process ends: restore the terminal, close the window. Called once
   // by the program's exit path, before its message (if any) goes to standard error.

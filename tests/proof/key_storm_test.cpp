@@ -252,15 +252,12 @@ class StormHost final : public platform::Host {
   }
   void waitForKey() override { feed(true); }
   bool graphicsAvailable() override { return pick(20) != 0; }  // now and then the open fails
-  void displayModeChanged() override {
-    if (platform::machine().surface.isOpen()) ++surfaceOpens;
-  }
 
   int keysFed = 0;
   Key last;
   std::deque<Key> recent;  // the latest keys, for the failure message
   std::string failure;
-  int surfaceOpens = 0;
+  int surfaceOpens = 0;  // times the monitor went over to the surface
   int keysInForm = 0;
 
  private:
@@ -269,6 +266,9 @@ class StormHost final : public platform::Host {
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
 
   void feed(bool keyNeeded) {
+    const bool surface = platform::monitorShowsSurface(platform::machine());
+    if (surface && !showingSurface_) ++surfaceOpens;
+    showingSurface_ = surface;
     KeyQueue& keys = platform::machine().keys;
     if (!keys.empty()) return;
     // The key before has been taken in whole: the rules must hold now.
@@ -298,6 +298,7 @@ class StormHost final : public platform::Host {
 
   KeySource keys_;
   std::mt19937_64 random_;
+  bool showingSurface_ = false;  // what the monitor showed when the program last looked for input
   std::int64_t nowMs_ = 0;
 };
 

@@ -31,7 +31,6 @@ class TerminalHost final : public platform::Host {
   void waitForKeyOrTime(const platform::ClockTime& until) override;
   void waitForKey() override;
   bool graphicsAvailable() override { return true; }
-  void displayModeChanged() override {}
   void shutdown() override;
 
   // Exit status of an end by signal: 128 + the signal number, as shells report it.

@@ -16,10 +16,7 @@ void drawTextScreen(CursesScreen& out, const platform::TextScreen& screen) {
               cell.background);
     }
   }
-  // The PC's cursor stays one column past the last write; at column 81 curses has no cell.
-  const int column =
-      screen.cursorColumn() > TextScreen::kColumns ? TextScreen::kColumns : screen.cursorColumn();
-  out.showCursor(screen.cursorRow() - 1, column - 1);
+  out.showCursor(screen.cursorRow() - 1, screen.cursorColumn() - 1);
 }
 
 void drawSizeNotice(CursesScreen& out) {
