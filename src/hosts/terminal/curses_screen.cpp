@@ -42,17 +42,17 @@ bool isWriteFailure(int error) {
   }
 }
 
-// Pair numbers of the 8-colour fallback: 64 combinations in pairs 0-63, where pair 0 (which
-// curses keeps for the default colours) is made white on black, the PC's own default.
-short eightColourPair(int foreground, int background) {
-  const int index = cursesColourOf(background & 7) * 8 + cursesColourOf(foreground & 7);
+// The pair of colour combination `index` (background * colours + foreground; white is 7 in
+// both the DOS and the curses numbering). Pair 0 stands for the terminal's default colours;
+// where the terminal has a pair for every combination besides it, combination i takes pair
+// i + 1. Else pair 0 is made white on black, the PC's own default, and the others follow in
+// order, so that n x n combinations need only n * n pairs (64 for 8 colours, 256 for 16).
+// Pair 0 costs bytes then: curses returns to it at the end of every update.
+short pairOfCombination(int index, bool whiteOnBlackIsPairZero) {
   constexpr int kWhiteOnBlack = 7;
+  if (!whiteOnBlackIsPairZero) return static_cast<short>(index + 1);
   if (index == kWhiteOnBlack) return 0;
   return static_cast<short>(index < kWhiteOnBlack ? index + 1 : index);
-}
-
-short fullPair(int foreground, int background) {
-  return static_cast<short>(1 + background * 16 + foreground);
 }
 
 }  // namespace
@@ -99,39 +99,40 @@ void CursesScreen::restore() {
 void CursesScreen::setUpColours() {
   depth_ = ColourDepth::Mono;
   if (!has_colors() || start_color() == ERR) return;
-  if (COLORS >= 256 && COLOR_PAIRS >= 257) {
+  if (COLORS >= 256 && COLOR_PAIRS >= 256) {
     depth_ = ColourDepth::Palette256;
-  } else if (COLORS >= 16 && COLOR_PAIRS >= 257) {
+  } else if (COLORS >= 16 && COLOR_PAIRS >= 256) {
     depth_ = ColourDepth::Sixteen;
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
     depth_ = ColourDepth::Eight;
   } else {
     return;
   }
+  const auto colourOf = [this](int dosColour) {
+    return depth_ == ColourDepth::Palette256
+               ? xterm256Of(platform::kVgaPalette[static_cast<std::size_t>(dosColour)])
+               : cursesColourOf(dosColour);
+  };
+  const int colours = depth_ == ColourDepth::Eight ? 8 : 16;
+  whiteOnBlackIsPairZero_ = COLOR_PAIRS <= colours * colours;
+  if (whiteOnBlackIsPairZero_) assume_default_colors(colourOf(7), colourOf(0));
+  for (int bg = 0; bg < colours; ++bg) {
+    for (int fg = 0; fg < colours; ++fg) {
+      const short pair = pairOf(fg, bg);
+      if (pair != 0) {
+        init_pair(pair, static_cast<short>(colourOf(fg)), static_cast<short>(colourOf(bg)));
+      }
+    }
+  }
+}
+
+short CursesScreen::pairOf(int foreground, int background) const {
   if (depth_ == ColourDepth::Eight) {
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < 8; ++fg) {
-        const short pair = eightColourPair(fg, bg);
-        if (pair != 0) {
-          init_pair(pair, static_cast<short>(cursesColourOf(fg)),
-                    static_cast<short>(cursesColourOf(bg)));
-        }
-      }
-    }
-    return;
+    // In curses' colour order, bright foregrounds on their base colour.
+    return pairOfCombination(cursesColourOf(background & 7) * 8 + cursesColourOf(foreground & 7),
+                             whiteOnBlackIsPairZero_);
   }
-  for (int bg = 0; bg < 16; ++bg) {
-    for (int fg = 0; fg < 16; ++fg) {
-      int f = cursesColourOf(fg);
-      int b = cursesColourOf(bg);
-      if (depth_ == ColourDepth::Palette256) {
-        f = xterm256Of(platform::kVgaPalette[static_cast<std::size_t>(fg)]);
-        b = xterm256Of(platform::kVgaPalette[static_cast<std::size_t>(bg)]);
-      }
-      init_pair(fullPair(fg, bg), static_cast<short>(f), static_cast<short>(b));
-    }
-  }
+  return pairOfCombination(background * 16 + foreground, whiteOnBlackIsPairZero_);
 }
 
 int CursesScreen::rows() const {
@@ -156,10 +157,10 @@ void CursesScreen::put(int row, int column, char32_t c, int foreground, int back
   switch (depth_) {
     case ColourDepth::Palette256:
     case ColourDepth::Sixteen:
-      pair = fullPair(foreground, background);
+      pair = pairOf(foreground, background);
       break;
     case ColourDepth::Eight:
-      pair = eightColourPair(foreground, background);
+      pair = pairOf(foreground, background);
       if (foreground >= 8) attributes |= A_BOLD;
       break;
     case ColourDepth::Mono:

@@ -52,12 +52,15 @@ class CursesScreen {
 
  private:
   void setUpColours();
+  // The colour pair of a DOS foreground and background at this depth.
+  short pairOf(int foreground, int background) const;
 
   screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;
   int outFd_ = -1;
   ColourDepth depth_ = ColourDepth::Mono;
   bool cursorVisible_ = false;
+  bool whiteOnBlackIsPairZero_ = false;  // the terminal has no pair to spare for its default
 };
 
 }  // namespace hosts

@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "hosts/terminal/curses_screen.h"
 #include "hosts/terminal/recorded_terminal.h"
@@ -143,6 +148,115 @@ TEST(TextRenderer, DosColoursBecomeTheTerminalsColours) {
     EXPECT_NE(bytes.find(c.expected), std::string::npos)
         << c.term << " " << c.foreground << "/" << c.background << ": "
         << testing::PrintToString(bytes);
+  }
+}
+
+// A terminal description of the test's own, compiled with ncurses' tic into a folder that
+// $TERMINFO names while it lives (curses still finds the system's descriptions after it):
+// xterm with 16 colours and no more than 256 colour pairs.
+class SixteenColoursIn256Pairs {
+ public:
+  static constexpr const char* kName = "orvenka-16color";
+  SixteenColoursIn256Pairs() {
+    char folder[] = "/tmp/orvenka-terminfo-XXXXXX";
+    if (!mkdtemp(folder)) return;
+    dir_ = folder;
+    const std::string source = dir_ + "/entry.src";
+    std::FILE* f = std::fopen(source.c_str(), "w");
+    if (!f) return;
+    std::fputs(
+        "orvenka-16color|16 colours in 256 pairs,\n"
+        "\tcolors#16, pairs#256,\n"
+        "\tsetab=\\E[%?%p1%{8}%<%t%p1%{40}%+%e%p1%{92}%+%;%dm,\n"
+        "\tsetaf=\\E[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm,\n"
+        "\tuse=xterm,\n",
+        f);
+    std::fclose(f);
+    const std::string tic = "tic -o '" + dir_ + "' '" + source + "' >/dev/null 2>&1";
+    compiled_ = std::system(tic.c_str()) == 0;
+    if (const char* before = std::getenv("TERMINFO")) before_ = before;
+    setenv("TERMINFO", dir_.c_str(), 1);
+  }
+  ~SixteenColoursIn256Pairs() {
+    if (before_) {
+      setenv("TERMINFO", before_->c_str(), 1);
+    } else {
+      unsetenv("TERMINFO");
+    }
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  bool compiled() const { return compiled_; }
+
+ private:
+  std::string dir_;
+  std::optional<std::string> before_;
+  bool compiled_ = false;
+};
+
+// The colours a terminal shows text in, followed through the SGR sequences it is sent.
+struct SgrState {
+  int foreground = -1;  // ANSI number 0-15, -1 the terminal's default
+  int background = -1;
+  bool bold = false;
+};
+
+// The state in which the last '#' of `bytes` is shown, starting from `state`, which ends as
+// the state after all of `bytes`.
+SgrState stateAtLastMark(const std::string& bytes, SgrState& state) {
+  SgrState atMark = state;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes[i] == '#') atMark = state;
+    if (bytes[i] != '\x1b' || i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E))
+      ++end;
+    if (end < bytes.size() && bytes[end] == 'm') {
+      std::vector<int> params;
+      std::istringstream in(bytes.substr(i + 2, end - i - 2));
+      std::string p;
+      while (std::getline(in, p, ';'))
+        params.push_back(p.empty() ? 0 : std::stoi(p));
+      if (params.empty()) params.push_back(0);
+      for (const int v : params) {
+        if (v == 0) state = SgrState{};
+        if (v == 1) state.bold = true;
+        if (v >= 30 && v <= 37) state.foreground = v - 30;
+        if (v >= 90 && v <= 97) state.foreground = v - 90 + 8;
+        if (v == 39) state.foreground = -1;
+        if (v >= 40 && v <= 47) state.background = v - 40;
+        if (v >= 100 && v <= 107) state.background = v - 100 + 8;
+        if (v == 49) state.background = -1;
+      }
+    }
+    i = end + 1;
+  }
+  return atMark;
+}
+
+TEST(TextRenderer, SixteenColoursNeedNoMoreThan256Pairs) {
+  const SixteenColoursIn256Pairs entry;
+  ASSERT_TRUE(entry.compiled()) << "tic (ncurses-bin) could not compile the test's terminal";
+  RecordedTerminal t(SixteenColoursIn256Pairs::kName);
+  ASSERT_TRUE(t.screen().started());
+  EXPECT_EQ(t.screen().depth(), hosts::ColourDepth::Sixteen);
+  // DOS numbers blue as bit 0 and red as bit 2, ANSI the other way round.
+  constexpr int kAnsiOfDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  SgrState state;
+  stateAtLastMark(t.take(), state);
+  // Every combination of the 16 colours, white on black (the PC's default) among them.
+  for (int background = 0; background < 16; ++background) {
+    for (int foreground = 0; foreground < 16; ++foreground) {
+      t.screen().put(9, 39, U'#', foreground, background);
+      ASSERT_TRUE(t.screen().update());
+      const SgrState shown = stateAtLastMark(t.take(), state);
+      EXPECT_EQ(shown.foreground, kAnsiOfDos[foreground]) << foreground << " on " << background;
+      EXPECT_EQ(shown.background, kAnsiOfDos[background]) << foreground << " on " << background;
+      EXPECT_FALSE(shown.bold) << foreground << " on " << background;
+    }
   }
 }
 
