@@ -1,11 +1,7 @@
 // Benchmarks of the terminal host's drawing: bytes and time per sample of a run in unit "s"
 // with 8 channels, and one frame of the 640 x 480 surface through each presenter.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <memory>
+#include <cstddef>
 #include <string>
 
 #include "core/main_loop.h"
@@ -14,6 +10,7 @@
 #include "diagram/diagram_frame.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/terminal/curses_screen.h"
+#include "hosts/terminal/recorded_terminal.h"
 #include "hosts/terminal/surface_presenter.h"
 #include "hosts/terminal/text_presenter.h"
 #include "platform/machine.h"
@@ -36,38 +33,6 @@ class SteppingClockHost final : public platform::Host {
   std::uint32_t hundredths_ = 10u * 360000u;
 };
 
-// curses writing into a scratch file: counts the bytes a terminal would get.
-class CountingTerminal {
- public:
-  CountingTerminal() {
-    hosts::useUtf8Locale();
-    out_ = std::tmpfile();
-    in_ = std::fopen("/dev/null", "r");
-    screen_ = std::make_unique<hosts::CursesScreen>(out_, in_, "xterm-256color");
-    screen_->resize(25, 80);
-  }
-  ~CountingTerminal() {
-    screen_.reset();
-    std::fclose(out_);
-    std::fclose(in_);
-  }
-  hosts::CursesScreen& screen() { return *screen_; }
-  // Bytes written since the last call.
-  long take() {
-    std::fflush(out_);
-    struct stat st {};
-    fstat(fileno(out_), &st);
-    if (ftruncate(fileno(out_), 0) != 0) return -1;
-    std::fseek(out_, 0, SEEK_SET);
-    return static_cast<long>(st.st_size);
-  }
-
- private:
-  std::FILE* out_ = nullptr;
-  std::FILE* in_ = nullptr;
-  std::unique_ptr<hosts::CursesScreen> screen_;
-};
-
 // A run in unit "s" with 8 channels on the simulated converter, display "A": each iteration
 // takes one sample and draws one frame (the worst case: the host draws at most 60 frames a
 // second while unit "s" takes 100 samples).
@@ -81,18 +46,18 @@ void BM_TerminalBytesPerSample(benchmark::State& state) {
   startMainLoop();
   settings.xUnit = "s";
   settings.channelCount = 8;
-  CountingTerminal terminal;
+  terminal_testing::RecordedTerminal terminal("xterm-256color");
   hosts::drawTextScreen(terminal.screen(), platform::machine().screen);
   terminal.screen().update();
-  const long fullFrame = terminal.take();
-  long bytes = 0;
+  const std::size_t fullFrame = terminal.take().size();
+  std::size_t bytes = 0;
   for (auto _ : state) {
     host.step();
-    ++sampleNo;
+    if (sampleNo > 600) sampleNo = 0;  // as a continuous run wraps
     takeSample();
     hosts::drawTextScreen(terminal.screen(), platform::machine().screen);
     terminal.screen().update();
-    bytes += terminal.take();
+    bytes += terminal.take().size();
   }
   state.counters["bytes_per_sample"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
@@ -112,16 +77,16 @@ void BM_SurfaceFrame(benchmark::State& state) {
   startMainLoop();
   settings.channelCount = 8;
   drawDiagramFrame();
-  CountingTerminal terminal;
+  terminal_testing::RecordedTerminal terminal("xterm-256color");
   const auto presenter = hosts::makeSurfacePresenter(kind);
   state.SetLabel(presenter->name());
-  long bytes = 0;
+  std::size_t bytes = 0;
   for (auto _ : state) {
     // A whole frame each time: a drawn pixel, and nothing left on the terminal to reuse.
     platform::machine().surface.plotPixel(320, 240, static_cast<int>(state.iterations() % 16));
     terminal.screen().invalidate();
     presenter->draw(terminal.screen(), platform::machine().surface, true);
-    bytes += terminal.take();
+    bytes += terminal.take().size();
   }
   state.counters["bytes_per_frame"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);

@@ -87,11 +87,11 @@ class PseudoTerminal {
   }
   bool ready() const { return savedOut_ >= 0; }
   // The program thread's share of a core over the measured seconds (once the program ended).
-  double share() const { return share_; }
+  double share() const { return share_.load(); }
 
  private:
   clockid_t programClock_{};
-  double share_ = 0;
+  std::atomic<double> share_{0};  // written by the reader thread before it types Alt-X
   int master_ = -1;
   int slave_ = -1;
   int savedIn_ = -1;

@@ -73,16 +73,21 @@ TEST_F(ChannelScanTest, KeepsOnlyTheSecondAnswer) {
   ports.answer(100);
   ports.answer(200);
   scanChannels(recordStep);
-  EXPECT_EQ(channelTable[1].value, 200 / 1023.0 * 5.0);
+  EXPECT_EQ(channelTable[1].value, 0.9775171065493646);  // 200 counts
 }
 
 TEST_F(ChannelScanTest, ScalesFiveVoltsPer1023Counts) {
+  // Divided by 1023 first, then times 5: the other order gives 2.0002443792766376 for 409.25,
+  // one bit more.
   struct Case {
     double raw;
     double volts;
   };
-  const Case cases[] = {
-      {0, 0.0}, {512, 2.50244379276637}, {1023, 5.0}, {1023.75, 5.00366568914956}};
+  const Case cases[] = {{0, 0.0},
+                        {409.25, 2.000244379276637},
+                        {512, 2.5024437927663734},
+                        {1023, 5.0},
+                        {1023.75, 5.00366568914956}};
   settings.channelCount = 1;
   for (const double calibration : {5.0, 4.5, 0.0}) {
     settings.calibrationVoltage = calibration;  // takes no part in the scaling
@@ -90,10 +95,7 @@ TEST_F(ChannelScanTest, ScalesFiveVoltsPer1023Counts) {
       ports.answer(0);
       ports.answer(c.raw);
       readChannel(1);
-      EXPECT_NEAR(channelTable[1].value, c.volts, 1e-14) << c.raw;
-      if (c.raw == 0 || c.raw == 1023) {
-        EXPECT_EQ(channelTable[1].value, c.volts) << c.raw;
-      }
+      EXPECT_EQ(channelTable[1].value, c.volts) << c.raw << " at " << calibration;
     }
   }
 }

@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,14 +14,16 @@
 #include "core/main_loop.h"
 #include "core/settings.h"
 #include "core/system_reset.h"
-#include "files/working_directory.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "support/file_size_limit.h"
 #include "support/machine_fixture.h"
+#include "support/working_directory.h"
 
 namespace {
 
-using testing_support::fileBytes;
+using testing_support::at;
+using testing_support::readFile;
 
 // A device in memory: what was appended, and room for only so many bytes.
 struct MemoryDevice {
@@ -72,11 +71,7 @@ std::vector<std::string> linesOf(const std::string& bytes) {
   return lines;
 }
 
-constexpr std::uint32_t at(unsigned h, unsigned m, unsigned s, unsigned cs = 0) {
-  return ((h * 60u + m) * 60u + s) * 100u + cs;
-}
-
-const std::string kHeader(app::kRecordHeader.substr(0, app::kRecordHeader.size() - 1));
+const std::string kHeader = "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8";
 
 class SampleRecorderTest : public testing_support::MachineTest {
  protected:
@@ -117,7 +112,7 @@ TEST_F(SampleRecorderTest, HeaderOnlyForAnEmptyFile) {
     const char* after;
   };
   const Case cases[] = {
-      {"", app::kRecordHeader.data()},
+      {"", "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n"},
       {"earlier\n", "earlier\n"},
       // A line cut off by a crash is ended, so that the next line stands on its own.
       {"earlier\n2000-01-01T12:0", "earlier\n2000-01-01T12:0\n"},
@@ -339,9 +334,9 @@ TEST_F(RecordFileTest, AppendsAndWritesTheHeaderOnce) {
     currentTime = {12, 0, 0, 0};
     r.recordSample();
   }
-  EXPECT_EQ(fileBytes("messung.csv"), std::string(app::kRecordHeader) +
-                                          "2000-01-01T12:00:00.00,1,0,1.25,,,,,,,\n"
-                                          "2000-01-01T12:00:00.00,2,0,1.25,,,,,,,\n");
+  EXPECT_EQ(readFile("messung.csv"), kHeader + "\n" +
+                                         "2000-01-01T12:00:00.00,1,0,1.25,,,,,,,\n"
+                                         "2000-01-01T12:00:00.00,2,0,1.25,,,,,,,\n");
 }
 
 TEST_F(RecordFileTest, NeverTruncatesAFileThatIsThere) {
@@ -350,7 +345,7 @@ TEST_F(RecordFileTest, NeverTruncatesAFileThatIsThere) {
   std::string error;
   ASSERT_TRUE(r.open("messung.csv", error)) << error;
   ASSERT_TRUE(r.close(error)) << error;
-  EXPECT_EQ(fileBytes("messung.csv"), "Zeit,Dg,Nr\nalt\n");
+  EXPECT_EQ(readFile("messung.csv"), "Zeit,Dg,Nr\nalt\n");
 }
 
 TEST_F(RecordFileTest, DirectoryInTheWayFailsAtOpen) {
@@ -361,39 +356,20 @@ TEST_F(RecordFileTest, DirectoryInTheWayFailsAtOpen) {
   EXPECT_NE(error.find("Zugriff verweigert"), std::string::npos) << error;
 }
 
-// A file size limit makes the kernel take only the part of a line that fits, then refuse.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(RecordFileTest, LineThatDoesNotFitIsTakenBack) {
   app::PosixRecordFile file;
   ASSERT_EQ(file.open("messung.csv").error, 0);
   const std::string line = "2000-01-01T12:00:00.00,1,0,1.25,,,,,,,\n";
   int failure = 0;
   {
-    const FileSizeLimit limit(2 * line.size() + line.size() / 2);
+    const testing_support::FileSizeLimit limit(2 * line.size() + line.size() / 2);
+    ASSERT_TRUE(limit.ok());
     for (int k = 0; k < 3 && failure == 0; ++k)
       failure = file.append(line);
   }
   EXPECT_EQ(failure, EFBIG);
   EXPECT_EQ(platform::dosErrorFromErrno(failure), 101);
-  EXPECT_EQ(fileBytes("messung.csv"), line + line);
+  EXPECT_EQ(readFile("messung.csv"), line + line);
 }
 
 }  // namespace

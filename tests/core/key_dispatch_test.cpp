@@ -1,10 +1,8 @@
 // The key dispatch: every Alt row with its condition met and not met, plain keys, Esc, the end.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/key_dispatch.h"
 #include "core/main_loop.h"
@@ -12,11 +10,10 @@
 #include "core/system_reset.h"
 #include "platform/console.h"
 #include "platform/halt.h"
-#include "support/machine_fixture.h"
+#include "support/working_directory.h"
 
 namespace {
 
-using testing_support::MachineTest;
 using testing_support::screenText;
 
 // Where a command's drawing shows: a text expected at a position after the key.
@@ -38,23 +35,9 @@ struct Case {
   Shows shows;                  // column 0: nothing new shows, the screen stays as it was
 };
 
-class KeyDispatchTest : public MachineTest {
+// The data file of Alt-P goes into a folder of the test's own.
+class KeyDispatchTest : public testing_support::WorkingDirectoryTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    // The data file of Alt-P goes into a folder of the test's own.
-    folder_ =
-        std::filesystem::temp_directory_path() / ("orvenka-dispatch-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
-    MachineTest::TearDown();
-  }
-
   // Zero start, the start screen, a mark in the menu bar and one inside the frame.
   void startFresh(const Case& c) {
     resetSystem();
@@ -88,10 +71,6 @@ class KeyDispatchTest : public MachineTest {
     }
     return true;
   }
-
- private:
-  std::filesystem::path folder_;
-  std::filesystem::path previous_;
 };
 
 TEST_F(KeyDispatchTest, AltRowsWithTheirConditions) {

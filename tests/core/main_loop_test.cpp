@@ -12,11 +12,8 @@
 
 namespace {
 
+using testing_support::at;
 using testing_support::MachineTest;
-
-constexpr std::uint32_t at(unsigned h, unsigned m, unsigned s, unsigned cs = 0) {
-  return ((h * 60u + m) * 60u + s) * 100u + cs;
-}
 
 struct Observed {
   std::int16_t sampleNo = -1;

@@ -6,10 +6,10 @@
 
 #include "core/main_loop.h"
 #include "core/settings.h"
-#include "diagram/constant_converter.h"
 #include "diagram/diagram_frame.h"
 #include "diagram/surface_checks.h"
 #include "diagram/trace_plot.h"
+#include "support/constant_converter.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -25,7 +25,7 @@ class ConstantSignalTest : public testing_support::MachineTest {
     MachineTest::SetUp();
     machine().ports = &converter;
   }
-  diagram_checks::ConstantConverter converter;
+  testing_support::ConstantConverter converter;
 };
 
 TEST_F(ConstantSignalTest, ThreeChannelsEachJoinedToItself) {

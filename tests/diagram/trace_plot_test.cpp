@@ -21,10 +21,7 @@ using diagram_checks::pixel;
 using diagram_checks::PixelSurface;
 using diagram_checks::surfaceEquals;
 using diagram_checks::textAt;
-
-constexpr std::uint32_t at(unsigned h, unsigned m, unsigned s, unsigned cs = 0) {
-  return ((h * 60u + m) * 60u + s) * 100u + cs;
-}
+using testing_support::at;
 
 class TracePlotTest : public testing_support::MachineTest {
  protected:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/form_script.h"
 #include "support/program_run.h"
 
 namespace fs = std::filesystem;
@@ -86,10 +87,8 @@ TEST_F(RecordRun, SecondRunAppendsWithoutASecondHeader) {
 
 TEST_F(RecordRun, ConstantAndRampOnTwoChannels) {
   // Two channels through the options form (row 8), then a run of eleven minutes, stopped.
-  std::string script = "key alt-o\nkey n\nline\nline\nline\nline 2\n";
-  for (int row = 9; row <= 19; ++row)
-    script += "line\n";
-  script += "line\nkey j\nkey alt-e\nwait 12m\nsnapshot end\nkey alt-t\nwait 5m\n";
+  const std::string script = testing_support::formScript({{8, "2"}}) +
+                             "key alt-e\nwait 12m\nsnapshot end\nkey alt-t\nwait 5m\n";
   ASSERT_EQ(run(script, "--clock 09:59:30 --sim 1=const:1.25,2=ramp:0:2:10m --record messung.csv"),
             0)
       << stderrText();

@@ -65,6 +65,7 @@ TEST_P(ScriptGolden, SnapshotsMatchTheGoldenFiles) {
     for (const auto& e : fs::directory_iterator(out)) {
       fs::copy_file(e.path(), golden / e.path().filename());
     }
+    GTEST_SKIP() << "golden updated: " << golden.string();
   }
   ASSERT_TRUE(fs::exists(golden)) << "no golden files for " << name
                                   << " (run with ORVENKA_UPDATE_GOLDEN=1, then look at them)";

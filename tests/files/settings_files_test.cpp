@@ -1,24 +1,21 @@
 // The options file and the data file: their bytes, and the runtime errors of failed writes.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "core/settings.h"
 #include "files/settings_files.h"
-#include "files/working_directory.h"
 #include "platform/file_output.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "support/file_size_limit.h"
+#include "support/working_directory.h"
 
 namespace {
 
-using testing_support::fileBytes;
+using testing_support::readFile;
 using testing_support::screenText;
 
 // The worked example: the defaults, fifteen lines with CR LF after each.
@@ -71,9 +68,9 @@ platform::ProgramHalt haltOf(void (*write)()) {
 
 TEST_F(SettingsFilesTest, DefaultsGiveTheWorkedExample) {
   writeOptionsFile();
-  EXPECT_EQ(fileBytes("Orvenka.opt"), kDefaultLines);
+  EXPECT_EQ(readFile("Orvenka.opt"), kDefaultLines);
   writeDataFile();
-  EXPECT_EQ(fileBytes("Orvenka.dat"), kDefaultLines + kPlaceholderLine);
+  EXPECT_EQ(readFile("Orvenka.dat"), kDefaultLines + kPlaceholderLine);
 }
 
 TEST_F(SettingsFilesTest, EveryWriteReplacesTheWholeFile) {
@@ -81,10 +78,10 @@ TEST_F(SettingsFilesTest, EveryWriteReplacesTheWholeFile) {
   std::ofstream("Orvenka.dat") << std::string(2000, 'x');
   writeOptionsFile();
   writeOptionsFile();
-  EXPECT_EQ(fileBytes("Orvenka.opt"), kDefaultLines);
+  EXPECT_EQ(readFile("Orvenka.opt"), kDefaultLines);
   writeDataFile();
   writeDataFile();
-  EXPECT_EQ(fileBytes("Orvenka.dat"), kDefaultLines + kPlaceholderLine);
+  EXPECT_EQ(readFile("Orvenka.dat"), kDefaultLines + kPlaceholderLine);
 }
 
 TEST_F(SettingsFilesTest, DataFileNameNamesTheDataFileInBoth) {
@@ -93,8 +90,8 @@ TEST_F(SettingsFilesTest, DataFileNameNamesTheDataFileInBoth) {
   writeOptionsFile();
   ASSERT_TRUE(std::filesystem::exists("Lauf1.dat"));
   EXPECT_FALSE(std::filesystem::exists("Orvenka.dat"));
-  EXPECT_EQ(lineOf(fileBytes("Lauf1.dat"), 2), "Lauf1.dat");
-  EXPECT_EQ(lineOf(fileBytes("Orvenka.opt"), 2), "Lauf1.dat");
+  EXPECT_EQ(lineOf(readFile("Lauf1.dat"), 2), "Lauf1.dat");
+  EXPECT_EQ(lineOf(readFile("Orvenka.opt"), 2), "Lauf1.dat");
 }
 
 TEST_F(SettingsFilesTest, NumbersInTheirFileForms) {
@@ -104,7 +101,7 @@ TEST_F(SettingsFilesTest, NumbersInTheirFileForms) {
   settings.channelCount = 8;
   settings.calibrationVoltage = 4.5;
   writeOptionsFile();
-  const std::string bytes = fileBytes("Orvenka.opt");
+  const std::string bytes = readFile("Orvenka.opt");
   EXPECT_EQ(lineOf(bytes, 3), " 5.0000000000E-01");
   EXPECT_EQ(lineOf(bytes, 5), "8");
   EXPECT_EQ(lineOf(bytes, 7), "0");
@@ -118,7 +115,7 @@ TEST_F(SettingsFilesTest, TextsAreWrittenAsTheirCp437Bytes) {
       "fling \xE1";  // "Prüfling ß"
   settings.channelUnit = "mV";
   writeOptionsFile();
-  const std::string bytes = fileBytes("Orvenka.opt");
+  const std::string bytes = readFile("Orvenka.opt");
   EXPECT_EQ(lineOf(bytes, 6), "mV");
   EXPECT_EQ(lineOf(bytes, 15),
             "Pr\x81"
@@ -131,8 +128,8 @@ TEST_F(SettingsFilesTest, FlagsAndDisplayModeAreNotStored) {
   settings.displayMode = "D";
   writeOptionsFile();
   writeDataFile();
-  EXPECT_EQ(fileBytes("Orvenka.opt"), kDefaultLines);
-  EXPECT_EQ(fileBytes("Orvenka.dat"), kDefaultLines + kPlaceholderLine);
+  EXPECT_EQ(readFile("Orvenka.opt"), kDefaultLines);
+  EXPECT_EQ(readFile("Orvenka.dat"), kDefaultLines + kPlaceholderLine);
 }
 
 TEST_F(SettingsFilesTest, PortAddressFollowsTheTextWritten) {
@@ -201,17 +198,14 @@ TEST_F(SettingsFilesTest, FullDeviceFailsAtTheFirstLine) {
 // A file that may grow no further takes the lines that fit and part of the next; the program
 // ends with 101 and the file stays as far as its writing got.
 TEST_F(SettingsFilesTest, ShortWriteEndsWith101AndKeepsWhatWasWritten) {
-  rlimit previous{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-  void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = previous;
-  small.rlim_cur = 40;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const platform::ProgramHalt halt = haltOf(writeOptionsFile);
-  setrlimit(RLIMIT_FSIZE, &previous);
-  std::signal(SIGXFSZ, previousHandler);
+  platform::ProgramHalt halt;
+  {
+    const testing_support::FileSizeLimit limit(40);
+    ASSERT_TRUE(limit.ok());
+    halt = haltOf(writeOptionsFile);
+  }
   EXPECT_EQ(halt.code, 101);
-  EXPECT_EQ(fileBytes("Orvenka.opt"), kDefaultLines.substr(0, 40));
+  EXPECT_EQ(readFile("Orvenka.opt"), kDefaultLines.substr(0, 40));
 }
 
 TEST_F(SettingsFilesTest, FileNamesAreCp437) {

@@ -15,10 +15,10 @@
 #include "core/main_loop.h"
 #include "core/settings.h"
 #include "core/system_reset.h"
-#include "files/working_directory.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "support/working_directory.h"
 
 namespace {
 

@@ -5,39 +5,41 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/sample_recorder.h"
 #include "core/main_loop.h"
 #include "core/settings.h"
-#include "files/working_directory.h"
 #include "hosts/ports/simulated_converter.h"
 #include "support/allocation_counter.h"
+#include "support/form_script.h"
+#include "support/working_directory.h"
 
 namespace {
 
 // Every command the program has, in both display modes and all three units, with runs that
 // end by themselves, wrap in continuous measurement, stop and resume.
-constexpr const char* kLongRun =
-    R"(# unit "s", 8 channels, continuous, every field changed, options file written
-key alt-o n
-line Messung
-line 2.7
-line $3F8
-line 8
-line mV
-line 3
-line s
-line 20
-line U
-line 2.5
-line 0.5
-line 2
-line 4.5
-line Zelle 1
-line j
-line j
-key j
-key alt-d esc alt-a esc alt-s alt-l esc
+std::string longRun() {
+  using testing_support::formScript;
+  return
+      // unit "s", 8 channels, continuous, every field changed, options file written
+      formScript({{5, "Messung"},
+                  {6, "2.7"},
+                  {7, "$3F8"},
+                  {8, "8"},
+                  {9, "mV"},
+                  {10, "3"},
+                  {11, "s"},
+                  {12, "20"},
+                  {13, "U"},
+                  {14, "2.5"},
+                  {15, "0.5"},
+                  {16, "2"},
+                  {17, "4.5"},
+                  {18, "Zelle 1"},
+                  {19, "j"}},
+                 "j") +
+      R"(key alt-d esc alt-a esc alt-s alt-l esc
 key alt-e
 wait 10s
 key alt-i
@@ -52,55 +54,24 @@ key alt-s alt-t
 wait 100ms
 key alt-s alt-w
 wait 2s
-# the form over the diagram: once kept at once, once walked through unchanged
 key alt-o j
-key alt-o n
-line
-line
-line
-line
-line
-line
-line
-line
-line
-line
-line
-line
-line
-line
-line
-line n
-key j
-wait 1s
+)" +
+      // the form over the diagram: once kept at once (above), once walked through unchanged
+      formScript({}, "n") +
+      R"(wait 1s
 key alt-n
 wait 2s
 key alt-t
 wait 1s
-# unit "m", not continuous: a run of 601 samples ends by itself, then one resume
-key alt-o n
-line
-line
-line
-line
-line
-line
-line m
-line
-line
-line
-line
-line
-line
-line
-line n
-line n
-key j
-key alt-e
+)" +
+      // unit "m", not continuous: a run of 601 samples ends by itself, then one resume
+      formScript({{11, "m"}, {19, "n"}}, "n") +
+      R"(key alt-e
 wait 11m
 key alt-w
 wait 3s
-# unit "h": a run in both displays, a failed key or two on the way
+# unit "h": a run in both displays, a failed key or two on the way (fields that ask again
+# take more lines than the form has rows)
 key alt-o n
 line
 line abc
@@ -132,6 +103,7 @@ wait 2m
 key alt-n alt-g alt-n
 snapshot end
 )";
+}
 
 class NoAllocationTest : public testing_support::WorkingDirectoryTest {};
 
@@ -142,7 +114,7 @@ TEST_F(NoAllocationTest, ALongRunAllocatesNothingAfterStart) {
   std::string error;
   ASSERT_TRUE(recorder.open((folder() / "samples.csv").string(), error)) << error;
   app::installSampleRecorder(&recorder);
-  useScript(kLongRun);
+  useScript(longRun());
 
   testing_support::AllocationWindow window;
   bool reachedEnd = false;
@@ -165,9 +137,9 @@ TEST_F(NoAllocationTest, ALongRunAllocatesNothingAfterStart) {
   EXPECT_EQ(settings.continuous, "j");
   EXPECT_EQ(settings.channelCount, 8);
   EXPECT_EQ(settings.displayMode, "A");
-  EXPECT_FALSE(testing_support::fileBytes("Orvenka.opt").empty());
-  EXPECT_FALSE(testing_support::fileBytes("Messung.dat").empty());
-  EXPECT_GT(testing_support::fileBytes(folder() / "samples.csv").size(), 1000u);
+  EXPECT_FALSE(testing_support::readFile("Orvenka.opt").empty());
+  EXPECT_FALSE(testing_support::readFile("Messung.dat").empty());
+  EXPECT_GT(testing_support::readFile(folder() / "samples.csv").size(), 1000u);
 }
 
 // The counter itself counts: an allocation inside the window is seen, one outside it is not.

@@ -2,9 +2,7 @@
 // the channels read as an empty bus while the device is gone, the backend tries to open it
 // again once a second, and the readings are right again as soon as it is back.
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,54 +10,15 @@
 #include "core/main_loop.h"
 #include "core/settings.h"
 #include "hosts/ports/serial_modem_ports.h"
+#include "support/fake_modem_io.h"
+#include "support/form_script.h"
 #include "support/machine_fixture.h"
 
 namespace {
 
-using hosts::ModemRequest;
+using testing_support::FakeModemIo;
 
-// A tty whose 8250 is in loop-back mode (CTS follows RTS, so every answer bit is the complement
-// of the bit sent), on a USB adapter that can be pulled out: then every call on the open
-// descriptor fails with EIO and opening fails with ENOENT until it is plugged in again.
-class PluggableLoopbackIo final : public hosts::ModemIo {
- public:
-  bool present = true;
-  int opens = 0;
-  int callsWhileGone = 0;
-
-  int open(const std::string&) override {
-    ++opens;
-    if (!present) return -ENOENT;
-    lines_ = TIOCM_DTR | TIOCM_RTS;  // a tty raises both lines when it opens
-    return ++generation_ + 2;        // a new descriptor for each plug-in
-  }
-  void close(int) override {}
-  int lines(int fd, ModemRequest request, int& bits) override {
-    if (!present || fd != generation_ + 2) {
-      ++callsWhileGone;
-      return EIO;
-    }
-    if (request == ModemRequest::Set) lines_ |= bits;
-    if (request == ModemRequest::Clear) lines_ &= ~bits;
-    if (request == ModemRequest::Get) bits = lines_ | ((lines_ & TIOCM_RTS) ? TIOCM_CTS : 0);
-    return 0;
-  }
-
- private:
-  int lines_ = 0;
-  int generation_ = 0;
-};
-
-// The volts a loop-back gives for a control word: step i sends character 13 - i (a "0" sends
-// 0, anything else 1) and answers its complement, worth 512 / 2^(i - 1) counts.
-double loopbackVolts(std::string_view word) {
-  double counts = 0;
-  for (int step = 1; step <= 12; ++step) {
-    const bool sent = word[static_cast<std::size_t>(12 - step)] != '0';
-    if (!sent) counts += 512.0 / (1 << (step - 1));
-  }
-  return counts / 1023.0 * 5.0;
-}
+constexpr const char* kDevice = "/dev/ttyUSB0";
 
 struct Reading {
   std::int64_t ms;
@@ -78,8 +37,11 @@ void noteReading() {
 class SerialFaultTest : public testing_support::MachineTest {};
 
 TEST_F(SerialFaultTest, ADeviceThatVanishesAndComesBackLeavesTheRunGoing) {
-  PluggableLoopbackIo io;
-  hosts::SerialModemPorts ports({"/dev/ttyUSB0"}, io);
+  // A tty whose 8250 is in loop-back mode (CTS follows RTS, so every answer bit is the
+  // complement of the bit sent), on a USB adapter that can be pulled out.
+  FakeModemIo io(kDevice, {.loopBack = true});
+  io.record = false;  // counts only: the run makes half a million calls
+  hosts::SerialModemPorts ports({kDevice}, io);
   ASSERT_EQ(ports.openNamedDevice(), 0);
   machine().ports = &ports;
   std::vector<Reading> readings;
@@ -87,15 +49,18 @@ TEST_F(SerialFaultTest, ADeviceThatVanishesAndComesBackLeavesTheRunGoing) {
   gReadings = &readings;
   machine().sampleObserver = noteReading;
   // Unit "s", 8 channels, continuous; pulled out 2 s into the run, back 3 s later.
-  useScript(
-      "key alt-o n\nline\nline\nline\nline 8\nline\nline\nline s\n"
-      "line\nline\nline\nline\nline\nline\nline\nline j\nline n\nkey j\n"
-      "key alt-e\nwait 2s\nsnapshot gone\nwait 3s\nsnapshot back\nwait 3s\n");
+  useScript(testing_support::formScript({{8, "8"}, {11, "s"}, {19, "j"}}, "n") +
+            "key alt-e\nwait 2s\nsnapshot gone\nwait 3s\nsnapshot back\nwait 3s\n");
+  int opensBeforeGone = 0;
   int opensWhileGone = 0;
   host().setSnapshotHandler([&](std::string_view name) {
-    io.present = name == "back";
-    if (name == "back") opensWhileGone = io.opens;
-    if (name == "gone") io.opens = 0;
+    if (name == "gone") {
+      io.unplug(kDevice);
+      opensBeforeGone = io.openCount();
+    } else {
+      opensWhileGone = io.openCount() - opensBeforeGone;
+      io.plugIn(kDevice);
+    }
   });
   startMainLoop();
   EXPECT_EQ(turnUntilEnd(), 0);
@@ -105,7 +70,7 @@ TEST_F(SerialFaultTest, ADeviceThatVanishesAndComesBackLeavesTheRunGoing) {
   constexpr std::int64_t kBackMs = 5000;
   double expected[9] = {};
   for (int n = 1; n <= 8; ++n)
-    expected[n] = loopbackVolts(channelTable[n].ControlWord);
+    expected[n] = testing_support::loopbackRaw(channelTable[n].ControlWord.view()) / 1023.0 * 5.0;
   // A sample at every hundredth of the 8 s, two at the start: the run never paused.
   ASSERT_EQ(readings.size(), 801u);
   std::int64_t firstGoodAgain = -1;
@@ -131,7 +96,7 @@ TEST_F(SerialFaultTest, ADeviceThatVanishesAndComesBackLeavesTheRunGoing) {
   EXPECT_LE(opensWhileGone, 3);
   EXPECT_GE(opensWhileGone, 2);
   // One call failed when it went; after that no call is made on it until the next try.
-  EXPECT_EQ(io.callsWhileGone, 1);
+  EXPECT_EQ(io.failedCalls, 1);
   EXPECT_GT(firstGoodAgain, kBackMs);
   EXPECT_LE(firstGoodAgain, kBackMs + 1000);
   EXPECT_EQ(ports.readPort(0x2FC) & 3, 3);  // DTR and RTS on again after the exchanges

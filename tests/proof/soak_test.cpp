@@ -6,18 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "core/main_loop.h"
 #include "core/settings.h"
-#include "files/working_directory.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
-#include "platform/number_text.h"
 #include "support/allocation_counter.h"
+#include "support/form_script.h"
+#include "support/working_directory.h"
 
 namespace {
 
@@ -74,12 +76,9 @@ TEST_F(SoakTest, ContinuousUnitSecondsKeepsItsCountsAndEndsOnTheRightScreen) {
   hosts::HeadlessHost::Options options;
   options.startHundredths = kStart;
   // The form: 8 channels, unit "s", continuous, and no options file.
-  useScript(
-      "key alt-o n\nline\nline\nline\nline 8\nline\nline\nline s\n"
-      "line\nline\nline\nline\nline\nline\nline\nline j\nline n\nkey j\n"
-      "key alt-e\nwait " +
-          wait + "\nsnapshot end\n",
-      options);
+  useScript(testing_support::formScript({{8, "8"}, {11, "s"}, {19, "j"}}, "n") +
+                "key alt-e\nwait " + wait + "\nsnapshot end\n",
+            options);
   gSamples = 0;
   gFirstWrong = 0;
   machine().sampleObserver = checkSample;
@@ -90,7 +89,7 @@ TEST_F(SoakTest, ContinuousUnitSecondsKeepsItsCountsAndEndsOnTheRightScreen) {
   host().setSnapshotHandler([&](std::string_view name) {
     counting->pause();
     hosts::writeSnapshotFiles(folder().string(), std::string(name));
-    endScreen = testing_support::fileBytes(folder() / "end.txt");
+    endScreen = testing_support::readFile(folder() / "end.txt");
   });
   testing_support::AllocationWindow window;
   counting = &window;
@@ -131,9 +130,9 @@ TEST_F(SoakTest, ContinuousUnitSecondsKeepsItsCountsAndEndsOnTheRightScreen) {
   for (int n = 1; n <= 8; ++n) {
     const double volts = converter.conversion(n - 1, endMs) / 4.0 / 1023.0 * 5.0;
     EXPECT_EQ(channelTable[n].value, volts) << n;
-    const std::string expected = "   Kanal" + std::to_string(n) + ": " +
-                                 std::string(platform::realScreenForm(volts, 10).view()) + " Volt";
-    EXPECT_EQ(lineOf(endScreen, n + 7).substr(3, expected.size()), expected) << n;
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "   Kanal%d: %.10f Volt", n, volts);
+    EXPECT_EQ(lineOf(endScreen, n + 7).substr(3, std::strlen(expected)), expected) << n;
   }
 }
 

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/working_directory.h"
+#include "support/working_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -244,7 +244,7 @@ TEST_F(TerminalFaultTest, ATerminalThatGoesAwayEndsTheProgramWithWholeLines) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   program.hangUp();
   EXPECT_EQ(program.waitExit(), 128 + SIGHUP);
-  const std::string csv = testing_support::fileBytes(folder() / "run.csv");
+  const std::string csv = testing_support::readFile(folder() / "run.csv");
   ASSERT_GT(csv.size(), 0u);
   EXPECT_EQ(csv.back(), '\n');
   std::size_t lines = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,12 @@
 #include "platform/machine.h"
 
 namespace testing_support {
+
+// A time of day in hundredths, as the headless host's clock takes it: at(12, 0, 0, 50) is
+// 12:00:00.50.
+constexpr std::uint32_t at(unsigned h, unsigned m, unsigned s, unsigned cs = 0) {
+  return ((h * 60u + m) * 60u + s) * 100u + cs;
+}
 
 // Runs the whole program (runMainLoop) on a headless host with `script`; returns the exit code.
 // `onSnapshot` is called at every `snapshot NAME` instead of writing files. Fails the test on

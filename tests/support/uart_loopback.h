@@ -16,18 +16,7 @@
 #include <vector>
 
 #include "hosts/ports/modem_io.h"
-
-// The serial core's bits for the 8250's OUT1, OUT2 and loop-back (asm-generic/termios.h; the C
-// library leaves them out).
-#ifndef TIOCM_OUT1
-#define TIOCM_OUT1 0x2000
-#endif
-#ifndef TIOCM_OUT2
-#define TIOCM_OUT2 0x4000
-#endif
-#ifndef TIOCM_LOOP
-#define TIOCM_LOOP 0x8000
-#endif
+#include "support/fake_modem_io.h"
 
 namespace testing_support {
 
@@ -156,12 +145,6 @@ class UartLoopback {
   bool held_ = false;   // locked and answering: the destructor puts the lines back
   bool armed_ = false;  // loop-back set: the destructor and fatal signals clear it
   std::string reason_;
-};
-
-// One system call of the serial backend as it went through the seam.
-struct ModemCall {
-  hosts::ModemRequest request;
-  int bits;  // the lines switched (Set, Clear), or 0 (Get)
 };
 
 // The real system calls, each one recorded on its way through.

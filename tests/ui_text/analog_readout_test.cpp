@@ -6,52 +6,22 @@
 
 #include "core/settings.h"
 #include "platform/console.h"
-#include "platform/ports.h"
+#include "support/constant_converter.h"
 #include "support/machine_fixture.h"
 #include "ui_text/analog_readout.h"
 #include "ui_text/frame_menus.h"
 
 namespace {
 
+using testing_support::at;
 using testing_support::MachineTest;
 using testing_support::screenText;
-
-// A converter that answers every exchange with one fixed reading: at each rising edge of DTR
-// (the clock) it moves to the next of its twelve answer bits, most significant first, and
-// shows that bit on CTS (bit 1 = CTS off). The control register reads back its last value.
-class FixedReadingConverter final : public platform::PortBackend {
- public:
-  explicit FixedReadingConverter(double reading)
-      : quarters_(static_cast<std::uint16_t>(reading * 4)) {}
-
-  std::uint8_t readPort(std::uint16_t address) override {
-    if ((address & 7) == 4) return control_;
-    if ((address & 7) == 6) {
-      const bool bit = step_ > 0 && ((quarters_ >> (12 - step_)) & 1) != 0;
-      return bit ? 0x00 : 0x10;
-    }
-    return 0xFF;
-  }
-  void writePort(std::uint16_t address, std::uint8_t value) override {
-    if ((address & 7) != 4) return;
-    if ((control_ & 1) == 0 && (value & 1) != 0) step_ = step_ % 12 + 1;
-    control_ = value;
-  }
-
- private:
-  std::uint16_t quarters_;
-  std::uint8_t control_ = 0;
-  int step_ = 0;
-};
-
-constexpr std::uint32_t at(unsigned h, unsigned m, unsigned s, unsigned cs = 0) {
-  return ((h * 60u + m) * 60u + s) * 100u + cs;
-}
 
 class AnalogReadoutTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
+    converter_.quarters.fill(2048);  // 512 counts on every channel: 2.5024437928 V
     machine().ports = &converter_;
     setDefaults();
     drawFrame();
@@ -64,7 +34,7 @@ class AnalogReadoutTest : public MachineTest {
   }
 
  private:
-  FixedReadingConverter converter_{512};
+  testing_support::ConstantConverter converter_;
 };
 
 TEST_F(AnalogReadoutTest, DefaultChannelShowsItsVoltsFromColumn5OfRow8) {

@@ -44,48 +44,59 @@ TEST_F(FrameMenusTest, StartScreen) {
   expectGoldenScreen("start_screen");
 }
 
-TEST_F(FrameMenusTest, MenusAndScreens) {
-  struct Case {
-    const char* golden;
-    void (*draw)();
-  };
-  const Case cases[] = {
-      {"datei_menu", showFileMenu},
-      {"start_menu", showStartMenu},
-      // The Anzeige menu, drawn later, covers the Start menu's right edge in column 24.
-      {"start_and_anzeige_menus",
-       [] {
-         showStartMenu();
-         showDisplayMenu();
-       }},
-      {"load_placeholder", showLoadPlaceholder},
-      {"menu_bar_stop",
-       [] {
-         RunState = "ON";
-         drawMenuBar();
-       }},
-      {"info_screen", showInfoScreen},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.golden);
-    MachineTest::SetUp();
-    startMainLoop();
-    c.draw();
-    expectGoldenScreen(c.golden);
-  }
+// Each screen drawn from zero start on the start screen, compared with its golden files.
+struct GoldenCase {
+  const char* golden;
+  void (*draw)();
+};
+
+class MenuScreenTest : public FrameMenusTest, public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(MenuScreenTest, MatchesItsGoldenScreen) {
+  GetParam().draw();
+  expectGoldenScreen(GetParam().golden);
 }
 
-TEST_F(FrameMenusTest, EscAfterAMenuRestoresTheEmptyFrame) {
-  const char* sequences[] = {"alt-d esc",       "alt-s esc", "alt-a esc",
-                             "alt-s alt-a esc", "alt-l esc", "alt-i alt-d esc esc"};
-  for (const char* keys : sequences) {
-    SCOPED_TRACE(keys);
-    MachineTest::SetUp();
-    startMainLoop();
-    dispatchQueued(keys);
-    expectGoldenScreen("start_screen", false);
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MenuScreenTest,
+    ::testing::Values(
+        GoldenCase{"datei_menu", showFileMenu}, GoldenCase{"start_menu", showStartMenu},
+        // The Anzeige menu, drawn later, covers the Start menu's right edge in column 24.
+        GoldenCase{"start_and_anzeige_menus",
+                   [] {
+                     showStartMenu();
+                     showDisplayMenu();
+                   }},
+        GoldenCase{"load_placeholder", showLoadPlaceholder},
+        GoldenCase{"menu_bar_stop",
+                   [] {
+                     RunState = "ON";
+                     drawMenuBar();
+                   }},
+        GoldenCase{"info_screen", showInfoScreen}),
+    [](const ::testing::TestParamInfo<GoldenCase>& info) {
+      return std::string(info.param.golden);
+    });
+
+// Esc after each menu (and after a menu over another) leaves the start screen as it was.
+class EscAfterMenuTest : public FrameMenusTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EscAfterMenuTest, RestoresTheEmptyFrame) {
+  dispatchQueued(GetParam());
+  expectGoldenScreen("start_screen", false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, EscAfterMenuTest,
+                         ::testing::Values("alt-d esc", "alt-s esc", "alt-a esc", "alt-s alt-a esc",
+                                           "alt-l esc", "alt-i alt-d esc esc"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == ' ' || c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(FrameMenusTest, RunItemReadsStopWhileARunStartsOrIsOn) {
   struct Case {

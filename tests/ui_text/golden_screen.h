@@ -57,8 +57,9 @@ inline void writeLines(const std::filesystem::path& path, const std::vector<std:
 }
 
 // Compares the text screen, text and colours, with tests/ui_text/golden/NAME.{txt,attr}, naming
-// every row that differs. With ORVENKA_UPDATE_GOLDEN set and `update`, writes the files first
-// (look at them before committing); checks that only reuse another test's golden pass false.
+// every row that differs. With ORVENKA_UPDATE_GOLDEN set and `update`, writes the files instead
+// and skips the test: a comparison with what was just written could not fail (look at the files
+// before committing). Checks that only reuse another test's golden pass false.
 inline void expectGoldenScreen(const std::string& name, bool update = true) {
   const std::filesystem::path dir =
       std::filesystem::path(ORVENKA_SOURCE_DIR) / "tests" / "ui_text" / "golden";
@@ -67,6 +68,7 @@ inline void expectGoldenScreen(const std::string& name, bool update = true) {
   if (update && std::getenv("ORVENKA_UPDATE_GOLDEN")) {
     writeLines(dir / (name + ".txt"), text);
     writeLines(dir / (name + ".attr"), attributes);
+    GTEST_SKIP() << "golden updated: " << name;
   }
   const std::vector<std::string> goldenText = readLines(dir / (name + ".txt"));
   const std::vector<std::string> goldenAttributes = readLines(dir / (name + ".attr"));

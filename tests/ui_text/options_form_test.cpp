@@ -12,17 +12,18 @@
 
 #include "core/settings.h"
 #include "core/system_reset.h"
-#include "files/working_directory.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "support/form_script.h"
+#include "support/working_directory.h"
 #include "ui_text/options_form.h"
 
 namespace {
 
-using testing_support::fileBytes;
 using testing_support::pushKeys;
+using testing_support::readFile;
 using testing_support::screenText;
 using testing_support::typeText;
 
@@ -36,14 +37,19 @@ struct Waiting {
 class OptionsFormTest : public testing_support::WorkingDirectoryTest {
  protected:
   // Starts from the defaults (then `adjust`), queues `lines` (each typed, then Enter) and runs
-  // the form. When the queued keys are used up, `atWait` runs and the form is ended there.
-  // Returns true when the form itself returned.
+  // the form. Each time the queued keys are used up, `atWait` runs (it may queue more keys), up
+  // to `waits` times; the next time the form is ended there. Returns true when the form itself
+  // returned.
   bool runForm(const std::vector<std::string>& lines, const std::function<void()>& adjust = {}) {
     setDefaults();
     if (adjust) adjust();
-    useScript("snapshot wait\n");
+    std::string script;
+    for (int k = 0; k < waits; ++k)
+      script += "snapshot wait\n";
+    useScript(script);
     host().setSnapshotHandler([this](std::string_view) {
       waiting = {machine().screen.cursorColumn(), machine().screen.cursorRow()};
+      ++waited;
       if (atWait) atWait();
     });
     for (const std::string& line : lines) {
@@ -75,6 +81,8 @@ class OptionsFormTest : public testing_support::WorkingDirectoryTest {
 
   Waiting waiting;
   std::function<void()> atWait;
+  int waits = 1;   // the times the form may wait for keys before it is ended
+  int waited = 0;  // the times it did
 };
 
 std::string realText(Real value) {
@@ -337,8 +345,9 @@ void expectGolden(const std::string& produced, const char* file) {
   if (std::getenv("ORVENKA_UPDATE_GOLDEN")) {
     std::filesystem::create_directories(golden.parent_path());
     std::ofstream(golden, std::ios::binary) << produced;
+    GTEST_SKIP() << "golden updated: " << file;
   }
-  EXPECT_EQ(produced, fileBytes(golden)) << file;
+  EXPECT_EQ(produced, readFile(golden)) << file;
 }
 
 TEST_F(OptionsFormTest, DefaultScreenMatchesTheGoldenScreen) {
@@ -355,21 +364,32 @@ TEST_F(OptionsFormTest, DefaultScreenMatchesTheGoldenScreen) {
 }
 
 TEST_F(OptionsFormTest, EnterEverywhereWritesTheOptionsFileOnce) {
-  // Enter on every field; at the save question no file has been written yet.
-  atWait = [this] {
-    EXPECT_EQ(waiting.row, 23);
-    EXPECT_FALSE(std::filesystem::exists("Orvenka.opt"));
-    pushKeys("enter");
+  // Enter on every field; at the save question no file has been written yet. Enter there keeps
+  // the standing "j": the file is written, and the form shows again at the keep-question. The
+  // file is taken away there, and "j" leaves the form without writing it again.
+  waits = 2;
+  std::string written;
+  atWait = [&] {
+    if (waited == 1) {
+      EXPECT_EQ(waiting.row, 23);
+      EXPECT_FALSE(std::filesystem::exists("Orvenka.opt"));
+      pushKeys("enter");
+    } else {
+      EXPECT_EQ(waiting.row, 24);
+      EXPECT_EQ(settings.saveOptions, "j");
+      written = readFile("Orvenka.opt");
+      EXPECT_TRUE(std::filesystem::remove("Orvenka.opt"));
+      pushKeys("j");
+    }
   };
-  EXPECT_FALSE(runForm(linesUpTo(23)));
-  // The form shows again and waits at the keep-question, nothing changed.
-  EXPECT_EQ(waiting.row, 23);
-  EXPECT_EQ(machine().screen.cursorRow(), 24);
-  EXPECT_EQ(settings.saveOptions, "j");
-  EXPECT_EQ(fileBytes("Orvenka.opt").substr(0, 25), "Optionen Orvenka V1.003\r\n");
-  const std::string bytes = fileBytes("Orvenka.opt");
-  EXPECT_EQ(bytes.size(), 195u);  // the fifteen lines of the defaults
-  EXPECT_EQ(bytes.substr(bytes.size() - 13), "Akku 700mAh\r\n");
+  EXPECT_TRUE(runForm(linesUpTo(23)));
+  EXPECT_EQ(waited, 2);
+  // The fifteen lines of the defaults, each with CR LF.
+  EXPECT_EQ(written,
+            "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n1\r\nVolt\r\n"
+            "10\r\nh\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n 1.0000000000E+00\r\n"
+            " 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n");
+  EXPECT_FALSE(std::filesystem::exists("Orvenka.opt"));
 }
 
 TEST_F(OptionsFormTest, SaveQuestionWritesAfterEveryLineWhileTheAnswerIsJ) {
@@ -430,10 +450,8 @@ TEST_F(OptionsFormTest, AltOFlowChangesTheRunAndWritesTheOptionsFile) {
   options.startHundredths = 12u * 360000u + 50u;  // 12:00:00.50
   std::int16_t sampled = -1;
   const int code = testing_support::runScript(
-      "key alt-o n\n"
-      "line\nline\nline\nline 3\nline\nline\nline s\n"
-      "line\nline\nline\nline\nline\nline\nline Prüfling\nline\n"
-      "line\nkey j alt-e\nwait 1s\nsnapshot run\nkey alt-x\n",
+      testing_support::formScript({{8, "3"}, {11, "s"}, {18, "Prüfling"}}) +
+          "key alt-e\nwait 1s\nsnapshot run\nkey alt-x\n",
       [&](std::string_view) { sampled = sampleNo; }, options);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(settings.channelCount, 3);
@@ -441,7 +459,7 @@ TEST_F(OptionsFormTest, AltOFlowChangesTheRunAndWritesTheOptionsFile) {
   // The turn of Alt-O took the step of 12:00:00.50 idle; the run starts at .51 with two samples
   // and takes one at every hundredth up to 12:00:01.50.
   EXPECT_EQ(sampled, 2 + 99);
-  EXPECT_EQ(fileBytes("Orvenka.opt"),
+  EXPECT_EQ(readFile("Orvenka.opt"),
             "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n3\r\nVolt\r\n"
             "10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n 1.0000000000E+00\r\n"
             " 1.4500000000E+00\r\n 5.0000000000E+00\r\nPr\x81"
@@ -449,12 +467,10 @@ TEST_F(OptionsFormTest, AltOFlowChangesTheRunAndWritesTheOptionsFile) {
 }
 
 TEST_F(OptionsFormTest, SpeichernWritesTheDataFileNamedInTheForm) {
-  std::string script = "key alt-o n\nline Lauf\n";
-  for (int row = 6; row <= 19; ++row)
-    script += "line\n";
-  script += "line n\nkey j alt-p alt-x\n";
-  EXPECT_EQ(testing_support::runScript(script), 0);
-  EXPECT_EQ(fileBytes("Lauf.dat").substr(0, 35), "Optionen Orvenka V1.003\r\nLauf.dat\r\n");
+  EXPECT_EQ(testing_support::runScript(testing_support::formScript({{5, "Lauf"}}, "n") +
+                                       "key alt-p alt-x\n"),
+            0);
+  EXPECT_EQ(readFile("Lauf.dat").substr(0, 35), "Optionen Orvenka V1.003\r\nLauf.dat\r\n");
   EXPECT_FALSE(std::filesystem::exists("Orvenka.dat"));
   EXPECT_FALSE(std::filesystem::exists("Orvenka.opt"));  // the save answer was "n"
 }

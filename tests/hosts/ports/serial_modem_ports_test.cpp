@@ -5,62 +5,20 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "acquisition/converter_exchange.h"
 #include "core/settings.h"
+#include "support/fake_modem_io.h"
 #include "support/machine_fixture.h"
 
 namespace {
 
 using hosts::ModemRequest;
 using hosts::SerialModemPorts;
-
-struct Call {
-  ModemRequest request;
-  int bits;
-  bool operator==(const Call&) const = default;
-};
-
-// Pretend ttys: each has its line bits; a device can be missing or fail with an errno.
-class FakeModemIo final : public hosts::ModemIo {
- public:
-  struct Device {
-    bool present = true;
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    int failWith = 0;  // errno of every ioctl, 0 = none
-  };
-  std::map<std::string, Device> devices;
-  std::vector<std::string> opened;
-  std::vector<Call> calls;
-  int openCount() const { return static_cast<int>(opened.size()); }
-
-  int open(const std::string& path) override {
-    opened.push_back(path);
-    auto it = devices.find(path);
-    if (it == devices.end() || !it->second.present) return -ENOENT;
-    fds_[next_] = path;
-    return next_++;
-  }
-  void close(int fd) override { fds_.erase(fd); }
-  int lines(int fd, ModemRequest request, int& bits) override {
-    calls.push_back({request, request == ModemRequest::Get ? 0 : bits});
-    auto it = fds_.find(fd);
-    if (it == fds_.end()) return EBADF;
-    Device& d = devices[it->second];
-    if (d.failWith != 0) return d.failWith;
-    if (request == ModemRequest::Get) bits = d.lines;
-    if (request == ModemRequest::Set) d.lines |= bits;
-    if (request == ModemRequest::Clear) d.lines &= ~bits;
-    return 0;
-  }
-
- private:
-  std::map<int, std::string> fds_;
-  int next_ = 3;
-};
+using testing_support::FakeModemIo;
+using testing_support::ModemCall;
 
 class SerialModemPortsTest : public testing_support::MachineTest {
  protected:
@@ -81,7 +39,7 @@ TEST_F(SerialModemPortsTest, ControlWritesSwitchOnlyTheLinesThatChange) {
   io.calls.clear();
   struct Case {
     std::uint8_t write;
-    std::vector<Call> calls;
+    std::vector<ModemCall> calls;
   };
   const Case cases[] = {
       {0x02, {{ModemRequest::Clear, TIOCM_DTR}}},
@@ -122,7 +80,7 @@ TEST_F(SerialModemPortsTest, StatusReadsMapTheInputLinesToBitsFourToSeven) {
     io.devices["/dev/ttyUSB0"].lines = c.lines;
     io.calls.clear();
     EXPECT_EQ(ports.readPort(0x3FE), c.status) << c.lines;
-    EXPECT_EQ(io.calls, (std::vector<Call>{{ModemRequest::Get, 0}}));
+    EXPECT_EQ(io.calls, (std::vector<ModemCall>{{ModemRequest::Get, 0}}));
   }
 }
 
@@ -199,11 +157,44 @@ TEST_F(SerialModemPortsTest, AnExchangeMakesAtMostFortyFiveCalls) {
     io.calls.clear();
     converterExchange();
     int reads = 0;
-    for (const Call& c : io.calls)
+    for (const ModemCall& c : io.calls)
       reads += c.request == ModemRequest::Get;
     EXPECT_EQ(reads, 12) << n;
     EXPECT_LE(io.calls.size(), 45u) << n;
     EXPECT_EQ(io.calls.size(), kCalls[n - 1]) << n;
+  }
+}
+
+// Every pair of control values written one after the other, on a pretend tty.
+TEST(SerialBackendCalls, EveryControlWriteSwitchesOnlyTheDtrAndRtsItChanges) {
+  FakeModemIo io("/dev/ttyS0", {.lines = TIOCM_DTR | TIOCM_RTS | TIOCM_OUT2});
+  SerialModemPorts ports({"/dev/ttyS0"}, io, [] { return std::int64_t{0}; });
+  ASSERT_EQ(ports.openNamedDevice(), 0);
+  ASSERT_EQ(io.calls.size(), 1u);  // opening reads the lines once
+  EXPECT_EQ(io.calls[0].request, ModemRequest::Get);
+  for (int before = 0; before < 256; ++before) {
+    for (int after = 0; after < 256; ++after) {
+      ports.writePort(0x3FC, static_cast<std::uint8_t>(before));
+      io.calls.clear();
+      ports.writePort(0x3FC, static_cast<std::uint8_t>(after));
+      int on = 0;
+      int off = 0;
+      for (const ModemCall& c : io.calls) {
+        ASSERT_NE(c.request, ModemRequest::Get) << before << " " << after;
+        (c.request == ModemRequest::Set ? on : off) |= c.bits;
+        ASSERT_NE(c.bits, 0);
+      }
+      const int changed = (before ^ after) & 3;
+      ASSERT_EQ(on,
+                ((changed & after & 1) ? TIOCM_DTR : 0) | ((changed & after & 2) ? TIOCM_RTS : 0))
+          << before << " " << after;
+      ASSERT_EQ(off,
+                ((changed & before & 1) ? TIOCM_DTR : 0) | ((changed & before & 2) ? TIOCM_RTS : 0))
+          << before << " " << after;
+      // A write that changes neither line makes no call, one per direction of change else.
+      ASSERT_EQ(io.calls.size(), static_cast<std::size_t>((on != 0) + (off != 0)));
+      ASSERT_EQ(ports.readPort(0x3FC), after);
+    }
   }
 }
 

@@ -112,6 +112,12 @@ TEST(SimSignals, NoiseIsDeterministicWithItsMeanAndSpread) {
   const Signal noise{SignalKind::Noise, 1.0, 0.1, 0};
   EXPECT_EQ(hosts::signalVolts(noise, 2, 777), hosts::signalVolts(noise, 2, 777));
   EXPECT_NE(hosts::signalVolts(noise, 2, 777), hosts::signalVolts(noise, 3, 777));
+  // The values of the fixed seed (worked out apart from this code, with the same hash and
+  // Box-Muller step): any other seed, or none, gives others.
+  EXPECT_NEAR(hosts::signalVolts(noise, 2, 0), 1.0683904151911716, 1e-12);
+  EXPECT_NEAR(hosts::signalVolts(noise, 2, 777), 0.8423851965478466, 1e-12);
+  EXPECT_NEAR(hosts::signalVolts(noise, 3, 777), 0.9980880770655228, 1e-12);
+  EXPECT_NEAR(hosts::signalVolts(noise, 5, 60000), 1.0385205423819321, 1e-12);
   double sum = 0;
   double squares = 0;
   constexpr int kCount = 100000;

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "acquisition/channel_scan.h"
 #include "acquisition/converter_exchange.h"
 #include "core/settings.h"
+#include "hosts/ports/port_backends.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -96,6 +100,36 @@ TEST_F(SimulatedConverterTest, NoConverterReadsFullScaleOnEveryChannel) {
   for (std::uint8_t n = 1; n <= 8; ++n) {
     readChannel(n);
     EXPECT_EQ(rawValue, 1023.75) << int{n};
+  }
+}
+
+// "--converter none" builds UARTs with nothing on their lines: whatever the signals, every
+// channel reads full scale through the real exchange. "sim" with the same signals reads them.
+TEST_F(SimulatedConverterTest, ConverterNoneReadsFullScaleThroughTheExchange) {
+  struct Case {
+    const char* converter;
+    const char* sim;
+    double raw;
+  };
+  const Case cases[] = {
+      {"none", "", 1023.75},
+      {"none", "1=const:1,2=const:1,3=const:1,4=const:1,5=const:1,6=const:1,7=const:1,8=const:1",
+       1023.75},
+      {"sim", "1=const:1,2=const:1,3=const:1,4=const:1,5=const:1,6=const:1,7=const:1,8=const:1",
+       204.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.converter) + " " + c.sim);
+    std::string error;
+    const std::unique_ptr<platform::PortBackend> ports =
+        hosts::makePortBackend(c.converter, c.sim, error);
+    ASSERT_TRUE(ports) << error;
+    machine().ports = ports.get();
+    for (std::uint8_t n = 1; n <= 8; ++n) {
+      readChannel(n);
+      EXPECT_EQ(rawValue, c.raw) << int{n};
+    }
+    machine().ports = nullptr;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "acquisition/converter_exchange.h"
 #include "core/settings.h"
 #include "hosts/ports/serial_modem_ports.h"
+#include "support/form_script.h"
 #include "support/machine_fixture.h"
 #include "support/program_run.h"
 #include "support/uart_loopback.h"
@@ -28,25 +29,10 @@ namespace {
 using hosts::ModemRequest;
 using hosts::SerialModemPorts;
 using testing_support::CountingModemIo;
+using testing_support::loopbackRaw;
 using testing_support::ModemCall;
+using testing_support::rtsOn;
 using testing_support::UartLoopback;
-
-// The RTS level of step `step` (1 to 12): the step sends character 13 - step of the word, and
-// only a "0" there switches RTS off.
-bool rtsOn(std::string_view word, int step) {
-  const std::size_t position = static_cast<std::size_t>(13 - step);
-  return !(position <= word.size() && word[position - 1] == '0');
-}
-
-// With CTS wired to RTS inside the chip, the answer bit of a step is the complement of the RTS
-// bit it sent, weighted 512 for step 1 down to 0.25 for step 12.
-double loopbackRaw(std::string_view word) {
-  double raw = 0;
-  double weight = 512;
-  for (int step = 1; step <= 12; ++step, weight /= 2)
-    raw += rtsOn(word, step) ? 0 : weight;
-  return raw;
-}
 
 // The fewest calls of an exchange that starts with the lines at rest (DTR and RTS on): each
 // step's clock fall and rise and its status read, and one call wherever RTS changes, over
@@ -158,18 +144,20 @@ TEST_F(UartLoopbackTest, AScanOfEightChannelsOnTheStandardPortReadsEachOwnValue)
     calls += 2 * fewestCalls(word);
   }
   EXPECT_EQ(static_cast<int>(io.calls.size()), calls);
+  // Channel 1 sends 1,0,0,0,1,1,1,0,1,1,1,1 in step order: 256 + 128 + 64 + 4 comes back.
+  // Channel 8, read last, sends a single 0 in step 8, worth 4.
+  EXPECT_EQ(valueAtStep[1], 452 / 1023.0 * 5.0);
+  EXPECT_EQ(rawValue, 4);
+  EXPECT_EQ(ports.readPort(0x3FC) & 3, 3);  // DTR and RTS on after the exchange
 }
 
 TEST_F(UartLoopbackTest, TheProgramReadsTheLoopbackValuesHeadless) {
   const testing_support::TempFolder folder("uart");
   const fs::path& dir = folder.path();
-  // Alt-O, keep the settings ("n"), then through the fields to "Anzahl Mess-Kanäle": 8, the
-  // rest as they are; the save question takes its "j", and "j" leaves the form. Alt-E starts a
-  // run; its first sample comes at the next full minute.
-  std::ofstream(dir / "s.script") << "key alt-o\nkey n\nline\nline\nline\nline 8\n"
-                                  << "line\nline\nline\nline\nline\nline\nline\nline\nline\nline\n"
-                                  << "line\nline\nkey j\nkey alt-e\nwait 1m\nsnapshot running\n"
-                                  << "key alt-x\n";
+  // The options form with 8 channels ("Anzahl Mess-Kanäle"), the rest as it is, saved. Alt-E
+  // starts a run; its first sample comes at the next full minute.
+  std::ofstream(dir / "s.script") << testing_support::formScript({{8, "8"}})
+                                  << "key alt-e\nwait 1m\nsnapshot running\nkey alt-x\n";
   const testing_support::ProgramResult run = testing_support::runProgram(
       dir, "s.script", std::string("--converter serial:") + testing_support::kUartDevice);
   const std::string screen = testing_support::readFile(dir / "running.txt");
@@ -210,56 +198,6 @@ TEST_F(UartWithoutLoopbackTest, TheProgramNeverSwitchesLoopBackOn) {
   EXPECT_EQ(ports.readPort(0x2FC), 0xFF);
   EXPECT_FALSE(uart_->loopBackOn());
   EXPECT_EQ(uart_->lines() & (TIOCM_OUT1 | TIOCM_OUT2), found & (TIOCM_OUT1 | TIOCM_OUT2));
-}
-
-// A pretend tty for the backend's calls, where no UART is needed.
-class LineModemIo final : public hosts::ModemIo {
- public:
-  int open(const std::string&) override { return 3; }
-  void close(int) override {}
-  int lines(int, ModemRequest request, int& bits) override {
-    calls.push_back({request, request == ModemRequest::Get ? 0 : bits});
-    if (request == ModemRequest::Get) bits = lines_;
-    if (request == ModemRequest::Set) lines_ |= bits;
-    if (request == ModemRequest::Clear) lines_ &= ~bits;
-    return 0;
-  }
-  std::vector<ModemCall> calls;
-
- private:
-  int lines_ = TIOCM_DTR | TIOCM_RTS | TIOCM_OUT2;
-};
-
-TEST(SerialBackendCalls, EveryControlWriteSwitchesOnlyTheDtrAndRtsItChanges) {
-  LineModemIo io;
-  SerialModemPorts ports({"/dev/ttyS0"}, io, [] { return std::int64_t{0}; });
-  ASSERT_EQ(ports.openNamedDevice(), 0);
-  ASSERT_EQ(io.calls.size(), 1u);  // opening reads the lines once
-  EXPECT_EQ(io.calls[0].request, ModemRequest::Get);
-  for (int before = 0; before < 256; ++before) {
-    for (int after = 0; after < 256; ++after) {
-      ports.writePort(0x3FC, static_cast<std::uint8_t>(before));
-      io.calls.clear();
-      ports.writePort(0x3FC, static_cast<std::uint8_t>(after));
-      int on = 0;
-      int off = 0;
-      for (const ModemCall& c : io.calls) {
-        ASSERT_NE(c.request, ModemRequest::Get) << before << " " << after;
-        (c.request == ModemRequest::Set ? on : off) |= c.bits;
-        ASSERT_NE(c.bits, 0);
-      }
-      const int changed = (before ^ after) & 3;
-      ASSERT_EQ(on,
-                ((changed & after & 1) ? TIOCM_DTR : 0) | ((changed & after & 2) ? TIOCM_RTS : 0))
-          << before << " " << after;
-      ASSERT_EQ(off,
-                ((changed & before & 1) ? TIOCM_DTR : 0) | ((changed & before & 2) ? TIOCM_RTS : 0))
-          << before << " " << after;
-      // A write that changes neither line makes no call, one per direction of change else.
-      ASSERT_EQ(io.calls.size(), static_cast<std::size_t>((on != 0) + (off != 0)));
-      ASSERT_EQ(ports.readPort(0x3FC), after);
-    }
-  }
 }
 
 }  // namespace

@@ -4,21 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/machine_fixture.h"
+#include "support/program_run.h"
 
 namespace testing_support {
-
-// The bytes of a file; empty when there is none.
-inline std::string fileBytes(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The files the system writes land in a folder of their own, removed afterwards; the current
 // directory is the one the test started in again when it ends.

@@ -1,5 +1,5 @@
 // A converter on the modem lines that answers each channel with a fixed code, for traces on
-// constant signals.
+// constant signals and fixed readings.
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "platform/ports.h"
 
-namespace diagram_checks {
+namespace testing_support {
 
 // Like the real converter it is pipelined: on every DTR rise it takes the RTS level as the
 // next control bit, and an exchange answers for the control word completed by the exchange
@@ -55,4 +55,4 @@ class ConstantConverter final : public platform::PortBackend {
   std::uint16_t answer_ = 0;
 };
 
-}  // namespace diagram_checks
+}  // namespace testing_support
