@@ -6,8 +6,8 @@
 namespace {
 
 TEST(Cp437, EveryCodeRoundTrips) {
+  // 0x00 shows as a blank, which reads back as 0x20.
   for (int code = 1; code < 256; ++code) {
-    if (code == 0x20) continue;
     EXPECT_EQ(platform::unicodeToCp437(platform::cp437ToUnicode(static_cast<unsigned char>(code))),
               code)
         << code;
