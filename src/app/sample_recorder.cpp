@@ -57,10 +57,8 @@ bool SampleRecorder::open(const std::string& path, std::string& error) {
   close(ignored);
   // Runtime errors name the file in the system's code page, as they do for its own files.
   subject_.clear();
-  for (std::size_t pos = 0; pos < path.size();) {
-    const int code = platform::unicodeToCp437(platform::decodeUtf8(path, pos));
-    subject_.append(code < 0 ? '?' : static_cast<char>(code));
-  }
+  platform::utf8ToCp437(
+      path, [&](char code) { subject_.append(code); }, platform::MissingInCp437::Question);
   const RecordFile::Opened opened = file_->open(path);
   const auto fail = [&](int errnoValue) {
     error = "Aufzeichnung in " + path + " nicht möglich: " +
@@ -126,10 +124,9 @@ void SampleRecorder::append(std::string_view bytes) {
   const int result = file_->append(bytes);
   if (result == 0) return;
   // As the system's own files: a write that the device does not take whole is a full disk.
-  const int code = platform::dosErrorFromErrno(result);
   open_ = false;
   file_->close();
-  runtimeError(code == 160 ? 101 : code, subject_.view());
+  runtimeError(platform::dosWriteErrorFromErrno(result), subject_.view());
 }
 
 bool SampleRecorder::close(std::string& error) {

@@ -1,9 +1,11 @@
-// Code page 437: the table to Unicode, the way back, and CP437 text literals written in UTF-8.
+// Code page 437: the table to Unicode, the way back, text conversions, and CP437 text literals
+// written in UTF-8.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -126,6 +128,39 @@ constexpr std::size_t encodeUtf8(char32_t c, char* out) {
   out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
   out[3] = static_cast<char>(0x80 | (c & 0x3F));
   return 4;
+}
+
+// What a conversion into CP437 does with a character the code page lacks (or a malformed
+// byte): leave it out, or put '?' in its place where the text names something for a reader.
+enum class MissingInCp437 { Drop, Question };
+
+// Calls `put(char)` with the CP437 code of every character of UTF-8 `text`, in order.
+template <class Put>
+constexpr void utf8ToCp437(std::string_view text, Put&& put,
+                           MissingInCp437 missing = MissingInCp437::Drop) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const int code = unicodeToCp437(decodeUtf8(text, pos));
+    if (code >= 0) {
+      put(static_cast<char>(code));
+    } else if (missing == MissingInCp437::Question) {
+      put('?');
+    }
+  }
+}
+
+// Appends the UTF-8 of CP437 `text` to `buffer`, whose first `length` bytes are in use, as
+// many whole characters as fit; returns the new length.
+constexpr std::size_t appendCp437AsUtf8(std::string_view text, std::span<char> buffer,
+                                        std::size_t length) {
+  for (char c : text) {
+    char utf8[4];
+    const std::size_t n = encodeUtf8(cp437ToUnicode(static_cast<unsigned char>(c)), utf8);
+    if (length + n > buffer.size()) break;
+    for (std::size_t i = 0; i < n; ++i)
+      buffer[length++] = utf8[i];
+  }
+  return length;
 }
 
 namespace detail {

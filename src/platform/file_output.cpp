@@ -19,23 +19,19 @@ namespace {
   runtimeError(code, file.name.view());
 }
 
-// A device error while writing or closing is a failed write of the data: 101.
-int writeErrorCode(int errnoValue) {
-  const int code = platform::dosErrorFromErrno(errnoValue);
-  return code == 160 ? 101 : code;
-}
-
 }  // namespace
 
 void rewriteFile(platform::TextFile& file, std::string_view name) {
+  // Rewrite of a file still open closes it first, as DOS does; its descriptor would be lost.
+  if (file.handle >= 0) {
+    ::close(file.handle);
+    file.handle = -1;
+  }
   file.name.assign(name);
   // The system's names are CP437; the file system's are UTF-8.
-  char path[255 * 4 + 1];
-  std::size_t len = 0;
-  for (char c : file.name.view()) {
-    len +=
-        platform::encodeUtf8(platform::cp437ToUnicode(static_cast<unsigned char>(c)), path + len);
-  }
+  char path[255 * 3 + 1];
+  const std::size_t len =
+      platform::appendCp437AsUtf8(file.name.view(), std::span(path, sizeof path - 1), 0);
   path[len] = '\0';
   if (len == 0) fail(file, 2);
   // Create or truncate, as DOS's Rewrite does; the file's mode follows the umask.
@@ -66,7 +62,7 @@ void writeFileLine(platform::TextFile& file, std::string_view text) {
     } else if (w < 0 && errno == EINTR) {
       continue;
     } else {
-      fail(file, w == 0 ? 101 : writeErrorCode(errno));
+      fail(file, w == 0 ? 101 : platform::dosWriteErrorFromErrno(errno));
     }
   }
 }
@@ -77,5 +73,5 @@ void closeFile(platform::TextFile& file) {
   const int result = ::close(file.handle);
   file.handle = -1;
   // After a failed close (EINTR included) the descriptor is gone on Linux: no second try.
-  if (result != 0) runtimeError(writeErrorCode(errno), file.name.view());
+  if (result != 0) runtimeError(platform::dosWriteErrorFromErrno(errno), file.name.view());
 }

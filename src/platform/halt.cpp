@@ -57,6 +57,11 @@ int dosErrorFromErrno(int errnoValue) {
   }
 }
 
+int dosWriteErrorFromErrno(int errnoValue) {
+  const int code = dosErrorFromErrno(errnoValue);
+  return code == 160 ? 101 : code;
+}
+
 }  // namespace platform
 
 void haltProgram(int code) {
@@ -79,12 +84,8 @@ void runtimeError(int code, std::string_view subject) {
   };
   if (!subject.empty()) {
     add(" (");
-    for (char c : subject) {
-      char utf8[4];
-      const std::size_t k =
-          platform::encodeUtf8(platform::cp437ToUnicode(static_cast<unsigned char>(c)), utf8);
-      add(std::string_view(utf8, k));
-    }
+    len = platform::appendCp437AsUtf8(subject,
+                                      std::span(halt.message.data(), halt.message.size() - 1), len);
     add(")");
   }
   halt.messageLength = len;

@@ -23,6 +23,10 @@ std::string_view dosErrorMeaning(int code);
 // The DOS error code for an errno value of a failed file operation.
 int dosErrorFromErrno(int errnoValue);
 
+// The DOS error code for an errno value of a failed write or close of a file: as
+// dosErrorFromErrno, except that a device error there is a failed write of the data (101).
+int dosWriteErrorFromErrno(int errnoValue);
+
 }  // namespace platform
 
 // Ends the program with `code`.

@@ -25,11 +25,10 @@ std::string_view trimLeft(std::string_view s) {
 }  // namespace
 
 void appendCp437Keys(std::string_view text, std::vector<std::uint8_t>& out) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const int code = platform::unicodeToCp437(platform::decodeUtf8(text, pos));
-    if (code > 0) out.push_back(static_cast<std::uint8_t>(code));
-  }
+  // A 0 would start an extended key in the buffer.
+  platform::utf8ToCp437(text, [&](char code) {
+    if (code != 0) out.push_back(static_cast<std::uint8_t>(code));
+  });
 }
 
 bool keyBytesOf(std::string_view name, std::vector<std::uint8_t>& out) {

@@ -22,8 +22,13 @@ struct File {
   }
 };
 
+// Runtime errors name their file in CP437, as the system's own files do; the path is UTF-8.
 [[noreturn]] void fileFailed(const std::string& path) {
-  runtimeError(platform::dosErrorFromErrno(errno), path);
+  const int code = platform::dosErrorFromErrno(errno);
+  std::string subject;
+  platform::utf8ToCp437(
+      path, [&](char c) { subject += c; }, platform::MissingInCp437::Question);
+  runtimeError(code, subject);
 }
 
 void openFile(File& file, const std::string& path) {
@@ -47,13 +52,14 @@ void writeText(const platform::TextScreen& screen, const std::string& path) {
   File file;
   openFile(file, path);
   for (int row = 1; row <= platform::TextScreen::kRows; ++row) {
-    for (int column = 1; column <= platform::TextScreen::kColumns; ++column) {
-      char utf8[4];
-      const std::size_t n =
-          platform::encodeUtf8(platform::cp437ToUnicode(screen.cell(column, row).code), utf8);
-      std::fwrite(utf8, 1, n, file.f);
-    }
-    std::fputc('\n', file.f);
+    char codes[platform::TextScreen::kColumns];
+    for (int column = 1; column <= platform::TextScreen::kColumns; ++column)
+      codes[column - 1] = static_cast<char>(screen.cell(column, row).code);
+    char line[sizeof codes * 3 + 1];  // every CP437 character is at most 3 bytes of UTF-8
+    std::size_t n = platform::appendCp437AsUtf8(std::string_view(codes, sizeof codes),
+                                                std::span(line, sizeof line - 1), 0);
+    line[n++] = '\n';
+    std::fwrite(line, 1, n, file.f);
   }
   closeFile(file, path);
 }
