@@ -19,6 +19,10 @@ int runProgram(platform::Host& host) {
       std::fprintf(stderr, "%.*s\n", static_cast<int>(halt.text().size()), halt.text().data());
     }
     return halt.code;
+  } catch (...) {
+    // Any other end (std::bad_alloc, a host's own failure) leaves no terminal raw either.
+    host.shutdown();
+    throw;
   }
 }
 
