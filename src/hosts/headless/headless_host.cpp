@@ -32,27 +32,27 @@ void HeadlessHost::start() {
   }
 }
 
+std::uint64_t HeadlessHost::virtualHundredths() const {
+  return options_.startHundredths + static_cast<std::uint64_t>(nowMs_ / 10);
+}
+
 platform::ClockTime HeadlessHost::timeOfDay() {
-  const auto hundredths = static_cast<std::uint32_t>(
-      (options_.startHundredths + static_cast<std::uint64_t>(nowMs_ / 10)) %
-      platform::kHundredthsPerDay);
-  return platform::clockTimeOf(hundredths);
+  return platform::clockTimeOf(
+      static_cast<std::uint32_t>(virtualHundredths() % platform::kHundredthsPerDay));
 }
 
 platform::CalendarDate HeadlessHost::dateOf(const platform::ClockTime& t) {
-  const std::uint64_t cs = options_.startHundredths + static_cast<std::uint64_t>(nowMs_ / 10);
-  int day = static_cast<int>(cs / platform::kHundredthsPerDay);
-  const platform::ClockTime now = platform::clockTimeOf(static_cast<std::uint32_t>(cs));
-  if (day > 0 && platform::readingFromYesterday(t, now)) --day;
+  int day = static_cast<int>(virtualHundredths() / platform::kHundredthsPerDay);
+  if (day > 0 && platform::readingFromYesterday(t, timeOfDay())) --day;
   return platform::addDays(options_.startDate, day);
 }
 
-std::int64_t HeadlessHost::msAtNextOccurrence(const platform::ClockTime& t) const {
-  const std::int64_t nowCs = (options_.startHundredths + nowMs_ / 10) % platform::kHundredthsPerDay;
-  std::int64_t delta = static_cast<std::int64_t>(platform::hundredthsOfDay(t)) - nowCs;
-  if (delta <= 0) delta += platform::kHundredthsPerDay;
+std::int64_t HeadlessHost::msWhenReached(std::uint32_t targetOfDay) {
+  const std::uint32_t ahead =
+      platform::hundredthsUntil(timeOfDay(), platform::clockTimeOf(targetOfDay), 0);
+  if (ahead == 0) return nowMs_;  // the clock shows that time now
   // The start of that hundredth on the virtual millisecond clock.
-  return (nowMs_ / 10 + delta) * 10;
+  return (nowMs_ / 10 + ahead) * 10;
 }
 
 void HeadlessHost::runScript() {
@@ -70,7 +70,7 @@ void HeadlessHost::runScript() {
         break;
       case ScriptCommand::Kind::Until:
         waiting_ = true;
-        deadlineMs_ = msAtNextOccurrence(platform::clockTimeOf(cmd.untilHundredths));
+        deadlineMs_ = msWhenReached(cmd.untilHundredths);
         break;
       case ScriptCommand::Kind::Snapshot:
         // Every key queued before it has been read, and the program waits.
@@ -91,7 +91,7 @@ void HeadlessHost::waitForKeyOrTime(const platform::ClockTime& until) {
   for (;;) {
     if (!keys.empty()) return;
     if (waiting_) {
-      const std::int64_t untilMs = msAtNextOccurrence(until);
+      const std::int64_t untilMs = msWhenReached(platform::hundredthsOfDay(until));
       if (untilMs <= deadlineMs_) {
         nowMs_ = untilMs;
         if (untilMs == deadlineMs_) waiting_ = false;

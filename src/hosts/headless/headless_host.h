@@ -42,14 +42,16 @@ class HeadlessHost final : public platform::Host {
   void waitForKey() override;
   bool graphicsAvailable() override { return options_.graphicsAvailable; }
 
-  std::int64_t nowMs() const { return nowMs_; }
-  bool scriptDone() const { return next_ >= script_.commands.size() && !waiting_; }
-
  private:
   // Runs commands until the program has to go on: returns when keys are queued or time may
   // move (a wait is pending). Ends the program at quit and at the end of the script.
   void runScript();
-  std::int64_t msAtNextOccurrence(const platform::ClockTime& t) const;
+  // Hundredths of the virtual clock since midnight of its first day.
+  std::uint64_t virtualHundredths() const;
+  // The virtual millisecond at which the time of day next shows `targetOfDay` (hundredths
+  // since midnight): now when it shows it already, else the start of that hundredth, the next
+  // day when it is earlier.
+  std::int64_t msWhenReached(std::uint32_t targetOfDay);
   void writeSnapshot(const std::string& name);
 
   Options options_;
