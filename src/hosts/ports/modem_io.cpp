@@ -16,7 +16,10 @@ class SystemModemIo final : public ModemIo {
   int open(const std::string& path) override {
     // O_NONBLOCK: no wait for carrier (DCD); O_NOCTTY: the port never becomes our controlling
     // terminal. The line settings (baud rate, framing) stay as they are: no data is sent.
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = -1;
+    do {
+      fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     return fd < 0 ? -errno : fd;
   }
   void close(int fd) override { ::close(fd); }
@@ -24,7 +27,7 @@ class SystemModemIo final : public ModemIo {
     unsigned long code = TIOCMGET;
     if (request == ModemRequest::Set) code = TIOCMBIS;
     if (request == ModemRequest::Clear) code = TIOCMBIC;
-    return ::ioctl(fd, code, &bits) < 0 ? errno : 0;
+    return lineCallResult([&] { return ::ioctl(fd, code, &bits); });
   }
 };
 

@@ -1,6 +1,7 @@
 // The seam between the serial backend and the kernel: opening a tty and its modem-line ioctls.
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 namespace hosts {
@@ -24,5 +25,16 @@ class ModemIo {
 
 // The real system calls.
 ModemIo& systemModemIo();
+
+// The result of a line system call `call` (returning -1 and errno on failure) as
+// ModemIo::lines gives it: 0 or errno. A call that a signal interrupted (EINTR) did nothing
+// and is made again; it is no failure of the device.
+template <class Call>
+int lineCallResult(Call&& call) {
+  for (;;) {
+    if (call() >= 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
 
 }  // namespace hosts
