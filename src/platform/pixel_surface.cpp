@@ -8,14 +8,18 @@
 
 namespace platform {
 
-void PixelSurface::reset() {
+void PixelSurface::restoreDefaults() {
   pixels_.fill(0);
-  open_ = false;
   result_ = kGraphicsOk;
   drawColour_ = 15;
   fillColour_ = 15;
   backgroundColour_ = 0;
   ++generation_;
+}
+
+void PixelSurface::reset() {
+  open_ = false;
+  restoreDefaults();
 }
 
 void PixelSurface::open(bool available) {
@@ -24,13 +28,8 @@ void PixelSurface::open(bool available) {
     result_ = kGraphicsNotDetected;
     return;
   }
-  pixels_.fill(0);
   open_ = true;
-  result_ = kGraphicsOk;
-  drawColour_ = 15;
-  fillColour_ = 15;
-  backgroundColour_ = 0;
-  ++generation_;
+  restoreDefaults();
 }
 
 void PixelSurface::close() {

@@ -30,7 +30,6 @@ class PixelSurface {
   void close();
   bool isOpen() const { return open_; }
   std::int16_t takeResult();  // reading clears it
-  std::int16_t peekResult() const { return result_; }
 
   void setBackgroundColour(int colour);
   void setDrawColour(int colour);
@@ -49,6 +48,8 @@ class PixelSurface {
   std::uint64_t generation() const { return generation_; }
 
  private:
+  // All pixels 0, result 0, white drawing and fill colours, background 0.
+  void restoreDefaults();
   bool drawable();
   void set(int x, int y, std::uint8_t colour) {
     if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) pixels_[y * kWidth + x] = colour;
