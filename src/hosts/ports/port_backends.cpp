@@ -4,14 +4,35 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hosts/ports/serial_modem_ports.h"
 #include "hosts/ports/sim_signals.h"
 #include "hosts/ports/simulated_converter.h"
 
 namespace hosts {
 
+namespace {
+
+// "DEVICE lässt sich nicht öffnen: REASON", with a hint for the usual causes.
+std::string openFailure(const std::string& device, int code) {
+  std::string text = device + " lässt sich nicht öffnen: " + std::strerror(code);
+  if (code == EACCES || code == EPERM) text += " (Mitglied der Gruppe dialout?)";
+  if (code == ENOTTY || code == EINVAL) text += " (keine serielle Schnittstelle)";
+  return text;
+}
+
+}  // namespace
+
+std::string openStartDevice(SerialModemPorts& ports, std::uint16_t base) {
+  const int code = ports.openDeviceAt(base);
+  if (code == 0) return {};
+  return "Warnung: " + openFailure(ports.deviceAt(base), code) +
+         "; bis es sich öffnen lässt, sind die Messwerte ungültig (anderer Port im "
+         "Optionsformular oder --converter serial:GERÄT)";
+}
+
 std::unique_ptr<platform::PortBackend> makePortBackend(std::string_view converter,
-                                                       std::string_view sim, std::string& error) {
+                                                       std::string_view sim, std::string& error,
+                                                       std::string* warning) {
+  if (warning) warning->clear();
   SignalSet signals = defaultSignals();
   if (!sim.empty() && !parseSimSignals(sim, signals, error)) return nullptr;
   if (converter == "sim") return std::make_unique<SimulatedConverterPorts>(signals, true);
@@ -26,11 +47,12 @@ std::unique_ptr<platform::PortBackend> makePortBackend(std::string_view converte
   auto ports = std::make_unique<SerialModemPorts>(options);
   if (!options.device.empty()) {
     if (const int code = ports->openNamedDevice(); code != 0) {
-      error = "--converter: " + options.device + " lässt sich nicht öffnen: " + std::strerror(code);
-      if (code == EACCES) error += " (Mitglied der Gruppe dialout?)";
-      if (code == ENOTTY || code == EINVAL) error += " (keine serielle Schnittstelle)";
+      error = "--converter: " + openFailure(options.device, code);
       return nullptr;
     }
+  } else {
+    const std::string startWarning = openStartDevice(*ports);
+    if (warning) *warning = startWarning;
   }
   return ports;
 }

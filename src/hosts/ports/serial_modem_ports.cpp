@@ -6,26 +6,26 @@
 #include <utility>
 
 #include "hosts/ports/host_clock.h"
+#include "hosts/ports/uart8250.h"
 
 namespace hosts {
 
-namespace {
+using namespace uart8250;
 
-constexpr std::array<std::uint16_t, 4> kStandardBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr std::uint16_t kModemControl = 4;
-constexpr std::uint16_t kModemStatus = 6;
-constexpr std::uint8_t kDtr = 0x01;
-constexpr std::uint8_t kRts = 0x02;
-
-}  // namespace
+// The kernel's TIOCM line bits and the 8250's register bits, both ways, only here.
 
 std::uint8_t modemStatusOf(int tiocm) {
   std::uint8_t status = 0;
-  if (tiocm & TIOCM_CTS) status |= 0x10;
-  if (tiocm & TIOCM_DSR) status |= 0x20;
-  if (tiocm & TIOCM_RNG) status |= 0x40;
-  if (tiocm & TIOCM_CAR) status |= 0x80;
+  if (tiocm & TIOCM_CTS) status |= kCts;
+  if (tiocm & TIOCM_DSR) status |= kDsr;
+  if (tiocm & TIOCM_RNG) status |= kRi;
+  if (tiocm & TIOCM_CAR) status |= kDcd;
   return status;
+}
+
+std::uint8_t modemControlOf(int tiocm) {
+  return static_cast<std::uint8_t>(((tiocm & TIOCM_DTR) ? kDtr : 0) |
+                                   ((tiocm & TIOCM_RTS) ? kRts : 0));
 }
 
 int modemLinesOf(std::uint8_t control) {
@@ -54,13 +54,20 @@ int SerialModemPorts::openNamedDevice() {
   return open(lines_[0]);
 }
 
+int SerialModemPorts::openDeviceAt(std::uint16_t address) {
+  Line* line = lineAt(address);
+  return line ? open(*line) : 0;
+}
+
+std::string SerialModemPorts::deviceAt(std::uint16_t address) {
+  const Line* line = lineAt(address);
+  return line ? line->path : std::string();
+}
+
 SerialModemPorts::Line* SerialModemPorts::lineAt(std::uint16_t address) {
   if (!options_.device.empty()) return &lines_[0];
-  const auto base = static_cast<std::uint16_t>(address & ~7u);
-  for (std::size_t i = 0; i < kStandardBases.size(); ++i) {
-    if (kStandardBases[i] == base) return &lines_[i];
-  }
-  return nullptr;
+  const int index = standardPortIndex(address);
+  return index < 0 ? nullptr : &lines_[static_cast<std::size_t>(index)];
 }
 
 int SerialModemPorts::open(Line& line) {
@@ -75,9 +82,7 @@ int SerialModemPorts::open(Line& line) {
     return error;
   }
   line.fd = fd;
-  line.control =
-      static_cast<std::uint8_t>((line.control & ~(kDtr | kRts)) | ((bits & TIOCM_DTR) ? kDtr : 0) |
-                                ((bits & TIOCM_RTS) ? kRts : 0));
+  line.control = static_cast<std::uint8_t>((line.control & ~(kDtr | kRts)) | modemControlOf(bits));
   return 0;
 }
 
@@ -99,7 +104,7 @@ void SerialModemPorts::lost(Line& line) {
 std::uint8_t SerialModemPorts::readPort(std::uint16_t address) {
   Line* line = lineAt(address);
   if (!line || !ready(*line)) return 0xFF;  // no device: an empty bus
-  switch (address & 7u) {
+  switch (registerOf(address)) {
     case kModemControl:
       return line->control;
     case kModemStatus: {
@@ -117,7 +122,7 @@ std::uint8_t SerialModemPorts::readPort(std::uint16_t address) {
 
 void SerialModemPorts::writePort(std::uint16_t address, std::uint8_t value) {
   Line* line = lineAt(address);
-  if (!line || (address & 7u) != kModemControl || !ready(*line)) return;
+  if (!line || registerOf(address) != kModemControl || !ready(*line)) return;
   const int before = modemLinesOf(line->control);
   const int after = modemLinesOf(value);
   line->control = value;

@@ -35,6 +35,12 @@ class SerialModemPorts final : public platform::PortBackend {
 
   // Opens the named device now and reads its lines; 0, or the errno of the failure.
   int openNamedDevice();
+  // Opens the device that the port at `address` picks (the named one, if any) now, so that a
+  // missing or refused device is known at start; 0, also where no device is picked, or the
+  // errno of the failure. A device that fails is tried again at its next access.
+  int openDeviceAt(std::uint16_t address);
+  // The device file the port at `address` picks; empty where none is.
+  std::string deviceAt(std::uint16_t address);
 
   std::uint8_t readPort(std::uint16_t address) override;
   void writePort(std::uint16_t address, std::uint8_t value) override;
@@ -57,8 +63,10 @@ class SerialModemPorts final : public platform::PortBackend {
   std::array<Line, 4> lines_;  // named device: only the first
 };
 
-// 8250 modem status bits 4 to 7 of the kernel's TIOCM line bits.
+// 8250 modem status bits 4 to 7 (CTS, DSR, RI, DCD) of the kernel's TIOCM line bits.
 std::uint8_t modemStatusOf(int tiocmLines);
+// 8250 modem control bits 0 and 1 (DTR, RTS) of the kernel's TIOCM line bits.
+std::uint8_t modemControlOf(int tiocmLines);
 // TIOCM bits of the DTR (bit 0) and RTS (bit 1) of a modem control register value.
 int modemLinesOf(std::uint8_t modemControl);
 

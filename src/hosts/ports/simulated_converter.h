@@ -16,9 +16,8 @@ namespace hosts {
 // select a channel and start its conversion, which the next exchange sends out (pipelined).
 // Channel k (0 to 7) comes from characters 9, 10 and 11 of the control word (bits 1, 2 and 0
 // of k); a conversion is the voltage in quarter counts of 5 V / 1023, clamped to 0..1023.75.
+// The clock and data levels are DTR and RTS of the UART's modem control register.
 struct ConverterLines {
-  bool dtr = false;             // clock level last written
-  bool rts = false;             // data level last written (towards the converter)
   bool cts = false;             // answer level shown (from the converter); off = answer bit 1
   std::uint16_t controlIn = 0;  // control bits taken in this exchange, first bit highest
   std::uint16_t answer = 0;     // conversion being sent, 12 bits of quarter counts
@@ -39,10 +38,12 @@ class SimulatedConverterPorts final : public platform::PortBackend {
 
  private:
   struct Uart {
-    std::uint8_t modemControl = 0;  // as last written; DTR and RTS drive the converter
+    std::uint8_t modemControl =
+        0;  // as last written; DTR (clock) and RTS (data) drive the converter
     ConverterLines converter;
   };
-  Uart* uartAt(std::uint16_t base);
+  Uart* uartAt(std::uint16_t address);  // nullptr where no standard port decodes it
+  // Moves the converter by the new register value; the register still holds the old one.
   void controlWritten(Uart& uart, std::uint8_t value);
 
   SignalSet signals_;
