@@ -16,6 +16,7 @@ const char* usageText() {
 }
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
+  std::string_view headlessOption;  // the first option given that only a headless run uses
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -59,7 +60,6 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       } else {
         return bad("unbekannte Anzeige");
       }
-      out.displayGiven = true;
     } else if (arg == "--converter") {
       if (!takeValue()) return false;
       if (value == "sim" || value == "none" || value == "serial") {
@@ -78,16 +78,18 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!takeValue()) return false;
       if (value.empty()) return bad("leerer Dateiname");
       out.script = std::string(value);
+      if (headlessOption.empty()) headlessOption = "--script";
     } else if (arg == "--clock") {
       if (!takeValue()) return false;
       const auto t = hosts::parseTimeOfDay(value);
       if (!t) return bad("ungültige Uhrzeit (HH:MM:SS oder HH:MM:SS.cc)");
       out.clockHundredths = *t;
-      out.clockGiven = true;
+      if (headlessOption.empty()) headlessOption = "--clock";
     } else if (arg == "--snapshot-dir") {
       if (!takeValue()) return false;
       if (value.empty()) return bad("leerer Ordnername");
       out.snapshotDir = std::string(value);
+      if (headlessOption.empty()) headlessOption = "--snapshot-dir";
     } else if (arg == "--record") {
       if (!takeValue()) return false;
       if (value.empty()) return bad("leerer Dateiname");
@@ -96,6 +98,11 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       error = "unbekannte Option " + std::string(argv[i]);
       return false;
     }
+  }
+  if (!out.display && !out.script.empty()) out.display = Display::Headless;
+  if (!headlessOption.empty() && out.display != Display::Headless) {
+    error = "Option " + std::string(headlessOption) + " gilt nur mit --display headless";
+    return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -9,13 +10,13 @@ namespace app {
 enum class Display { Terminal, Window, Headless };
 
 struct CommandLine {
-  Display display = Display::Terminal;
-  bool displayGiven = false;
+  // --display; --script alone means headless. Without either the program takes the terminal
+  // when standard input and output are one.
+  std::optional<Display> display;
   std::string converter = "sim";                  // "sim", "none", "serial" or "serial:DEVICE"
   std::string sim;                                // the --sim signals as given
   std::string script;                             // headless script file
   std::uint32_t clockHundredths = 12u * 360000u;  // --clock
-  bool clockGiven = false;
   std::string snapshotDir = ".";
   std::string record;  // --record FILE
   bool help = false;
@@ -23,7 +24,8 @@ struct CommandLine {
 };
 
 // Parses argv. Returns false with `error` naming the bad option (the caller prints it with
-// the usage and exits with status 2).
+// the usage and exits with status 2); --script, --clock and --snapshot-dir belong to the
+// headless display and are bad options with any other.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 
 // The usage text (for --help and after an error).

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/report_error.h"
 #include "app/sample_recorder.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
@@ -21,20 +22,23 @@
 namespace {
 
 int usageError(const std::string& error) {
-  std::fprintf(stderr, "orvenka: %s\n%s", error.c_str(), app::usageText());
+  app::reportError(error);
+  std::fputs(app::usageText(), stderr);
   return 2;
 }
 
 // Builds the converter of --converter and --sim and installs it for every display. A malformed
 // signal or a named device that does not open is a bad option: message, usage, exit status 2,
-// before any screen is touched.
+// before any screen is touched. A standard device that does not open is only a warning there.
 bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBackend>& ports) {
   std::string error;
-  ports = hosts::makePortBackend(cl.converter, cl.sim, error);
+  std::string warning;
+  ports = hosts::makePortBackend(cl.converter, cl.sim, error, &warning);
   if (!ports) {
     usageError(error);
     return false;
   }
+  if (!warning.empty()) app::reportError(warning);
   platform::machine().ports = ports.get();
   return true;
 }
@@ -51,14 +55,13 @@ int runHeadless(const app::CommandLine& cl) {
   hosts::Script script;
   std::string error;
   if (!hosts::parseScript(text, script, error)) {
-    std::fprintf(stderr, "orvenka: %s: %s\n", cl.script.c_str(), error.c_str());
+    app::reportError(cl.script + ": " + error);
     return 2;
   }
   hosts::HeadlessHost::Options options;
   options.startHundredths = cl.clockHundredths;
   options.snapshotDir = cl.snapshotDir;
   hosts::HeadlessHost host(options, std::move(script));
-  platform::machine().host = &host;
   host.start();
   return app::runProgram(host);
 }
@@ -67,7 +70,7 @@ int runTerminal() {
   hosts::TerminalHost host;
   std::string error;
   if (!host.start(error)) {
-    std::fprintf(stderr, "orvenka: %s\n", error.c_str());
+    app::reportError(error);
     return 2;
   }
   return app::runProgram(host);
@@ -78,7 +81,7 @@ int runWindow() {
   hosts::WindowHost host;
   std::string error;
   if (!host.start(error)) {
-    std::fprintf(stderr, "orvenka: %s\n", error.c_str());
+    app::reportError(error);
     return 2;
   }
   return app::runProgram(host);
@@ -102,16 +105,15 @@ int main(int argc, char** argv) {
     std::printf("orvenka %s (Orvenka V1.003)\n", ORVENKA_VERSION);
     return 0;
   }
-  std::unique_ptr<platform::PortBackend> ports;
-  if (!installPorts(cl, ports)) return 2;
-  app::Display display = cl.display;
-  if (!cl.displayGiven && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
+  if (!cl.display && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
+  std::unique_ptr<platform::PortBackend> ports;
+  if (!installPorts(cl, ports)) return 2;
   // Opened before any screen is touched; closed when main returns.
   app::SampleRecorder recorder;
   if (!cl.record.empty() && !app::startRecording(recorder, cl.record)) return 2;
-  switch (display) {
+  switch (cl.display.value_or(app::Display::Terminal)) {
     case app::Display::Headless:
       return runHeadless(cl);
     case app::Display::Terminal:

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 
+#include "app/report_error.h"
 #include "core/main_loop.h"
 #include "core/settings.h"
 #include "platform/cp437.h"
@@ -49,7 +49,7 @@ SampleRecorder::SampleRecorder(std::unique_ptr<RecordFile> file) : file_(std::mo
 SampleRecorder::~SampleRecorder() {
   if (installed == this) installSampleRecorder(nullptr);
   std::string error;
-  if (!close(error)) std::fprintf(stderr, "orvenka: %s\n", error.c_str());
+  if (!close(error)) reportError(error);
 }
 
 bool SampleRecorder::open(const std::string& path, std::string& error) {
@@ -146,7 +146,7 @@ void installSampleRecorder(SampleRecorder* recorder) {
 bool startRecording(SampleRecorder& recorder, const std::string& path) {
   std::string error;
   if (!recorder.open(path, error)) {
-    std::fprintf(stderr, "orvenka: %s\n", error.c_str());
+    reportError(error);
     return false;
   }
   // A file size limit (ulimit -f) would otherwise kill the program at the line that passes it;

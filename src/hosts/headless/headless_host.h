@@ -25,7 +25,7 @@ class HeadlessHost final : public platform::Host {
   HeadlessHost(Options options, Script script);
 
   // Runs the script's first commands (the keys at its top are waiting when the program
-  // starts). Call once the host is installed in the machine.
+  // starts). Call once, before the program runs.
   void start();
 
   // Replaces the snapshot files, for tests that look at the machine at a snapshot instead.
