@@ -25,7 +25,7 @@ std::string openStartDevice(SerialModemPorts& ports, std::uint16_t base) {
   const int code = ports.openDeviceAt(base);
   if (code == 0) return {};
   return "Warnung: " + openFailure(ports.deviceAt(base), code) +
-         "; bis es sich öffnen lässt, sind die Messwerte ungültig (anderer Port im "
+         "; bis es sich öffnen lässt, liest jeder Kanal 0 V (anderer Port im "
          "Optionsformular oder --converter serial:GERÄT)";
 }
 
