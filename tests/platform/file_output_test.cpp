@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "files/working_directory.h"
 #include "platform/file_output.h"
+#include "support/working_directory.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ TEST_F(FileOutputTest, RewriteOfAnOpenFileClosesItFirst) {
   writeFileLine(file, "zweite");
   closeFile(file);
   EXPECT_EQ(openDescriptors(), before);
-  EXPECT_EQ(testing_support::fileBytes("eins.txt"), "erste\r\n");
-  EXPECT_EQ(testing_support::fileBytes("zwei.txt"), "zweite\r\n");
+  EXPECT_EQ(testing_support::readFile("eins.txt"), "erste\r\n");
+  EXPECT_EQ(testing_support::readFile("zwei.txt"), "zweite\r\n");
 }
 
 TEST_F(FileOutputTest, CodePageNamesBecomeUtf8Paths) {

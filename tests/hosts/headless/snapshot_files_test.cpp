@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "files/working_directory.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/halt.h"
+#include "support/working_directory.h"
 
 namespace {
 
