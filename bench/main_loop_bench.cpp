@@ -14,6 +14,7 @@
 #include "core/main_loop.h"
 #include "core/settings.h"
 #include "core/system_reset.h"
+#include "hosts/common/real_clock.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/console.h"
@@ -43,6 +44,9 @@ class RealClockHost final : public platform::Host {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start_)
         .count();
+  }
+  platform::CalendarDate dateOf(const platform::ClockTime& t) override {
+    return hosts::localDateOf(t);
   }
   void delayMs(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   void pollInput() override {}

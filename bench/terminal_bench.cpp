@@ -23,6 +23,7 @@ class SteppingClockHost final : public platform::Host {
   void step() { ++hundredths_; }
   platform::ClockTime timeOfDay() override { return platform::clockTimeOf(hundredths_); }
   std::int64_t elapsedMs() override { return hundredths_ * 10; }
+  platform::CalendarDate dateOf(const platform::ClockTime&) override { return {}; }
   void delayMs(unsigned) override {}
   void pollInput() override {}
   void waitForKeyOrTime(const platform::ClockTime&) override {}

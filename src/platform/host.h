@@ -20,9 +20,8 @@ class Host {
   virtual std::int64_t elapsedMs() = 0;
   virtual void delayMs(unsigned milliseconds) = 0;
   // Date of the day on which the host's clock last showed the time of day `t`, a reading taken
-  // a moment ago: today, or yesterday when the clock has passed midnight since. The default is
-  // the local date of the system clock; hosts with a clock of their own override it.
-  virtual CalendarDate dateOf(const ClockTime& t);
+  // a moment ago: today, or yesterday when the clock has passed midnight since.
+  virtual CalendarDate dateOf(const ClockTime& t) = 0;
 
   // Moves input that has arrived into the key queue; never blocks.
   virtual void pollInput() = 0;

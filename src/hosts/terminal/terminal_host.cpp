@@ -102,12 +102,6 @@ void restoreSignals() {
   sigprocmask(SIG_SETMASK, &gSavedMask, nullptr);
 }
 
-int minTimeout(int a, std::int64_t b) {
-  if (b < 0) return a;
-  const int bi = b > 1000000 ? 1000000 : static_cast<int>(b);
-  return a < 0 ? bi : (a < bi ? a : bi);
-}
-
 }  // namespace
 
 TerminalHost::TerminalHost() = default;
@@ -132,7 +126,7 @@ bool TerminalHost::start(std::string& error) {
   presenter_ = makeSurfacePresenter(detectSurfaceKind());
   installSignals();
   started_ = true;
-  startMs_ = monotonicMs();
+  startClock();
   takeNewSize();
   return true;
 }
@@ -143,14 +137,6 @@ void TerminalHost::shutdown() {
   if (showingSurface_ && presenter_) presenter_->leave(*out_);
   out_->restore();
   restoreSignals();
-}
-
-platform::ClockTime TerminalHost::timeOfDay() {
-  return localTimeOfDay();
-}
-
-std::int64_t TerminalHost::elapsedMs() {
-  return monotonicMs() - startMs_;
 }
 
 void TerminalHost::terminalFailed() {
@@ -169,7 +155,7 @@ void TerminalHost::takeNewSize() {
   whole_ = true;
 }
 
-int TerminalHost::escapeTimeoutMs() const {
+int TerminalHost::inputDeadlineMs() const {
   if (pendingLength_ == 0) return -1;
   const std::int64_t left = lastInputMs_ + kEscapeDelayMs - monotonicMs();
   return left > 0 ? static_cast<int>(left) : 0;
@@ -231,7 +217,6 @@ void TerminalHost::decodeInput() {
 
 int TerminalHost::present() {
   const platform::Machine& m = platform::machine();
-  const std::int64_t now = monotonicMs();
   if (out_->rows() < platform::TextScreen::kRows ||
       out_->columns() < platform::TextScreen::kColumns) {
     if (!noticeShown_ || whole_) {
@@ -253,73 +238,27 @@ int TerminalHost::present() {
     bells_ = m.screen.bells();
     if (!out_->writeRaw("\a", 1)) terminalFailed();
   }
-  const bool surface = platform::monitorShowsSurface(m);
-  if (surface != showingSurface_) {
-    if (showingSurface_ && !presenter_->leave(*out_)) terminalFailed();
-    showingSurface_ = surface;
+  const bool leavingSurface = showingSurface_;
+  if (followDisplayMode()) {
+    if (leavingSurface && !presenter_->leave(*out_)) terminalFailed();
     whole_ = true;
   }
-  if (surface) {
-    if (!whole_ && m.surface.generation() == drawnSurface_) return -1;
-    const std::int64_t due = lastSurfaceFrameMs_ + presenter_->frameIntervalMs();
-    if (!whole_ && now < due) return static_cast<int>(due - now);
-    drawnSurface_ = m.surface.generation();
-    lastSurfaceFrameMs_ = now;
-    const bool whole = whole_;
-    whole_ = false;
+  const int wait = frameWaitMs(showingSurface_ ? presenter_->frameIntervalMs() : kTextFrameMs);
+  if (wait != 0) return wait;
+  const bool whole = whole_;
+  frameDrawn();
+  if (showingSurface_) {
     if (whole) out_->invalidate();
     if (!presenter_->draw(*out_, m.surface, whole)) terminalFailed();
     return -1;
   }
-  if (!whole_ && m.screen.generation() == drawnText_) return -1;
-  const std::int64_t due = lastTextFrameMs_ + kTextFrameMs;
-  if (!whole_ && now < due) return static_cast<int>(due - now);
-  drawnText_ = m.screen.generation();
-  lastTextFrameMs_ = now;
-  if (whole_) {
+  if (whole) {
     out_->erase();
     out_->invalidate();
-    whole_ = false;
   }
   drawTextScreen(*out_, m.screen);
   if (!out_->update()) terminalFailed();
   return -1;
-}
-
-void TerminalHost::pollInput() {
-  service(0);
-  present();
-}
-
-void TerminalHost::waitForKeyOrTime(const platform::ClockTime& until) {
-  const platform::KeyQueue& keys = platform::machine().keys;
-  for (;;) {
-    if (!keys.empty()) return;
-    const std::int64_t left = msUntilTimeOfDay(until);
-    if (left <= 0) return;
-    int timeout = minTimeout(present(), left);
-    timeout = minTimeout(timeout, escapeTimeoutMs());
-    service(timeout);
-  }
-}
-
-void TerminalHost::waitForKey() {
-  const platform::KeyQueue& keys = platform::machine().keys;
-  while (keys.empty()) {
-    const int timeout = minTimeout(present(), escapeTimeoutMs());
-    service(timeout);
-  }
-}
-
-void TerminalHost::delayMs(unsigned milliseconds) {
-  const std::int64_t end = monotonicMs() + milliseconds;
-  for (;;) {
-    const std::int64_t left = end - monotonicMs();
-    if (left <= 0) return;
-    int timeout = minTimeout(present(), left);
-    timeout = minTimeout(timeout, escapeTimeoutMs());
-    service(timeout);
-  }
 }
 
 }  // namespace hosts

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "hosts/common/real_time_host.h"
 #include "hosts/terminal/curses_screen.h"
 #include "hosts/terminal/surface_presenter.h"
-#include "platform/host.h"
 
 namespace hosts {
 
-class TerminalHost final : public platform::Host {
+class TerminalHost final : public RealTimeHost {
  public:
   TerminalHost();
   ~TerminalHost() override;
@@ -24,12 +24,6 @@ class TerminalHost final : public platform::Host {
   // (no terminal description for $TERM).
   bool start(std::string& error);
 
-  platform::ClockTime timeOfDay() override;
-  std::int64_t elapsedMs() override;
-  void delayMs(unsigned milliseconds) override;
-  void pollInput() override;
-  void waitForKeyOrTime(const platform::ClockTime& until) override;
-  void waitForKey() override;
   bool graphicsAvailable() override { return true; }
   void shutdown() override;
 
@@ -39,35 +33,26 @@ class TerminalHost final : public platform::Host {
  private:
   // Takes signals, a new size and waiting input (waiting at most `timeoutMs`, -1: no limit),
   // and turns complete input into keys.
-  void service(int timeoutMs);
+  void service(int timeoutMs) override;
+  int present() override;
+  // Until a lone ESC counts as the Esc key.
+  int inputDeadlineMs() const override;
   void decodeInput();
-  // Draws what changed if a frame is due; returns the milliseconds until the next frame is
-  // due when a change waits for one, else -1.
-  int present();
   void takeNewSize();
-  int escapeTimeoutMs() const;
   [[noreturn]] void terminalFailed();
 
   std::unique_ptr<CursesScreen> out_;
   std::unique_ptr<SurfacePresenter> presenter_;
-  bool started_ = false;
   bool shutDown_ = false;
-  std::int64_t startMs_ = 0;  // monotonic clock at start
 
   // Input: bytes of a sequence not complete yet, and when the last byte came.
   std::array<char, 512> pending_{};
   std::size_t pendingLength_ = 0;
   std::int64_t lastInputMs_ = 0;
 
-  // What the terminal shows.
-  bool whole_ = true;            // next frame repaints everything
-  bool noticeShown_ = false;     // the terminal is too small and says so
-  bool showingSurface_ = false;  // the surface, not the text screen
-  std::uint64_t drawnText_ = 0;  // TextScreen generation on the terminal
-  std::uint64_t drawnSurface_ = 0;
-  std::uint64_t bells_ = 0;
-  std::int64_t lastTextFrameMs_ = -1000;
-  std::int64_t lastSurfaceFrameMs_ = -1000;
+  // What the terminal shows besides the frames.
+  bool noticeShown_ = false;  // the terminal is too small and says so
+  std::uint64_t bells_ = 0;   // bells of the text screen rung on the terminal
 };
 
 }  // namespace hosts

@@ -5,7 +5,6 @@
 
 #include <string_view>
 
-#include "hosts/common/real_clock.h"
 #include "hosts/window/window_keys.h"
 #include "platform/cp437.h"
 #include "platform/halt.h"
@@ -17,12 +16,6 @@ namespace {
 
 // The monitor is redrawn at most about 60 times a second.
 constexpr int kFrameMs = 16;
-
-int minTimeout(int a, std::int64_t b) {
-  if (b < 0) return a;
-  const int bi = b > 1000000 ? 1000000 : static_cast<int>(b);
-  return a < 0 ? bi : (a < bi ? a : bi);
-}
 
 // The largest whole scale at which a picture fits the window, and its place in the middle.
 SDL_Rect placement(SDL_Renderer* renderer, int width, int height) {
@@ -76,7 +69,7 @@ bool WindowHost::start(std::string& error) {
     return false;
   }
   SDL_StartTextInput();
-  startMs_ = monotonicMs();
+  startClock();
   return true;
 }
 
@@ -92,14 +85,6 @@ void WindowHost::shutdown() {
   SDL_Quit();
 }
 
-platform::ClockTime WindowHost::timeOfDay() {
-  return localTimeOfDay();
-}
-
-std::int64_t WindowHost::elapsedMs() {
-  return monotonicMs() - startMs_;
-}
-
 void WindowHost::handle(const SDL_Event& event) {
   platform::KeyQueue& keys = platform::machine().keys;
   switch (event.type) {
@@ -107,7 +92,7 @@ void WindowHost::handle(const SDL_Event& event) {
       // Closing the window ends the program as Alt-X does.
       haltProgram(0);
     case SDL_WINDOWEVENT:
-      dirty_ = true;
+      whole_ = true;
       break;
     case SDL_KEYDOWN: {
       const WindowKey key =
@@ -158,28 +143,15 @@ void WindowHost::draw() {
 }
 
 int WindowHost::present() {
-  const platform::Machine& m = platform::machine();
-  const bool surface = platform::monitorShowsSurface(m);
-  if (surface != showingSurface_) {
-    showingSurface_ = surface;
-    dirty_ = true;
-  }
-  const bool changed =
-      surface ? m.surface.generation() != drawnSurface_ : m.screen.generation() != drawnText_;
-  if (!dirty_ && !changed) return -1;
-  const std::int64_t now = monotonicMs();
-  if (!dirty_ && now < lastFrameMs_ + kFrameMs)
-    return static_cast<int>(lastFrameMs_ + kFrameMs - now);
+  if (followDisplayMode()) whole_ = true;
+  const int wait = frameWaitMs(kFrameMs);
+  if (wait != 0) return wait;
   presentNow();
   return -1;
 }
 
 void WindowHost::presentNow() {
-  const platform::Machine& m = platform::machine();
-  drawnSurface_ = m.surface.generation();
-  drawnText_ = m.screen.generation();
-  dirty_ = false;
-  lastFrameMs_ = monotonicMs();
+  frameDrawn();
   draw();
   SDL_RenderPresent(renderer_);
 }
@@ -196,36 +168,6 @@ bool WindowHost::readBack(std::vector<std::uint32_t>& rgb, int& width, int& heig
   for (std::uint32_t& p : rgb)
     p &= 0xFFFFFFu;
   return ok;
-}
-
-void WindowHost::pollInput() {
-  service(0);
-  present();
-}
-
-void WindowHost::waitForKeyOrTime(const platform::ClockTime& until) {
-  const platform::KeyQueue& keys = platform::machine().keys;
-  for (;;) {
-    if (!keys.empty()) return;
-    const std::int64_t left = msUntilTimeOfDay(until);
-    if (left <= 0) return;
-    service(minTimeout(present(), left));
-  }
-}
-
-void WindowHost::waitForKey() {
-  const platform::KeyQueue& keys = platform::machine().keys;
-  while (keys.empty())
-    service(present());
-}
-
-void WindowHost::delayMs(unsigned milliseconds) {
-  const std::int64_t end = monotonicMs() + milliseconds;
-  for (;;) {
-    const std::int64_t left = end - monotonicMs();
-    if (left <= 0) return;
-    service(minTimeout(present(), left));
-  }
 }
 
 }  // namespace hosts

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "hosts/common/real_time_host.h"
 #include "platform/monitor_image.h"
 
 struct SDL_Window;
@@ -16,7 +16,7 @@ union SDL_Event;
 
 namespace hosts {
 
-class WindowHost final : public platform::Host {
+class WindowHost final : public RealTimeHost {
  public:
   WindowHost();
   ~WindowHost() override;
@@ -27,12 +27,6 @@ class WindowHost final : public platform::Host {
   // choose). False with `error` when there is no display.
   bool start(std::string& error);
 
-  platform::ClockTime timeOfDay() override;
-  std::int64_t elapsedMs() override;
-  void delayMs(unsigned milliseconds) override;
-  void pollInput() override;
-  void waitForKeyOrTime(const platform::ClockTime& until) override;
-  void waitForKey() override;
   bool graphicsAvailable() override { return true; }
   void shutdown() override;
 
@@ -44,23 +38,14 @@ class WindowHost final : public platform::Host {
 
  private:
   // Takes the events that have come, waiting at most `timeoutMs` for the first (-1: no limit).
-  void service(int timeoutMs);
+  void service(int timeoutMs) override;
+  int present() override;
   void handle(const SDL_Event& event);
-  // Draws what changed if a frame is due; returns the milliseconds until it is due when a
-  // change waits, else -1.
-  int present();
   void draw();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  bool started_ = false;
-  std::int64_t startMs_ = 0;
-  bool dirty_ = true;  // repaint whatever the generations say (exposed, resized, mode)
-  bool showingSurface_ = false;
-  std::uint64_t drawnText_ = 0;
-  std::uint64_t drawnSurface_ = 0;
-  std::int64_t lastFrameMs_ = -1000;
   platform::MonitorImage image_;
   std::vector<std::uint32_t> argb_;
 };

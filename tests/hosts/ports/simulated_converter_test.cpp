@@ -167,6 +167,7 @@ class ClockHost final : public platform::Host {
   std::int64_t ms = 0;
   platform::ClockTime timeOfDay() override { return {}; }
   std::int64_t elapsedMs() override { return ms; }
+  platform::CalendarDate dateOf(const platform::ClockTime&) override { return {}; }
   void delayMs(unsigned) override {}
   void pollInput() override {}
   void waitForKeyOrTime(const platform::ClockTime&) override {}

@@ -1,0 +1,91 @@
+// The waits of the interactive hosts: show the screens, take input, until a key or a moment.
+#include "hosts/common/real_time_host.h"
+
+#include "hosts/common/real_clock.h"
+#include "platform/machine.h"
+
+namespace hosts {
+
+namespace {
+
+// The shorter of two timeouts in milliseconds, where -1 (or any negative `b`) means none.
+int minTimeout(int a, std::int64_t b) {
+  if (b < 0) return a;
+  const int bi = b > 1000000 ? 1000000 : static_cast<int>(b);
+  return a < 0 ? bi : (a < bi ? a : bi);
+}
+
+}  // namespace
+
+void RealTimeHost::startClock() {
+  startMs_ = monotonicMs();
+}
+
+platform::ClockTime RealTimeHost::timeOfDay() {
+  return localTimeOfDay();
+}
+
+std::int64_t RealTimeHost::elapsedMs() {
+  return monotonicMs() - startMs_;
+}
+
+platform::CalendarDate RealTimeHost::dateOf(const platform::ClockTime& t) {
+  return localDateOf(t);
+}
+
+void RealTimeHost::pollInput() {
+  service(0);
+  present();
+}
+
+void RealTimeHost::waitForKeyOrTime(const platform::ClockTime& until) {
+  const platform::KeyQueue& keys = platform::machine().keys;
+  for (;;) {
+    if (!keys.empty()) return;
+    const std::int64_t left = msUntilTimeOfDay(until);
+    if (left <= 0) return;
+    service(minTimeout(minTimeout(present(), left), inputDeadlineMs()));
+  }
+}
+
+void RealTimeHost::waitForKey() {
+  const platform::KeyQueue& keys = platform::machine().keys;
+  while (keys.empty())
+    service(minTimeout(present(), inputDeadlineMs()));
+}
+
+void RealTimeHost::delayMs(unsigned milliseconds) {
+  const std::int64_t end = monotonicMs() + milliseconds;
+  for (;;) {
+    const std::int64_t left = end - monotonicMs();
+    if (left <= 0) return;
+    service(minTimeout(minTimeout(present(), left), inputDeadlineMs()));
+  }
+}
+
+bool RealTimeHost::followDisplayMode() {
+  const bool surface = platform::monitorShowsSurface(platform::machine());
+  if (surface == showingSurface_) return false;
+  showingSurface_ = surface;
+  return true;
+}
+
+int RealTimeHost::frameWaitMs(int intervalMs) const {
+  if (whole_) return 0;
+  const platform::Machine& m = platform::machine();
+  const bool changed = showingSurface_ ? m.surface.generation() != drawnSurface_
+                                       : m.screen.generation() != drawnText_;
+  if (!changed) return -1;
+  const std::int64_t left = lastFrameMs_ + intervalMs - monotonicMs();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void RealTimeHost::frameDrawn() {
+  const platform::Machine& m = platform::machine();
+  drawnText_ = m.screen.generation();
+  drawnSurface_ = m.surface.generation();
+  lastFrameMs_ = monotonicMs();
+  whole_ = false;
+}
+
+}  // namespace hosts
