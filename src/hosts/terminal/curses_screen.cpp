@@ -96,6 +96,13 @@ void CursesScreen::restore() {
   std::fflush(out_);
 }
 
+void CursesScreen::suspend() {
+  if (!screen_) return;
+  set_term(screen_);
+  if (!isendwin()) endwin();
+  std::fflush(out_);
+}
+
 void CursesScreen::setUpColours() {
   depth_ = ColourDepth::Mono;
   if (!has_colors() || start_color() == ERR) return;

@@ -28,6 +28,9 @@ class CursesScreen {
   bool started() const { return screen_ != nullptr; }
   // Gives the terminal back as it was (main screen, echo, line mode). Idempotent.
   void restore();
+  // Gives the terminal back for a while (Ctrl-Z); the next update takes it over again, with
+  // its modes and cursor as they were, and repaints every cell.
+  void suspend();
 
   int rows() const;
   int columns() const;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 #include "hosts/common/real_clock.h"
 #include "hosts/terminal/key_decoder.h"
@@ -26,6 +27,7 @@ constexpr int kTextFrameMs = 16;
 
 volatile std::sig_atomic_t gStopSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gSuspend = 0;
 
 void onStopSignal(int signalNumber) {
   gStopSignal = signalNumber;
@@ -33,51 +35,74 @@ void onStopSignal(int signalNumber) {
 void onResize(int) {
   gResized = 1;
 }
+void onSuspend(int) {
+  gSuspend = 1;
+}
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Every signal the host takes, and what it does with it: the stop signals end the program; a
+// new size, and a return after the process was stopped from outside (SIGSTOP), mean a whole
+// new frame; Ctrl-Z (SIGTSTP) gives the terminal back and stops.
+struct CaughtSignal {
+  int number;
+  void (*handler)(int);
+};
+constexpr CaughtSignal kCaughtSignals[] = {
+    {SIGINT, onStopSignal},  {SIGTERM, onStopSignal}, {SIGHUP, onStopSignal},
+    {SIGQUIT, onStopSignal}, {SIGWINCH, onResize},    {SIGCONT, onResize},
+    {SIGTSTP, onSuspend},
+};
+
 // The signals stay blocked while the program runs and are taken only inside ppoll, so none
-// can slip in between a check and the sleep.
+// can slip in between a check and the sleep, and none runs in the middle of a frame.
 sigset_t gWaitMask;
 sigset_t gSavedMask;
-struct sigaction gSavedActions[6];
+struct sigaction gSavedActions[std::size(kCaughtSignals)];
 
+// Installed before curses starts: curses puts handlers of its own on SIGINT, SIGTERM, SIGTSTP
+// and SIGWINCH where it finds the default action (and leaves them there after it ends), and
+// its SIGTSTP handler would redraw at any moment, even in the middle of a frame.
 void installSignals() {
   sigset_t blocked;
   sigemptyset(&blocked);
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  int i = 0;
-  for (const int s : kStopSignals) {
-    action.sa_handler = onStopSignal;
-    sigaction(s, &action, &gSavedActions[i++]);
-    sigaddset(&blocked, s);
+  std::size_t i = 0;
+  for (const CaughtSignal& c : kCaughtSignals) {
+    action.sa_handler = c.handler;
+    sigaction(c.number, &action, &gSavedActions[i++]);
+    sigaddset(&blocked, c.number);
   }
-  // A new size, and the return from Ctrl-Z (curses repaints its cells then, an inline image
-  // must be sent again): both mean a whole new frame.
-  action.sa_handler = onResize;
-  sigaction(SIGWINCH, &action, &gSavedActions[i]);
-  sigaction(SIGCONT, &action, &gSavedActions[i + 1]);
-  sigaddset(&blocked, SIGWINCH);
-  sigaddset(&blocked, SIGCONT);
   sigprocmask(SIG_BLOCK, &blocked, &gSavedMask);
   gWaitMask = gSavedMask;
-  for (const int s : kStopSignals)
-    sigdelset(&gWaitMask, s);
-  sigdelset(&gWaitMask, SIGWINCH);
-  sigdelset(&gWaitMask, SIGCONT);
+  for (const CaughtSignal& c : kCaughtSignals)
+    sigdelset(&gWaitMask, c.number);
   // A terminal that went away must give a write error, not kill the process unrestored.
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-// The first stop signal that waits, blocked, to be taken (0: none).
-int pendingStopSignal() {
+// Takes a signal that waits, blocked, without running its handler.
+void takePending(int signalNumber) {
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signalNumber);
+  const timespec now{};
+  sigtimedwait(&one, nullptr, &now);
+}
+
+bool isPending(int signalNumber) {
   sigset_t pending;
   sigemptyset(&pending);
   sigpending(&pending);
+  return sigismember(&pending, signalNumber) == 1;
+}
+
+// The first stop signal that waits, blocked, to be taken (0: none).
+int pendingStopSignal() {
   for (const int s : kStopSignals) {
-    if (sigismember(&pending, s) == 1 && sigismember(&gSavedMask, s) == 0) return s;
+    if (isPending(s) && sigismember(&gSavedMask, s) == 0) return s;
   }
   return 0;
 }
@@ -86,20 +111,35 @@ void restoreSignals() {
   // A stop signal that came while the program was already ending is taken here, still
   // blocked: a hang-up is seen by the read (POLLHUP) while its SIGHUP is still pending, and
   // once unblocked with its old action it would kill the process half way through its exit
-  // path, before the exit status and any runtime error line.
-  for (int s = pendingStopSignal(); s != 0; s = pendingStopSignal()) {
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, s);
-    const timespec now{};
-    sigtimedwait(&one, nullptr, &now);
-  }
-  int i = 0;
-  for (const int s : kStopSignals)
-    sigaction(s, &gSavedActions[i++], nullptr);
-  sigaction(SIGWINCH, &gSavedActions[i], nullptr);
-  sigaction(SIGCONT, &gSavedActions[i + 1], nullptr);
+  // path, before the exit status and any runtime error line. A Ctrl-Z then would only hold
+  // the ending up.
+  for (int s = pendingStopSignal(); s != 0; s = pendingStopSignal())
+    takePending(s);
+  if (isPending(SIGTSTP) && sigismember(&gSavedMask, SIGTSTP) == 0) takePending(SIGTSTP);
+  std::size_t i = 0;
+  for (const CaughtSignal& c : kCaughtSignals)
+    sigaction(c.number, &gSavedActions[i++], nullptr);
   sigprocmask(SIG_SETMASK, &gSavedMask, nullptr);
+}
+
+// Stops the process as Ctrl-Z stops a program without a handler of its own, so the shell
+// reports it as stopped by the terminal; returns once the process is continued. (A process
+// group with no shell to continue it, an orphaned one, is not stopped, as for any program.)
+void stopAsCtrlZDoes() {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &byDefault, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  raise(SIGTSTP);                            // waits, blocked
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // taken here: the process stops
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);    // continued
+  sigaction(SIGTSTP, &ours, nullptr);
+  // The SIGCONT of the return waits, blocked; the repaint it asks for follows at once.
+  takePending(SIGCONT);
 }
 
 }  // namespace
@@ -116,15 +156,16 @@ bool TerminalHost::start(std::string& error) {
     return false;
   }
   useUtf8Locale();
+  installSignals();
   out_ = std::make_unique<CursesScreen>(stdout, stdin);
   if (!out_->started()) {
     const char* term = std::getenv("TERM");
     error = std::string("das Terminal \"") + (term ? term : "") + "\" ist unbekannt";
     out_.reset();
+    restoreSignals();
     return false;
   }
   presenter_ = makeSurfacePresenter(detectSurfaceKind());
-  installSignals();
   started_ = true;
   startClock();
   takeNewSize();
@@ -145,6 +186,15 @@ void TerminalHost::terminalFailed() {
   if (const int s = pendingStopSignal(); s != 0) haltProgram(signalExitStatus(s));
   const char* name = ttyname(STDOUT_FILENO);
   runtimeError(160, name ? name : "Terminal");
+}
+
+void TerminalHost::suspend() {
+  // Ctrl-Z: the shell gets the terminal back as it was; on the return every cell, and an
+  // inline image, is drawn afresh at the terminal's size then.
+  if (showingSurface_ && !presenter_->leave(*out_)) terminalFailed();
+  out_->suspend();
+  stopAsCtrlZDoes();
+  takeNewSize();
 }
 
 void TerminalHost::takeNewSize() {
@@ -172,6 +222,10 @@ void TerminalHost::service(int timeoutMs) {
   }
   const int ready = ppoll(&input, 1, waitPointer, &gWaitMask);
   if (gStopSignal != 0) haltProgram(signalExitStatus(gStopSignal));
+  if (gSuspend != 0) {
+    gSuspend = 0;
+    suspend();
+  }
   if (gResized != 0) {
     gResized = 0;
     takeNewSize();

@@ -38,6 +38,8 @@ class TerminalHost final : public RealTimeHost {
   // Until a lone ESC counts as the Esc key.
   int inputDeadlineMs() const override;
   void decodeInput();
+  // Gives the terminal back and stops (Ctrl-Z); a whole frame follows the return.
+  void suspend();
   void takeNewSize();
   [[noreturn]] void terminalFailed();
 

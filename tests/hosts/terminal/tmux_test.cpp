@@ -204,6 +204,39 @@ TEST_F(TerminalInTmux, ASmallTerminalShowsANoticeAndResizingRedraws) {
   expectRestored(t, "EXIT=0");
 }
 
+TEST_F(TerminalInTmux, CtrlZGivesTheShellTheTerminalAndFgRepaintsTheScreen) {
+  const Screens expected =
+      headlessScreens(dir_, "key alt-d\nsnapshot s0\nkey esc\nsnapshot s1\nkey alt-x\n", 2);
+  // Typed at the prompt (a sourced script would go on with its next line once the program
+  // stops); the reports come from a file afterwards.
+  const fs::path reports = dir_ / "reports.sh";
+  std::ofstream(reports) << "echo \"EXIT=$?\"\n"
+                         << "stty -a | tr ' ;' '\\n\\n' | grep -qx echo && echo ECHO=on\n"
+                         << "stty -a | tr ' ;' '\\n\\n' | grep -qx icanon && echo ICANON=on\n";
+  Tmux t;
+  t.type(std::string("'") + ORVENKA_BINARY + "' --converter none");
+  t.keys("Enter");
+  EXPECT_NE(t.waitFor("Alt-X = ENDE", true).find("Alt-X = ENDE"), std::string::npos);
+  t.keys("M-d");
+  EXPECT_EQ(t.waitFor(expected.text[0]), expected.text[0]) << "Alt-D";
+  t.keys("C-z");
+  const std::string stopped = t.waitFor("Stopped", true);
+  EXPECT_NE(stopped.find("Stopped"), std::string::npos) << stopped;
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  t.type("fg");
+  t.keys("Enter");
+  EXPECT_EQ(t.waitFor(expected.text[0]), expected.text[0]) << "after fg";
+  EXPECT_EQ(t.format("#{alternate_on}"), "1");
+  t.keys("Escape");
+  EXPECT_EQ(t.waitFor(expected.text[1]), expected.text[1]) << "Esc after fg";
+  t.keys("M-x");
+  for (int i = 0; i < 200 && t.format("#{alternate_on}") != "0"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  t.type(". " + reports.string());
+  t.keys("Enter");
+  expectRestored(t, "EXIT=0");
+}
+
 TEST_F(TerminalInTmux, CtrlCAndSignalsEndTheProgramWithTheTerminalRestored) {
   struct Case {
     const char* how;
