@@ -17,6 +17,7 @@ class FailingHost final : public platform::Host {
   explicit FailingHost(void (*fail)()) : fail_(fail) {}
   platform::ClockTime timeOfDay() override { return platform::clockTimeOf(12u * 360000u); }
   std::int64_t elapsedMs() override { return 0; }
+  platform::CalendarDate dateOf(const platform::ClockTime&) override { return {}; }
   void delayMs(unsigned) override {}
   void pollInput() override {}
   void waitForKeyOrTime(const platform::ClockTime&) override { fail_(); }
