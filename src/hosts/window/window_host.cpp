@@ -7,6 +7,7 @@
 
 #include "hosts/window/window_keys.h"
 #include "platform/cp437.h"
+#include "platform/font8x8.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
 
@@ -127,6 +128,24 @@ void WindowHost::service(int timeoutMs) {
   }
 }
 
+void WindowHost::drawCursor(const platform::TextScreen& screen) {
+  // The PC's text cursor: an underline over the two lowest rows of the 8 x 16 cell, in the
+  // cell's foreground, drawn steadily (a blinking one would wake the program twice a second).
+  // Only the window has it; the snapshots stay the video memory's picture.
+  constexpr int kCellWidth = platform::kGlyphWidth;
+  constexpr int kCellHeight = platform::kGlyphHeight * 2;
+  constexpr int kFirstRow = 14;
+  const int column = screen.cursorColumn();
+  const int row = screen.cursorRow();
+  const std::uint32_t colour =
+      0xFF000000u | platform::kVgaPalette[screen.cell(column, row).foreground & 15];
+  for (int y = (row - 1) * kCellHeight + kFirstRow; y < row * kCellHeight; ++y) {
+    std::uint32_t* line = argb_.data() + static_cast<std::size_t>(y) * image_.width;
+    for (int x = (column - 1) * kCellWidth; x < column * kCellWidth; ++x)
+      line[x] = colour;
+  }
+}
+
 void WindowHost::draw() {
   const platform::Machine& m = platform::machine();
   platform::renderMonitor(m, image_);
@@ -134,6 +153,7 @@ void WindowHost::draw() {
   for (std::size_t i = 0; i < n; ++i) {
     argb_[i] = 0xFF000000u | platform::kVgaPalette[image_.indices[i] & 15];
   }
+  if (!platform::monitorShowsSurface(m)) drawCursor(m.screen);
   SDL_Rect source{0, 0, image_.width, image_.height};
   SDL_UpdateTexture(texture_, &source, argb_.data(), image_.width * 4);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

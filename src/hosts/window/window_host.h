@@ -32,8 +32,9 @@ class WindowHost final : public RealTimeHost {
 
   // Draws the monitor now, whatever the frame cap says.
   void presentNow();
-  // Reads the monitor's picture back from the window's renderer, at one window pixel per
-  // monitor pixel (the window at its smallest size): 0xRRGGBB values, row by row.
+  // Reads the monitor's picture (with the text cursor in text mode) back from the window's
+  // renderer, at one window pixel per monitor pixel (the window at its smallest size):
+  // 0xRRGGBB values, row by row.
   bool readBack(std::vector<std::uint32_t>& rgb, int& width, int& height);
 
  private:
@@ -42,6 +43,8 @@ class WindowHost final : public RealTimeHost {
   int present() override;
   void handle(const SDL_Event& event);
   void draw();
+  // Puts the text cursor over the text screen's picture in argb_.
+  void drawCursor(const platform::TextScreen& screen);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/halt.h"
 #include "platform/key_queue.h"
 #include "platform/machine.h"
+#include "platform/monitor_image.h"
 
 #include <SDL.h>
 
@@ -75,8 +76,10 @@ class WindowHostTest : public ::testing::Test {
     resetSystem();
   }
 
+  // The window shows the snapshot picture `png`, with the text cursor over it in text mode.
   void expectWindowShows(const std::string& png) {
-    const Picture expected = readPng(png);
+    Picture expected = readPng(png);
+    if (!platform::monitorShowsSurface(platform::machine())) addTextCursor(expected);
     Picture shown;
     ASSERT_TRUE(host_.readBack(shown.rgb, shown.width, shown.height));
     ASSERT_EQ(shown.width, expected.width) << png;
@@ -90,6 +93,25 @@ class WindowHostTest : public ::testing::Test {
                              << first / 640;
   }
 
+  Picture shown() {
+    Picture p;
+    EXPECT_TRUE(host_.readBack(p.rgb, p.width, p.height));
+    return p;
+  }
+
+  // The PC's text cursor, which the window adds to the video memory's picture: the two lowest
+  // rows (14 and 15) of the cursor's 8 x 16 cell in that cell's foreground.
+  static void addTextCursor(Picture& p) {
+    const platform::TextScreen& screen = platform::machine().screen;
+    const int column = screen.cursorColumn();
+    const int row = screen.cursorRow();
+    const std::uint32_t colour = platform::kVgaPalette[screen.cell(column, row).foreground];
+    for (int y = (row - 1) * 16 + 14; y < row * 16; ++y) {
+      for (int x = (column - 1) * 8; x < column * 8; ++x)
+        p.rgb[static_cast<std::size_t>(y) * p.width + x] = colour;
+    }
+  }
+
   hosts::WindowHost host_;
   platform::Host* previous_ = nullptr;
 };
@@ -99,6 +121,41 @@ TEST_F(WindowHostTest, TheStartScreenAndTheDiagramFrameAreTheSnapshotPictures) {
   expectWindowShows(golden("start_screen/start.png"));
   switchToDiagram();
   expectWindowShows(golden("diagram_run/frame.png"));
+}
+
+TEST_F(WindowHostTest, TheTextCursorIsAnUnderlineWhereTheNextCharacterGoes) {
+  platform::TextScreen& screen = platform::machine().screen;
+  screen.setForeground(14);
+  screen.setBackground(1);
+  screen.clear();
+  screen.gotoXY(10, 5);
+  screen.write("ab");  // the cursor stands on the blank at column 12
+  const Picture p = shown();
+  ASSERT_EQ(p.width, 640);
+  const auto at = [&](int x, int y) { return p.rgb[static_cast<std::size_t>(y) * p.width + x]; };
+  constexpr std::uint32_t kYellow = 0xFFFF55;
+  constexpr std::uint32_t kBlue = 0x0000AA;
+  const int left = 11 * 8;
+  const int top = 4 * 16;
+  for (int x = left; x < left + 8; ++x) {
+    for (int y = top; y < top + 14; ++y)
+      EXPECT_EQ(at(x, y), kBlue) << x << "," << y;
+    EXPECT_EQ(at(x, top + 14), kYellow) << x;
+    EXPECT_EQ(at(x, top + 15), kYellow) << x;
+    // Nothing of it in the cells beside and below.
+    EXPECT_EQ(at(x + 8, top + 15), kBlue) << x;
+    EXPECT_EQ(at(x, top + 16), kBlue) << x;
+  }
+  EXPECT_EQ(at(left - 1, top + 15), kBlue);
+
+  // It moves with the console's cursor, and the monitor's own picture (the snapshots) has none.
+  screen.gotoXY(1, 25);
+  const Picture moved = shown();
+  EXPECT_EQ(moved.rgb[static_cast<std::size_t>(top + 15) * 640 + left], kBlue);
+  EXPECT_EQ(moved.rgb[static_cast<std::size_t>(24 * 16 + 15) * 640], kYellow);
+  platform::MonitorImage image;
+  platform::renderMonitor(platform::machine(), image);
+  EXPECT_EQ(image.at(0, 24 * 16 + 15), 1);
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramAsAltXDoes) {
