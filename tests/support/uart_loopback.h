@@ -29,19 +29,21 @@ inline constexpr const char* kUartDevice = "/dev/ttyS0";
 // bit and puts DTR and RTS back as found, also when the test failed; a fatal signal (abort,
 // crash, Ctrl-C, kill) clears the bit before the process dies.
 //
-// An exclusive flock on the device keeps every test and benchmark that drives the port (in
-// this process, in parallel test processes, in other build trees) from running at the same
-// time: two of them switching RTS on one chip would read each other's bits.
+// An exclusive flock keeps every test and benchmark that drives the port (in this process, in
+// parallel test processes, in other build trees) from running at the same time: two of them
+// switching RTS on one chip would read each other's bits. The lock is taken on a file of its
+// own before the device is opened, because opening a tty raises DTR and RTS: a waiter that
+// opened the device to wait for a lock on it would switch RTS under the holder's exchange.
 class UartLoopback {
  public:
   explicit UartLoopback(bool loopBack = true, const char* device = kUartDevice) {
+    if (!lock(device)) {
+      reason_ = std::string(device) + " stays locked by another test";
+      return;
+    }
     fd_ = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
       reason_ = std::string(device) + " does not open: " + std::strerror(errno);
-      return;
-    }
-    if (!lock()) {
-      reason_ = std::string(device) + " stays locked by another test";
       return;
     }
     if (!get(found_)) {
@@ -64,16 +66,8 @@ class UartLoopback {
   }
 
   ~UartLoopback() {
-    if (fd_ < 0) return;
-    if (armed_) {
-      clear(TIOCM_LOOP);
-      disarm();
-    }
-    if (held_) {  // DTR and RTS as they were found
-      clear(~found_ & (TIOCM_DTR | TIOCM_RTS));
-      set(found_ & (TIOCM_DTR | TIOCM_RTS));
-    }
-    ::close(fd_);  // also drops the lock
+    if (fd_ >= 0) release();
+    if (lockFd_ >= 0) ::close(lockFd_);  // drops the lock
   }
 
   UartLoopback(const UartLoopback&) = delete;
@@ -95,10 +89,28 @@ class UartLoopback {
   }
 
  private:
-  bool lock() {
+  // The DTR and RTS as they were found, the loop-back bit cleared.
+  void release() {
+    if (armed_) {
+      clear(TIOCM_LOOP);
+      disarm();
+    }
+    if (held_) {  // DTR and RTS as they were found
+      clear(~found_ & (TIOCM_DTR | TIOCM_RTS));
+      set(found_ & (TIOCM_DTR | TIOCM_RTS));
+    }
+    ::close(fd_);
+  }
+
+  bool lock(const char* device) {
+    const char* name = std::strrchr(device, '/');
+    const std::string path =
+        std::string("/tmp/orvenka-uart-") + (name ? name + 1 : device) + ".lock";
+    lockFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (lockFd_ < 0) return false;
     // Another holder of the port finishes within seconds; wait for it, but not forever.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) return false;
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -141,6 +153,7 @@ class UartLoopback {
   }
 
   int fd_ = -1;
+  int lockFd_ = -1;
   int found_ = 0;       // the lines when the port was taken
   bool held_ = false;   // locked and answering: the destructor puts the lines back
   bool armed_ = false;  // loop-back set: the destructor and fatal signals clear it
