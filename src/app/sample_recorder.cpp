@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "app/observers.h"
 #include "app/report_error.h"
 #include "core/main_loop.h"
 #include "core/settings.h"
@@ -19,8 +20,8 @@ namespace {
 
 SampleRecorder* installed = nullptr;
 
-void observeSample() {
-  if (installed) installed->recordSample();
+void observeSample(void* recorder) {
+  static_cast<SampleRecorder*>(recorder)->recordSample();
 }
 
 // Appends `value` with at least `width` digits (leading zeros).
@@ -139,8 +140,9 @@ bool SampleRecorder::close(std::string& error) {
 }
 
 void installSampleRecorder(SampleRecorder* recorder) {
+  if (installed) removeSampleObserver(installed);
   installed = recorder;
-  platform::machine().sampleObserver = recorder ? &observeSample : nullptr;
+  if (recorder) addSampleObserver(&observeSample, recorder);
 }
 
 bool startRecording(SampleRecorder& recorder, const std::string& path) {

@@ -55,7 +55,7 @@ class SampleRecorder {
   std::array<char, kRecordLineCapacity> line_{};  // the line being formed, reused per sample
 };
 
-// Makes `recorder` the machine's sample observer; nullptr removes it.
+// Makes `recorder` one of the sample observers (in place of the one before); nullptr removes it.
 void installSampleRecorder(SampleRecorder* recorder);
 
 // Opens `path` for recording and installs `recorder`; on failure prints the reason on standard

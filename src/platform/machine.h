@@ -20,6 +20,9 @@ struct Machine {
   // Told after every sample the system has taken (scanned and shown), for features that read
   // the system's records from outside, such as the sample recorder.
   void (*sampleObserver)() = nullptr;
+  // Told each time the options form closes (the settings may have changed), for the same
+  // features.
+  void (*optionsObserver)() = nullptr;
   PortBackend* ports = nullptr;  // none: an empty bus
 };
 
@@ -33,6 +36,11 @@ inline bool monitorShowsSurface(const Machine& m) {
 // Tells the sample observer, if any, that a sample has been taken.
 inline void reportSample() {
   if (machine().sampleObserver) machine().sampleObserver();
+}
+
+// Tells the options observer, if any, that the options form has closed.
+inline void reportOptionsClosed() {
+  if (machine().optionsObserver) machine().optionsObserver();
 }
 
 // Zero start of the machine's video memory and keyboard; host and ports stay installed.

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "platform/machine.h"
 #include "platform/number_text.h"
 #include "ui_text/frame_menus.h"
 
@@ -481,4 +482,5 @@ void runOptionsForm() {
   }
   drawFrame();
   if (overDiagram) showGraphicsScreen();
+  platform::reportOptionsClosed();
 }

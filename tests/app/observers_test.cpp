@@ -1,0 +1,78 @@
+// The observer lists: every observer told in the order it came, removal, a full list, and the
+// options observers told when the form closes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/observers.h"
+#include "core/settings.h"
+#include "platform/machine.h"
+#include "support/machine_fixture.h"
+#include "ui_text/options_form.h"
+
+namespace {
+
+struct Tally {
+  std::string* log;
+  char name;
+};
+
+void note(void* context) {
+  auto* tally = static_cast<Tally*>(context);
+  *tally->log += tally->name;
+}
+
+class ObserversTest : public testing_support::MachineTest {
+ protected:
+  void TearDown() override {
+    for (Tally* t : {&a, &b, &c}) {
+      app::removeSampleObserver(t);
+      app::removeOptionsObserver(t);
+    }
+    testing_support::MachineTest::TearDown();
+  }
+  std::string log;
+  Tally a{&log, 'a'}, b{&log, 'b'}, c{&log, 'c'};
+};
+
+TEST_F(ObserversTest, SampleObserversAreToldInOrderUntilRemoved) {
+  EXPECT_EQ(platform::machine().sampleObserver, nullptr);
+  ASSERT_TRUE(app::addSampleObserver(&note, &a));
+  ASSERT_TRUE(app::addSampleObserver(&note, &b));
+  ASSERT_TRUE(app::addSampleObserver(&note, &c));
+  platform::reportSample();
+  EXPECT_EQ(log, "abc");
+  app::removeSampleObserver(&b);
+  platform::reportSample();
+  EXPECT_EQ(log, "abcac");
+  app::removeSampleObserver(&a);
+  app::removeSampleObserver(&c);
+  EXPECT_EQ(platform::machine().sampleObserver, nullptr);
+}
+
+TEST_F(ObserversTest, AFullListRefusesAnotherObserver) {
+  Tally extra[8] = {};
+  int added = 0;
+  for (Tally& t : extra) {
+    t = {&log, 'x'};
+    if (app::addSampleObserver(&note, &t)) ++added;
+  }
+  EXPECT_EQ(added, 8);
+  EXPECT_FALSE(app::addSampleObserver(&note, &a));
+  platform::reportSample();
+  EXPECT_EQ(log, std::string(8, 'x'));
+  for (Tally& t : extra)
+    app::removeSampleObserver(&t);
+}
+
+TEST_F(ObserversTest, OptionsObserversAreToldWhenTheFormCloses) {
+  ASSERT_TRUE(app::addOptionsObserver(&note, &a));
+  setDefaults();
+  testing_support::pushKeys("j");
+  runOptionsForm();
+  EXPECT_EQ(log, "a");
+  app::removeOptionsObserver(&a);
+  EXPECT_EQ(platform::machine().optionsObserver, nullptr);
+}
+
+}  // namespace
