@@ -1,9 +1,12 @@
 // The command line: only the platform is configured here (display, converter, script, clock).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "hosts/publish/publisher.h"
 
 namespace app {
 
@@ -18,14 +21,21 @@ struct CommandLine {
   std::string script;                             // headless script file
   std::uint32_t clockHundredths = 12u * 360000u;  // --clock
   std::string snapshotDir = ".";
-  std::string record;  // --record FILE
+  std::string record;     // --record FILE
+  std::string publish;    // --publish URL, read when publishing starts
+  std::string publishCa;  // --publish-ca FILE
+  // --publish-queue N: the messages kept while the broker is away, one hour of unit "m" unless
+  // given.
+  std::size_t publishQueue = hosts::kDefaultPublishQueue;
+  bool publishRetry = false;  // --publish-retry
   bool help = false;
   bool version = false;
 };
 
 // Parses argv. Returns false with `error` naming the bad option (the caller prints it with
 // the usage and exits with status 2); --script, --clock and --snapshot-dir belong to the
-// headless display and are bad options with any other.
+// headless display and are bad options with any other; --publish-ca, --publish-queue and
+// --publish-retry belong to --publish.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 
 // The usage text (for --help and after an error).

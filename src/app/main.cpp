@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/report_error.h"
+#include "app/sample_publisher.h"
 #include "app/sample_recorder.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
@@ -113,13 +114,22 @@ int main(int argc, char** argv) {
   // Opened before any screen is touched; closed when main returns.
   app::SampleRecorder recorder;
   if (!cl.record.empty() && !app::startRecording(recorder, cl.record)) return 2;
+  // Connected before any screen is touched, after the recorder so that a sample's line is
+  // written before its message is handed over; its end is told after the screen is restored.
+  app::SamplePublisher publisher;
+  if (!cl.publish.empty() && !app::startPublishing(publisher, cl)) return 2;
+  int status = 2;
   switch (cl.display.value_or(app::Display::Terminal)) {
     case app::Display::Headless:
-      return runHeadless(cl);
+      status = runHeadless(cl);
+      break;
     case app::Display::Terminal:
-      return runTerminal();
+      status = runTerminal();
+      break;
     case app::Display::Window:
-      return runWindow();
+      status = runWindow();
+      break;
   }
-  return 2;
+  app::finishPublishing(publisher);
+  return status;
 }

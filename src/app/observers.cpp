@@ -1,4 +1,5 @@
-// Fixed lists of the observers of samples and of the options form, in the order they came.
+// Fixed lists of the observers of samples, of the options form and of the start, in the order
+// they came.
 #include "app/observers.h"
 
 #include <array>
@@ -41,40 +42,51 @@ struct ObserverList {
   }
 };
 
-ObserverList sampleObservers;
-ObserverList optionsObservers;
+using MachineSlot = void (*platform::Machine::*)();
 
-void tellSampleObservers() {
-  sampleObservers.tell();
-}
-void tellOptionsObservers() {
-  optionsObservers.tell();
-}
+// A list and the machine's slot it fills while it has entries.
+template <MachineSlot slot>
+struct ObservedEvent {
+  static inline ObserverList list;
+  static void tell() { list.tell(); }
+
+  static bool add(ObserverFunction function, void* context) {
+    if (!list.add(function, context)) return false;
+    platform::machine().*slot = &tell;
+    return true;
+  }
+
+  static void remove(void* context) {
+    list.remove(context);
+    if (list.count == 0 && platform::machine().*slot == &tell) platform::machine().*slot = nullptr;
+  }
+};
+
+using Samples = ObservedEvent<&platform::Machine::sampleObserver>;
+using OptionsClosed = ObservedEvent<&platform::Machine::optionsObserver>;
+using Start = ObservedEvent<&platform::Machine::startObserver>;
 
 }  // namespace
 
 bool addSampleObserver(ObserverFunction function, void* context) {
-  if (!sampleObservers.add(function, context)) return false;
-  platform::machine().sampleObserver = &tellSampleObservers;
-  return true;
+  return Samples::add(function, context);
 }
-
 void removeSampleObserver(void* context) {
-  sampleObservers.remove(context);
-  if (sampleObservers.count == 0 && platform::machine().sampleObserver == &tellSampleObservers)
-    platform::machine().sampleObserver = nullptr;
+  Samples::remove(context);
 }
 
 bool addOptionsObserver(ObserverFunction function, void* context) {
-  if (!optionsObservers.add(function, context)) return false;
-  platform::machine().optionsObserver = &tellOptionsObservers;
-  return true;
+  return OptionsClosed::add(function, context);
+}
+void removeOptionsObserver(void* context) {
+  OptionsClosed::remove(context);
 }
 
-void removeOptionsObserver(void* context) {
-  optionsObservers.remove(context);
-  if (optionsObservers.count == 0 && platform::machine().optionsObserver == &tellOptionsObservers)
-    platform::machine().optionsObserver = nullptr;
+bool addStartObserver(ObserverFunction function, void* context) {
+  return Start::add(function, context);
+}
+void removeStartObserver(void* context) {
+  Start::remove(context);
 }
 
 }  // namespace app

@@ -2,12 +2,12 @@
 #include "app/sample_recorder.h"
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstring>
 
 #include "app/observers.h"
 #include "app/report_error.h"
+#include "app/sample_text.h"
 #include "core/main_loop.h"
 #include "core/settings.h"
 #include "platform/cp437.h"
@@ -22,25 +22,6 @@ SampleRecorder* installed = nullptr;
 
 void observeSample(void* recorder) {
   static_cast<SampleRecorder*>(recorder)->recordSample();
-}
-
-// Appends `value` with at least `width` digits (leading zeros).
-char* putNumber(char* out, char* end, long value, int width = 0) {
-  char digits[24];
-  const auto [last, ec] = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
-  (void)ec;
-  const int count = static_cast<int>(last - digits);
-  if (value < 0 && out < end) *out++ = '-';
-  for (int i = count; i < width && out < end; ++i)
-    *out++ = '0';
-  for (const char* d = digits; d < last && out < end; ++d)
-    *out++ = *d;
-  return out;
-}
-
-char* putChar(char* out, char* end, char c) {
-  if (out < end) *out++ = c;
-  return out;
 }
 
 }  // namespace
@@ -81,41 +62,17 @@ bool SampleRecorder::open(const std::string& path, std::string& error) {
 
 void SampleRecorder::recordSample() {
   if (!open_ || RunState.empty()) return;
-  platform::Host* host = platform::machine().host;
-  // The time of the sample is the one the screens show with it; both displays read the clock
-  // into currentTime after the scan.
-  const ClockTime& t = currentTime;
-  const platform::CalendarDate date = host ? host->dateOf(t) : platform::CalendarDate{};
   char* out = line_.data();
   char* const end = line_.data() + line_.size();
-  out = putNumber(out, end, date.year, 4);
-  out = putChar(out, end, '-');
-  out = putNumber(out, end, date.month, 2);
-  out = putChar(out, end, '-');
-  out = putNumber(out, end, date.day, 2);
-  out = putChar(out, end, 'T');
-  out = putNumber(out, end, t.hour, 2);
-  out = putChar(out, end, ':');
-  out = putNumber(out, end, t.minute, 2);
-  out = putChar(out, end, ':');
-  out = putNumber(out, end, t.second, 2);
-  out = putChar(out, end, '.');
-  out = putNumber(out, end, t.hundredths, 2);
+  out = putSampleTime(out, end, sampleDate(), currentTime);
   out = putChar(out, end, ',');
   out = putNumber(out, end, passNo);
   out = putChar(out, end, ',');
-  // Both displays have raised sampleNo by the time the sample is reported: the readout after
-  // showing the number, the plot before showing it less one. The screens' number is one less.
-  out = putNumber(out, end, static_cast<long>(sampleNo) - 1);
-  const int count = settings.channelCount < kChannels ? settings.channelCount : kChannels;
+  out = putNumber(out, end, shownSampleNumber());
+  const int count = sampleChannelCount();
   for (int n = 1; n <= kChannels; ++n) {
     out = putChar(out, end, ',');
-    if (n > count) continue;
-    // Shortest is not the point here: 17 significant digits give back every double exactly,
-    // and to_chars writes them without the locale's decimal comma.
-    const auto [last, ec] =
-        std::to_chars(out, end, channelTable[n].value, std::chars_format::general, 17);
-    if (ec == std::errc{}) out = last;
+    if (n <= count) out = putChannelValue(out, end, channelTable[n].value);
   }
   out = putChar(out, end, '\n');
   append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));

@@ -100,6 +100,7 @@ void startMainLoop() {
   setDefaults();
   drawMenuBar();
   drawFrame();
+  platform::reportStart();
 }
 
 void turnMainLoop() {

@@ -23,6 +23,8 @@ struct Machine {
   // Told each time the options form closes (the settings may have changed), for the same
   // features.
   void (*optionsObserver)() = nullptr;
+  // Told once the system has its start settings, before its first turn.
+  void (*startObserver)() = nullptr;
   PortBackend* ports = nullptr;  // none: an empty bus
 };
 
@@ -41,6 +43,11 @@ inline void reportSample() {
 // Tells the options observer, if any, that the options form has closed.
 inline void reportOptionsClosed() {
   if (machine().optionsObserver) machine().optionsObserver();
+}
+
+// Tells the start observer, if any, that the system has its start settings.
+inline void reportStart() {
+  if (machine().startObserver) machine().startObserver();
 }
 
 // Zero start of the machine's video memory and keyboard; host and ports stay installed.
