@@ -19,6 +19,26 @@ std::string readFile(const fs::path& path) {
   return bytes.str();
 }
 
+std::vector<std::string> linesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::istringstream in(bytes);
+  std::string line;
+  while (std::getline(in, line))
+    lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
+}
+
 TempFolder::TempFolder(std::string_view tag)
     : path_(fs::temp_directory_path() /
             ("orvenka-" + std::string(tag) + "-" + std::to_string(::getpid()))) {

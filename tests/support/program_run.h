@@ -4,11 +4,17 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
 // The whole content of a file (empty when it does not exist).
 std::string readFile(const std::filesystem::path& path);
+
+// The lines of `bytes`, without their line ends.
+std::vector<std::string> linesOf(const std::string& bytes);
+// The fields of a line of the recording (no quoted fields there).
+std::vector<std::string> csvFields(const std::string& line);
 
 // A fresh, empty folder under the temporary directory, named after `tag` and the process,
 // removed again at the end of its scope.

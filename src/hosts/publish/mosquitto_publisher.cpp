@@ -190,10 +190,12 @@ class MosquittoPublisher final : public Publisher {
     PublishReport report;
     if (!loopRunning_) return report;
     std::unique_lock lock(mutex_);
-    // Every message kept gets its chance while the broker keeps acknowledging.
+    // Every message kept gets its chance while the broker is there and keeps acknowledging; a
+    // broker away at the end is not waited for.
     std::uint64_t delivered = ring_.delivered();
     Clock::time_point progress = Clock::now();
-    while (ring_.waiting() + ring_.handedOver() > 0 && Clock::now() - progress < kDrainStall) {
+    while (connected_ && ring_.waiting() + ring_.handedOver() > 0 &&
+           Clock::now() - progress < kDrainStall) {
       changed_.wait_for(lock, 100ms);
       if (ring_.delivered() != delivered) {
         delivered = ring_.delivered();

@@ -53,8 +53,8 @@ class Publisher {
   // (re)connect after it, N the messages dropped so far. Copied into a fixed buffer, like post.
   virtual void setStatus(std::string_view members) = 0;
 
-  // The orderly end: waits for the messages kept (as long as the broker acknowledges them, at
-  // most a few seconds without progress), sets the status to offline and disconnects.
+  // The orderly end: waits for the messages kept while the broker is connected and acknowledges
+  // them (at most a few seconds without progress), sets the status to offline and disconnects.
   virtual PublishReport finish() = 0;
 };
 

@@ -1,0 +1,99 @@
+// The tests' own tmux server.
+#include "support/tmux_session.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "support/program_run.h"
+
+namespace testing_support {
+
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+    out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+}  // namespace
+
+bool haveTmux() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+std::string trimmedScreen(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::string out;
+  int lines = 0;
+  while (std::getline(in, line) && lines < 25) {
+    while (!line.empty() && line.back() == ' ')
+      line.pop_back();
+    out += line;
+    out += '\n';
+    ++lines;
+  }
+  return out;
+}
+
+Tmux::Tmux() : socket_("orvenka-test-" + std::to_string(::getpid())) {
+  tmux("kill-server 2>/dev/null");
+  tmux("new-session -d -x 80 -y 25 -s t \"env PS1='$ ' sh\"");
+}
+
+Tmux::~Tmux() {
+  tmux("kill-server 2>/dev/null");
+}
+
+std::string Tmux::tmux(const std::string& args) {
+  return run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args);
+}
+
+void Tmux::keys(const std::string& keys) {
+  tmux("send-keys -t t " + keys);
+}
+
+void Tmux::type(const std::string& text) {
+  tmux("send-keys -t t -l \"" + text + "\"");
+}
+
+std::string Tmux::pane() {
+  return trimmedScreen(tmux("capture-pane -p -t t"));
+}
+
+std::string Tmux::format(const std::string& f) {
+  std::string s = tmux("display -p -t t '" + f + "'");
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+    s.pop_back();
+  return s;
+}
+
+std::string Tmux::waitFor(const std::string& expected, bool contains) {
+  std::string shown;
+  for (int i = 0; i < 200; ++i) {
+    shown = pane();
+    if (contains ? shown.find(expected) != std::string::npos : shown == expected) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return shown;
+}
+
+pid_t Tmux::programPid() {
+  const std::string shell = format("#{pane_pid}");
+  const std::string children = readFile("/proc/" + shell + "/task/" + shell + "/children");
+  return static_cast<pid_t>(std::atol(children.c_str()));
+}
+
+}  // namespace testing_support
