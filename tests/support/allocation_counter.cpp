@@ -37,7 +37,7 @@ constexpr int kFramesPerSite = 24;
 // Plain globals: the counting runs inside malloc, where nothing may allocate or take a lock.
 bool gCounting = false;
 pthread_t gCountedThread{};  // the window's thread: other threads' allocations do not count
-bool gInHook = false;  // a backtrace taken here must not count itself
+bool gInHook = false;        // a backtrace taken here must not count itself
 std::uint64_t gCount = 0;
 void* gSites[kKeptSites][kFramesPerSite];
 int gSiteFrames[kKeptSites];

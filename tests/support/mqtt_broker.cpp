@@ -161,16 +161,25 @@ void MqttBroker::stop() {
 }
 
 std::string MqttBroker::url(const std::string& topic, const std::string& user) const {
-  return "mqtt://" + (user.empty() ? "" : user + "@") + "127.0.0.1:" + std::to_string(port_) +
-         "/" + topic;
+  return "mqtt://" + (user.empty() ? "" : user + "@") + "127.0.0.1:" + std::to_string(port_) + "/" +
+         topic;
 }
 
 MqttSubscriber::MqttSubscriber(const MqttBroker& broker, const std::string& topic,
                                const fs::path& output, const std::string& clientId)
     : output_(output) {
-  std::vector<std::string> argv = {findProgram("mosquitto_sub"), "-h", "127.0.0.1", "-p",
-                                   std::to_string(broker.port()), "-q", "1", "-v", "-t", topic,
-                                   "-t", "orvenka-test/ready"};
+  std::vector<std::string> argv = {findProgram("mosquitto_sub"),
+                                   "-h",
+                                   "127.0.0.1",
+                                   "-p",
+                                   std::to_string(broker.port()),
+                                   "-q",
+                                   "1",
+                                   "-v",
+                                   "-t",
+                                   topic,
+                                   "-t",
+                                   "orvenka-test/ready"};
   if (!clientId.empty()) {
     argv.insert(argv.end(), {"-i", clientId, "-c"});
   }

@@ -22,9 +22,9 @@ class Tmux {
 
   // Runs tmux with `args` on this server; its standard output.
   std::string tmux(const std::string& args);
-  void keys(const std::string& keys);  // send-keys KEYS (tmux key names)
-  void type(const std::string& text);  // the characters of `text` as they are
-  std::string pane();                  // what the pane shows, as trimmedScreen
+  void keys(const std::string& keys);        // send-keys KEYS (tmux key names)
+  void type(const std::string& text);        // the characters of `text` as they are
+  std::string pane();                        // what the pane shows, as trimmedScreen
   std::string format(const std::string& f);  // display -p F, without its line end
 
   // Waits until the pane shows `expected` (or `contains` appears); returns what it shows.

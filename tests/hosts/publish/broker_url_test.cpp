@@ -57,8 +57,12 @@ TEST(BrokerUrl, RefusesBadOnesWithTheirReason) {
       {"mqtt://bro ker/t", "Rechnernamen"},
       {"mqtt://broker/lab/+", "+ noch #"},
       {"mqtt://broker/lab/#", "+ noch #"},
-      {"mqtt://broker/la\x01" "b", "Steuerzeichen"},
-      {"mqtt://broker/la\xff" "b", "UTF-8"},
+      {"mqtt://broker/la\x01"
+       "b",
+       "Steuerzeichen"},
+      {"mqtt://broker/la\xff"
+       "b",
+       "UTF-8"},
       {"mqtt://broker/la\xc3", "UTF-8"},
   };
   for (const auto& [text, reason] : cases) {
