@@ -73,6 +73,17 @@ TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
       {"--display window --clock 10:00:00", "--clock"},
       {"--display terminal --snapshot-dir bilder", "--snapshot-dir"},
       {"--clock 10:00:00", "--clock"},
+      {"--publish", "--publish"},
+      {"--publish=", "--publish"},
+      {"--publish mqtt://b/t --publish-queue 0", "--publish-queue"},
+      {"--publish mqtt://b/t --publish-queue 100001", "--publish-queue"},
+      {"--publish mqtt://b/t --publish-queue 12x", "--publish-queue"},
+      {"--publish mqtt://b/t --publish-retry=ja", "--publish-retry"},
+      {"--publish mqtt://b/t --publish-ca", "--publish-ca"},
+      // The options of --publish without it.
+      {"--publish-queue 10", "--publish-queue"},
+      {"--publish-retry", "--publish-retry"},
+      {"--publish-ca ca.pem", "--publish-ca"},
   };
   const testing_support::TempFolder folder("cli-bad");
   std::ofstream(folder.path() / "s.script") << "snapshot a\nquit\n";

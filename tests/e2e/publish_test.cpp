@@ -99,6 +99,22 @@ Report reportIn(const std::string& errors) {
   return r;
 }
 
+TEST(PublishOption, ABuildWithoutLibmosquittoSaysSoAndEndsWithStatus2) {
+#if defined(ORVENKA_HAVE_MOSQUITTO)
+  GTEST_SKIP() << "built with libmosquitto: the tests below publish";
+#else
+  const testing_support::TempFolder folder("publish-unavailable");
+  std::ofstream(folder.path() / "run.script") << "snapshot start\n";
+  const testing_support::ProgramResult result =
+      testing_support::runProgram(folder.path(), "run.script", "--publish mqtt://127.0.0.1/t");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors,
+            "orvenka: --publish: ohne libmosquitto gebaut (libmosquitto-dev installieren, neu "
+            "bauen)\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "start.txt"));
+#endif
+}
+
 class PublishRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -352,7 +368,6 @@ TEST_F(PublishInTerminal, ABrokerAwayForTwoSecondsCostsNoSampleAndExactlyTheDrop
   EXPECT_EQ(report.undelivered, 0) << errorText;
   EXPECT_EQ(static_cast<long>(arrived.size()), report.delivered) << errorText;
   EXPECT_EQ(static_cast<long>(recorded.size() - arrived.size()), report.dropped) << errorText;
-
 }
 
 }  // namespace
