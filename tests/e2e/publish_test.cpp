@@ -211,6 +211,24 @@ TEST_F(PublishRun, TheRightPasswordFromTheEnvironmentIsTakenAWrongOneRefused) {
   }
 }
 
+TEST_F(PublishRun, TlsWithTheBrokersCaIsTakenAnUnknownCaRefused) {
+  if (!testing_support::haveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  testing_support::MqttBroker broker(dir, {"", "", true});
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  const std::string url = "mqtts://127.0.0.1:" + std::to_string(broker.port()) + "/lab/tls";
+  const std::string script = "key alt-e\nwait 2m\n";
+  EXPECT_EQ(runHeadless(script, "--publish " + url + " --publish-ca " + broker.caFile().string()),
+            0)
+      << errors;
+  EXPECT_GE(reportIn(errors).delivered, 2) << errors;
+  // The system's store does not know the test's CA.
+  EXPECT_EQ(runHeadless(script, "--publish " + url), 2) << errors;
+  EXPECT_EQ(linesOf(errors).size(), 1u) << errors;
+  EXPECT_NE(errors.find("orvenka: --publish " + url + ": TLS-Verbindung fehlgeschlagen"),
+            std::string::npos)
+      << errors;
+}
+
 TEST_F(PublishRun, BadUrlsAndRefusedConnectionsEndWithOneLineAndStatus2) {
   const std::string port = std::to_string(testing_support::freeLoopbackPort());
   struct Case {

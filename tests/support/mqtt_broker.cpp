@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -65,6 +66,10 @@ bool haveMosquittoClients() {
          !findProgram("mosquitto_passwd").empty();
 }
 
+bool haveOpenssl() {
+  return !findProgram("openssl").empty();
+}
+
 std::uint16_t freeLoopbackPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -118,11 +123,30 @@ MqttBroker::MqttBroker(const fs::path& folder, Options options)
       port_(freeLoopbackPort()) {
   fs::create_directories(folder_);
   std::ofstream config(config_);
+  // Started by root, the broker would drop to the user "mosquitto", who may read neither the
+  // keys nor the folder: it stays the test's own user.
+  const passwd* self = ::getpwuid(::getuid());
+  if (self) config << "user " << self->pw_name << "\n";
   config << "listener " << port_ << " 127.0.0.1\n"
          << "persistence true\n"
          << "persistence_location " << folder_.string() << "/\n"
          << "autosave_interval 0\n"
          << "max_queued_messages 100000\n";
+  if (options.tls) {
+    // A CA of its own and a certificate for 127.0.0.1 signed by it, valid for two days.
+    std::ofstream(folder_ / "server.ext") << "subjectAltName=IP:127.0.0.1\n";
+    const std::string commands =
+        "cd '" + folder_.string() + "' && " +
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+        "-subj '/CN=Orvenka test CA' && "
+        "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
+        "-subj '/CN=127.0.0.1' && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+        "-out server.pem -days 2 -extfile server.ext";
+    [[maybe_unused]] const int made = std::system((commands + " >/dev/null 2>&1").c_str());
+    config << "cafile " << caFile().string() << "\ncertfile " << (folder_ / "server.pem").string()
+           << "\nkeyfile " << (folder_ / "server.key").string() << "\n";
+  }
   if (options.user.empty()) {
     config << "allow_anonymous true\n";
   } else {

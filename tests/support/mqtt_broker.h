@@ -15,6 +15,8 @@ namespace testing_support {
 std::string mosquittoProgram();
 // Whether the command-line clients (mosquitto_sub, mosquitto_pub, mosquitto_passwd) are.
 bool haveMosquittoClients();
+// Whether openssl is there to make the certificates of a TLS broker.
+bool haveOpenssl();
 
 // A free TCP port on 127.0.0.1 (bound and released at once).
 std::uint16_t freeLoopbackPort();
@@ -24,6 +26,7 @@ class MqttBroker {
   struct Options {
     std::string user;      // with a password file for this user alone, no anonymous logins
     std::string password;  // (made with mosquitto_passwd -b)
+    bool tls = false;      // TLS only, with a certificate for 127.0.0.1 from a CA of its own
   };
 
   // Writes the configuration into `folder` and starts the broker; started() says whether it
@@ -44,6 +47,8 @@ class MqttBroker {
   // "mqtt://[USER@]127.0.0.1:PORT/" + topic
   std::string url(const std::string& topic, const std::string& user = "") const;
   const std::filesystem::path& log() const { return log_; }
+  // The certificate of the CA that signed the broker's (with Options::tls).
+  std::filesystem::path caFile() const { return folder_ / "ca.pem"; }
 
  private:
   std::filesystem::path folder_;

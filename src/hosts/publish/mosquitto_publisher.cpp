@@ -139,6 +139,9 @@ class MosquittoPublisher final : public Publisher {
     mosquitto_connect_callback_set(mosq_, &onConnect);
     mosquitto_disconnect_callback_set(mosq_, &onDisconnect);
     mosquitto_publish_callback_set(mosq_, &onPublish);
+    // Some failures (a certificate the CA does not vouch for) end the network thread without a
+    // disconnect: only its log tells them. Listened to until the first answer.
+    mosquitto_log_callback_set(mosq_, &onLog);
 
     // The first connection is made here, so that an unknown host or a refused connection is
     // told before the run; after it, libmosquitto's network thread keeps it up.
@@ -157,6 +160,7 @@ class MosquittoPublisher final : public Publisher {
     loopRunning_ = true;
     dispatcher_ = std::thread([this] { dispatch(); });
     if (problem.empty()) problem = awaitFirstAnswer();
+    mosquitto_log_callback_set(mosq_, nullptr);
     if (problem.empty()) return true;
     if (!settings_.retry) {
       error = problem;
@@ -254,6 +258,22 @@ class MosquittoPublisher final : public Publisher {
     p.changed_.notify_all();
   }
 
+  static void onLog(mosquitto*, void* context, int level, const char* text) {
+    if ((level & MOSQ_LOG_ERR) == 0 || !text) return;
+    MosquittoPublisher& p = self(context);
+    {
+      const std::lock_guard lock(p.mutex_);
+      if (p.answer_ != Answer::Pending || !p.loggedError_.empty()) return;
+      // "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed": the last
+      // part says it.
+      std::string_view said = text;
+      const std::size_t colon = said.rfind(':');
+      if (colon != std::string_view::npos && colon + 1 < said.size()) said = said.substr(colon + 1);
+      p.loggedError_ = std::string(said);
+    }
+    p.changed_.notify_all();
+  }
+
   static void onPublish(mosquitto*, void* context, int mid) {
     MosquittoPublisher& p = self(context);
     {
@@ -267,7 +287,13 @@ class MosquittoPublisher final : public Publisher {
   // Waits for the broker's answer to the first login; empty when it let us in.
   std::string awaitFirstAnswer() {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kAnswerTimeout, [&] { return answer_ != Answer::Pending; });
+    changed_.wait_for(lock, kAnswerTimeout,
+                      [&] { return answer_ != Answer::Pending || !loggedError_.empty(); });
+    if (answer_ == Answer::Pending && !loggedError_.empty()) {
+      return (settings_.url.tls ? "TLS-Verbindung fehlgeschlagen: "
+                                : "Verbindung fehlgeschlagen: ") +
+             loggedError_;
+    }
     switch (answer_) {
       case Answer::Accepted:
         return {};
@@ -386,7 +412,8 @@ class MosquittoPublisher final : public Publisher {
   bool connected_ = false;
   bool stopping_ = false;
   Answer answer_ = Answer::Pending;
-  int refusal_ = 0;  // the CONNACK code of a refused first login
+  int refusal_ = 0;          // the CONNACK code of a refused first login
+  std::string loggedError_;  // the network thread's first error before the first answer
   std::array<char, 1024> statusMembers_{};
   std::size_t statusLength_ = 0;
   bool statusDue_ = false;
