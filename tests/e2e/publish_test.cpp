@@ -329,7 +329,7 @@ TEST_F(PublishInTerminal, ABrokerAwayForTwoSecondsCostsNoSampleAndExactlyTheDrop
   testing_support::MqttBroker broker(dir);
   ASSERT_TRUE(broker.started()) << readFile(broker.log());
   // A subscriber with a session of its own: the broker keeps its messages across the restart.
-  testing_support::MqttSubscriber subscriber(broker, "lab/pc3/samples", dir / "received.txt",
+  testing_support::MqttSubscriber subscriber(broker, "lab/pc3/#", dir / "received.txt",
                                              "orvenka-test-outage");
   ASSERT_TRUE(subscriber.ready());
   testing_support::Tmux t;
@@ -386,6 +386,54 @@ TEST_F(PublishInTerminal, ABrokerAwayForTwoSecondsCostsNoSampleAndExactlyTheDrop
   EXPECT_EQ(report.undelivered, 0) << errorText;
   EXPECT_EQ(static_cast<long>(arrived.size()), report.delivered) << errorText;
   EXPECT_EQ(static_cast<long>(recorded.size() - arrived.size()), report.dropped) << errorText;
+  // Back online, the status tells how many were dropped; at the end, all of them.
+  const std::vector<std::string> status = payloadsOn(lines, "lab/pc3/status");
+  ASSERT_GE(status.size(), 3u);
+  EXPECT_EQ(member(status[status.size() - 2], "zustand"), "online");
+  EXPECT_GT(std::stol(member(status[status.size() - 2], "verworfen")), 100);
+  EXPECT_EQ(status.back(),
+            R"({"zustand":"offline","verworfen":)" + std::to_string(report.dropped) + "}");
+}
+
+TEST_F(PublishInTerminal, WithRetryABrokerThatComesUpLaterGetsWhatTheQueueKept) {
+  testing_support::MqttBroker broker(dir);
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  testing_support::MqttSubscriber subscriber(broker, "lab/pc4/samples", dir / "received.txt",
+                                             "orvenka-test-retry");
+  ASSERT_TRUE(subscriber.ready());
+  broker.stop();
+  testing_support::Tmux t;
+  startProgram(
+      t, "--converter sim --record messung.csv --publish-retry --publish " + broker.url("lab/pc4"));
+  ASSERT_NE(t.waitFor("Alt-X", true).find("Alt-X"), std::string::npos) << t.pane();
+  typeForm(t, {{11, "s"}});
+  t.keys("M-e");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(broker.start()) << readFile(broker.log());
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  t.keys("M-t");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.keys("M-x");
+  const std::string end = t.waitFor("EXIT=", true);
+  ASSERT_NE(end.find("EXIT=0"), std::string::npos) << end << readFile(dir / "errors.log");
+  const std::string errorText = readFile(dir / "errors.log");
+  EXPECT_NE(errorText.find("Verbindung abgelehnt (kein Broker an diesem Port); neue Versuche"),
+            std::string::npos)
+      << errorText;
+  // Nothing was lost: the queue of an hour of unit "m" holds these few seconds.
+  const std::vector<std::string> recorded = recordedLines(dir / "messung.csv");
+  const Report report = reportIn(errorText);
+  EXPECT_EQ(report.dropped, 0) << errorText;
+  EXPECT_EQ(report.undelivered, 0) << errorText;
+  EXPECT_EQ(report.delivered, static_cast<long>(recorded.size())) << errorText;
+  const std::vector<std::string> lines =
+      subscriber.waitFor([&](const std::vector<std::string>& got) {
+        return payloadsOn(got, "lab/pc4/samples").size() >= recorded.size();
+      });
+  std::set<std::string> arrived;
+  for (const std::string& p : payloadsOn(lines, "lab/pc4/samples"))
+    arrived.insert(asRecordedLine(p));
+  EXPECT_EQ(arrived, std::set<std::string>(recorded.begin(), recorded.end()));
 }
 
 }  // namespace
