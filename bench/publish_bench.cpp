@@ -55,6 +55,19 @@ void countSample(void* context) {
   }
 }
 
+// Starts `publisher` on the real client for `broker`; false (the benchmark skipped) when it
+// does not start.
+bool startPublisher(app::SamplePublisher& publisher, const testing_support::MqttBroker& broker,
+                    benchmark::State& state) {
+  hosts::PublishSettings client;
+  std::string error;
+  std::string warning;
+  hosts::parseBrokerUrl(broker.url("lab/bench"), client.url, error);
+  if (publisher.start(hosts::makeMqttPublisher(client), error, warning)) return true;
+  state.SkipWithError(error.c_str());
+  return false;
+}
+
 // Argument: 0 without publishing, 1 publishing to the local broker.
 void BM_PublishUnitSecondsEightChannels(benchmark::State& state) {
   const bool publishing = state.range(0) != 0;
@@ -80,16 +93,7 @@ void BM_PublishUnitSecondsEightChannels(benchmark::State& state) {
     platform::machine().host = &host;
     platform::machine().ports = &converter;
     app::SamplePublisher publisher;
-    if (publishing) {
-      hosts::PublishSettings client;
-      std::string error;
-      std::string warning;
-      hosts::parseBrokerUrl(broker.url("lab/bench"), client.url, error);
-      if (!publisher.start(hosts::makeMqttPublisher(client), error, warning)) {
-        state.SkipWithError(error.c_str());
-        return;
-      }
-    }
+    if (publishing && !startPublisher(publisher, broker, state)) return;
     app::addSampleObserver(&countSample, &count);
     try {
       startMainLoop();
@@ -139,14 +143,7 @@ void BM_PublishSampleHandOver(benchmark::State& state) {
   for (int n = 1; n <= kChannels; ++n)
     channelTable[n].value = (511.25 + n) / 1023.0 * 5.0;
   app::SamplePublisher publisher;
-  hosts::PublishSettings client;
-  std::string error;
-  std::string warning;
-  hosts::parseBrokerUrl(broker.url("lab/bench"), client.url, error);
-  if (!publisher.start(hosts::makeMqttPublisher(client), error, warning)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!startPublisher(publisher, broker, state)) return;
   for (auto _ : state)
     publisher.publishSample();
   const hosts::PublishReport report = publisher.finish();

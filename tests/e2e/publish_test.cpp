@@ -289,6 +289,18 @@ class PublishInTerminal : public PublishRun {
     t.keys("Enter");
   }
 
+  // Stops the run (Alt-T), ends the program (Alt-X) and waits for its end; what it wrote on
+  // standard error, empty (with a failure) when it did not end with status 0.
+  std::string stopAndQuit(testing_support::Tmux& t) {
+    t.keys("M-t");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t.keys("M-x");
+    const std::string end = t.waitFor("EXIT=", true);
+    const std::string errorText = readFile(dir / "errors.log");
+    EXPECT_NE(end.find("EXIT=0"), std::string::npos) << end << errorText;
+    return end.find("EXIT=0") == std::string::npos ? std::string() : errorText;
+  }
+
   // The options form through the terminal: the text of each field row given (others kept),
   // no saving, and out of the form.
   static void typeForm(testing_support::Tmux& t, const std::map<int, std::string>& rows) {
@@ -346,12 +358,8 @@ TEST_F(PublishInTerminal, ABrokerAwayForTwoSecondsCostsNoSampleAndExactlyTheDrop
   ASSERT_TRUE(broker.start()) << readFile(broker.log());
   // Time for both clients to come back (the program's back-off is at most a few seconds).
   std::this_thread::sleep_for(std::chrono::seconds(4));
-  t.keys("M-t");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  t.keys("M-x");
-  const std::string end = t.waitFor("EXIT=", true);
-  ASSERT_NE(end.find("EXIT=0"), std::string::npos) << end << readFile(dir / "errors.log");
-  const std::string errorText = readFile(dir / "errors.log");
+  const std::string errorText = stopAndQuit(t);
+  ASSERT_FALSE(errorText.empty());
 
   // The run never paused: a sample at every hundredth, from the first to the last.
   const std::vector<std::string> recorded = recordedLines(dir / "messung.csv");
@@ -411,12 +419,8 @@ TEST_F(PublishInTerminal, WithRetryABrokerThatComesUpLaterGetsWhatTheQueueKept) 
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(broker.start()) << readFile(broker.log());
   std::this_thread::sleep_for(std::chrono::seconds(5));
-  t.keys("M-t");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  t.keys("M-x");
-  const std::string end = t.waitFor("EXIT=", true);
-  ASSERT_NE(end.find("EXIT=0"), std::string::npos) << end << readFile(dir / "errors.log");
-  const std::string errorText = readFile(dir / "errors.log");
+  const std::string errorText = stopAndQuit(t);
+  ASSERT_FALSE(errorText.empty());
   EXPECT_NE(errorText.find("Verbindung abgelehnt (kein Broker an diesem Port); neue Versuche"),
             std::string::npos)
       << errorText;
