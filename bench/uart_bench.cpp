@@ -5,11 +5,11 @@
 #include "acquisition/channel_scan.h"
 #include "acquisition/converter_exchange.h"
 #include "bench_system.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/serial_modem_ports.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/uart_loopback.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/settings.h"
+#include "records/settings.h"
 
 // y of each channel's last plotted point (1 to 8); 0 means no previous point.
 extern std::int16_t lastPlotY[kChannels + 1];

@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/settings.h"
-#include "files/settings_files.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/number_text.h"
+#include "records/settings.h"
 #include "ui_text/frame_menus.h"
 
 namespace {
@@ -25,7 +24,7 @@ std::int32_t enteredWhole = 0;
 
 // The form never changes the foreground (10, left by the frame): prompts, hints and blanking
 // stand on the frame's background, values and the typing area on black.
-constexpr int kFormBackground = 13;
+constexpr int kFormBackground = kFrameBackground;
 constexpr int kValueBackground = 0;
 
 constexpr int kPromptColumn = 3;
@@ -430,7 +429,7 @@ void editField(int row) {
 }
 
 // The save question: the standing answer decides after every line whether the file is written.
-void askSave() {
+void askSave(void (*saveOptions)()) {
   for (;;) {
     writeAt(kAnswerColumn, kSaveRow, kFormBackground, "    (");
     writeText(settings.optionsFileName);
@@ -446,7 +445,7 @@ void askSave() {
       writeBlanksAt(kAnswerColumn, kSaveRow, kFormBackground, 19);
       showSaveAnswer();
     }
-    if (settings.saveOptions == "j") writeOptionsFile();
+    if (settings.saveOptions == "j") saveOptions();
     if (line.empty() || answered) return;
   }
 }
@@ -466,7 +465,7 @@ bool keepSettings() {
 
 }  // namespace
 
-void runOptionsForm() {
+void runOptionsForm(void (*saveOptions)()) {
   // Over the diagram the monitor shows the text screen while the form runs; the surface keeps
   // its pixels and comes back as it was.
   const bool overDiagram = graphicsOpen();
@@ -477,10 +476,16 @@ void runOptionsForm() {
     if (keepSettings()) break;
     for (int row = kFirstRow; row <= kLastRow; ++row)
       editField(row);
-    askSave();
+    askSave(saveOptions);
     setTextBackground(kFormBackground);
   }
   drawFrame();
   if (overDiagram) showGraphicsScreen();
   platform::reportOptionsClosed();
+}
+
+void resetOptionsFormState() {
+  inputLine.clear();
+  enteredValue = 0;
+  enteredWhole = 0;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The global records and their compiled-in defaults.
-#include "core/settings.h"
+#include "records/settings.h"
 
 #include "platform/console.h"
 
