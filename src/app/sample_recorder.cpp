@@ -14,6 +14,8 @@
 #include "platform/machine.h"
 #include "records/settings.h"
 
+using platform::ClockTime;
+
 namespace app {
 
 namespace {

@@ -14,6 +14,8 @@
 #include "ui_text/frame_menus.h"
 #include "ui_text/graphics_menus.h"
 
+using platform::ClockTime;
+
 platform::ClockTime lastSampleTime;
 TimeKey currentKey = 0;
 TimeKey lastKey = 0;

@@ -7,6 +7,9 @@
 #include "platform/number_text.h"
 #include "records/settings.h"
 
+using platform::Real;
+using platform::operator""_cp;
+
 std::int16_t pixelsPerVolt = 0;
 
 namespace {

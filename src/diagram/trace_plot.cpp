@@ -11,6 +11,9 @@
 #include "platform/number_text.h"
 #include "records/clock_text.h"
 
+using platform::BoundedText;
+using platform::Real;
+
 std::int16_t lastPlotY[kChannels + 1] = {};
 std::int16_t plotY = 0;
 BoundedText<100> statusText;

@@ -8,6 +8,10 @@
 #include "platform/number_text.h"
 #include "records/settings.h"
 
+using platform::BoundedText;
+using platform::Real;
+using platform::operator""_cp;
+
 namespace {
 
 void writeRealLine(platform::TextFile& file, Real value) {

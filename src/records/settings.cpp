@@ -3,6 +3,9 @@
 
 #include "platform/console.h"
 
+using platform::BoundedText;
+using platform::ClockTime;
+
 Settings settings;
 ChannelTable channelTable;
 PlotArea plotArea;

@@ -7,41 +7,38 @@
 #include "platform/clock_time.h"
 #include "platform/number_text.h"
 
-using platform::BoundedText;
-using platform::ClockTime;
-using platform::Real;
-
 // A one-letter text: "A" = analog text readout, "D" = diagram.
-using DisplayMode = BoundedText<1>;
+using DisplayMode = platform::BoundedText<1>;
 
 // The measurement settings, in the order of the options form.
 struct Settings {
-  BoundedText<12> optionsFileName;  // name of the options file
-  BoundedText<12> dataFileName;     // name of the data file (base name + ".dat")
-  Real samplesPerMinute = 0;        // edited and stored only; the pace comes from xUnit
-  BoundedText<255> portText;        // I/O base of the serial port as typed ("$2F8")
-  std::uint16_t portBase = 0;       // portText converted
-  std::uint8_t channelCount = 0;    // channels read per sample, 1 to 8
-  BoundedText<10> channelUnit;      // unit after every channel value
-  std::uint8_t decimals = 0;        // decimals of the channel values in the readout
-  BoundedText<10> xUnit;            // "h", "m" or "s": X-axis unit and sampling pace
-  Real xScale = 0;                  // X-axis maximum
-  BoundedText<10> yLabel;           // Y-axis unit text
-  Real yScale = 0;                  // Y-axis maximum
-  Real warnMin = 0;                 // lower warn level, volts
-  Real warnMax = 0;                 // upper warn level, volts
-  Real calibrationVoltage = 0;      // edited and stored only; the scan scales with 5.0
-  BoundedText<20> objectName;       // name of the measured object
-  BoundedText<1> continuous;        // "j": runs go on past the sample limit
-  BoundedText<1> saveOptions;       // standing answer of the save question
-  DisplayMode displayMode;          // current display
+  platform::BoundedText<12> optionsFileName;  // name of the options file
+  platform::BoundedText<12> dataFileName;     // name of the data file (base name + ".dat")
+  platform::Real samplesPerMinute = 0;        // edited and stored only; the pace comes from xUnit
+  platform::BoundedText<255> portText;        // I/O base of the serial port as typed ("$2F8")
+  std::uint16_t portBase = 0;                 // portText converted
+  std::uint8_t channelCount = 0;              // channels read per sample, 1 to 8
+  platform::BoundedText<10> channelUnit;      // unit after every channel value
+  std::uint8_t decimals = 0;                  // decimals of the channel values in the readout
+  platform::BoundedText<10> xUnit;            // "h", "m" or "s": X-axis unit and sampling pace
+  platform::Real xScale = 0;                  // X-axis maximum
+  platform::BoundedText<10> yLabel;           // Y-axis unit text
+  platform::Real yScale = 0;                  // Y-axis maximum
+  platform::Real warnMin = 0;                 // lower warn level, volts
+  platform::Real warnMax = 0;                 // upper warn level, volts
+  platform::Real calibrationVoltage = 0;      // edited and stored only; the scan scales with 5.0
+  platform::BoundedText<20> objectName;       // name of the measured object
+  platform::BoundedText<1> continuous;        // "j": runs go on past the sample limit
+  platform::BoundedText<1> saveOptions;       // standing answer of the save question
+  DisplayMode displayMode;                    // current display
 };
 
 // One converter channel (the table is indexed 1 to 8; entry 0 is unused).
 struct ChannelEntry {
-  BoundedText<12> ControlWord;   // 12 characters '0'/'1' clocked out to select the channel
-  std::int16_t traceColour = 0;  // colour of the channel's trace and legend entry
-  Real value = 0;                // last reading, volts
+  // The field keeps the record's documented name.
+  platform::BoundedText<12> ControlWord;  // 12 characters '0'/'1' clocked out to select the channel
+  std::int16_t traceColour = 0;           // colour of the channel's trace and legend entry
+  platform::Real value = 0;               // last reading, volts
 };
 
 inline constexpr int kChannels = 8;
@@ -60,16 +57,16 @@ extern ChannelTable channelTable;
 extern PlotArea plotArea;
 
 // Fixed texts.
-extern BoundedText<8> versionText;
-extern BoundedText<255> driverDirectory;
-extern BoundedText<255> padText;
+extern platform::BoundedText<8> versionText;
+extern platform::BoundedText<255> driverDirectory;
+extern platform::BoundedText<255> padText;
 
 // Run variables.
-extern std::int16_t sampleNo;  // number of the current sample within the run
-extern std::int16_t passNo;    // pass counter ("Dg")
-extern ClockTime currentTime;  // latest clock reading
-extern ClockTime startTime;    // clock reading at the start of the run
-extern BoundedText<100> startText;
+extern std::int16_t sampleNo;            // number of the current sample within the run
+extern std::int16_t passNo;              // pass counter ("Dg")
+extern platform::ClockTime currentTime;  // latest clock reading
+extern platform::ClockTime startTime;    // clock reading at the start of the run
+extern platform::BoundedText<100> startText;
 extern std::uint8_t keyCode;  // last key read: the character or the extended scan code
 extern bool extendedKey;      // the last key read was an extended key
 extern bool submenuOpen;      // a menu or placeholder is showing: Esc redraws the frame

@@ -7,6 +7,10 @@
 #include "records/clock_text.h"
 #include "records/settings.h"
 
+using platform::BoundedText;
+using platform::ClockTime;
+using platform::operator""_cp;
+
 namespace {
 
 // hour ":" minute ":" second "," hundredths, each without leading zeros: 9:5:7,3.

@@ -10,6 +10,8 @@
 #include "records/settings.h"
 #include "ui_text/graphics_menus.h"
 
+using platform::operator""_cp;
+
 namespace {
 
 // Menus: black on light grey, the Alt letter in red.

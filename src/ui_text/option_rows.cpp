@@ -5,6 +5,8 @@
 
 #include "platform/cp437.h"
 
+using platform::operator""_cp;
+
 namespace {
 
 using platform::Real;

@@ -13,6 +13,10 @@
 #include "ui_text/frame_menus.h"
 #include "ui_text/option_rows.h"
 
+using platform::BoundedText;
+using platform::Real;
+using platform::operator""_cp;
+
 namespace {
 
 // Working state of the form: the line just read (one for all fields), set afresh for every line.

@@ -20,6 +20,8 @@
 #include "support/machine_fixture.h"
 #include "support/working_directory.h"
 
+using platform::Real;
+
 namespace {
 
 using testing_support::at;

@@ -13,6 +13,9 @@
 #include "records/settings.h"
 #include "support/machine_fixture.h"
 
+using platform::Real;
+using platform::operator""_cp;
+
 namespace {
 
 using diagram_checks::countColour;

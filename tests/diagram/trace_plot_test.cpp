@@ -14,6 +14,8 @@
 #include "records/settings.h"
 #include "support/machine_fixture.h"
 
+using platform::Real;
+
 namespace {
 
 using diagram_checks::copyOfSurface;

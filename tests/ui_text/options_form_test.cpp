@@ -21,6 +21,8 @@
 #include "support/working_directory.h"
 #include "ui_text/options_form.h"
 
+using platform::Real;
+
 namespace {
 
 using testing_support::pushKeys;
