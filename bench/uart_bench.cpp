@@ -40,7 +40,11 @@ void BM_UartLineCall(benchmark::State& state) {
   UartLoopback uart;
   if (!holdPort(state, uart)) return;
   hosts::ModemIo& io = hosts::systemModemIo();
-  const int fd = io.open(testing_support::kUartDevice);
+  int fd = -1;
+  if (io.open(testing_support::kUartDevice, fd) != 0) {
+    state.SkipWithError("/dev/ttyS0 does not open");
+    return;
+  }
   int bits = 0;
   for (auto _ : state) {
     io.lines(fd, hosts::ModemRequest::Get, bits);
