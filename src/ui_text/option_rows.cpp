@@ -189,17 +189,12 @@ constexpr OptionRow kRows[] = {
 consteval bool rowsFit() {
   for (int i = 0; i < static_cast<int>(std::size(kRows)); ++i) {
     const OptionRow& r = kRows[i];
-    if (r.row != 5 + i) return false;                                         // in screen order
-    if (static_cast<int>(r.prompt.size()) != r.column - 3) return false;      // prompt ends there
-    if ((r.value == OptionValue::Text) != (r.text != nullptr)) return false;  // shown somehow
-    if ((r.value == OptionValue::Text) != (r.storeText != nullptr)) return false;
-    if ((r.value == OptionValue::Real) != (r.real != nullptr)) return false;
-    if ((r.value == OptionValue::Whole) != (r.whole != nullptr)) return false;
-    if ((r.test == OptionTest::UpToSetting) != (r.bound != nullptr)) return false;
+    if (r.row != 5 + i) return false;                                     // in screen order
+    if (static_cast<int>(r.prompt.size()) != r.column - 3) return false;  // prompt ends there
   }
   return true;
 }
-static_assert(rowsFit(), "every row names its screen row, its setting and its test's bound");
+static_assert(rowsFit(), "the rows stand in screen order, each prompt ends at its column");
 
 bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');

@@ -135,6 +135,20 @@ TEST_F(OptionRowsTest, AnEntryPassesAndIsStoredAsTheFormTakesTheSameLine) {
   }
 }
 
+// Each row names what its kind of value and its test need, and nothing they do not.
+TEST(OptionRows, EveryRowNamesItsSettingAndItsBound) {
+  ASSERT_EQ(optionRows().size(), 15u);
+  for (const OptionRow& r : optionRows()) {
+    const bool text = r.value == OptionValue::Text;
+    EXPECT_EQ(text, r.text != nullptr) << r.row;
+    EXPECT_EQ(text, r.storeText != nullptr) << r.row;
+    EXPECT_EQ(r.value == OptionValue::Real, r.real != nullptr) << r.row;
+    EXPECT_EQ(r.value == OptionValue::Whole, r.whole != nullptr) << r.row;
+    EXPECT_EQ(r.test == OptionTest::UpToSetting, r.bound != nullptr) << r.row;
+    EXPECT_EQ(r.test == OptionTest::Choice, !r.choices.empty()) << r.row;
+  }
+}
+
 TEST_F(OptionRowsTest, NoEntryOutsideTheTableAndNoEmptyEntry) {
   setDefaults();
   const std::string before = settingsText();
