@@ -22,17 +22,7 @@ class SaveDataFileTest : public testing_support::WorkingDirectoryTest {
   }
 };
 
-// Runs `command` and returns how the program ended; code -1 when it did not end.
-platform::ProgramHalt haltOf(void (*command)()) {
-  try {
-    command();
-  } catch (const platform::ProgramHalt& halt) {
-    return halt;
-  }
-  platform::ProgramHalt none;
-  none.code = -1;
-  return none;
-}
+using testing_support::haltOf;
 
 TEST_F(SaveDataFileTest, DataFileWriteShowsItsLabelAndOpensTheEscRedraw) {
   saveDataFile();

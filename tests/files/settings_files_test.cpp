@@ -55,17 +55,7 @@ std::string lineOf(const std::string& bytes, int n) {
   return bytes.substr(start, bytes.find("\r\n", start) - start);
 }
 
-// Runs `write` and returns how the program ended; code -1 when it did not end.
-platform::ProgramHalt haltOf(void (*write)()) {
-  try {
-    write();
-  } catch (const platform::ProgramHalt& halt) {
-    return halt;
-  }
-  platform::ProgramHalt none;
-  none.code = -1;
-  return none;
-}
+using testing_support::haltOf;
 
 TEST_F(SettingsFilesTest, DefaultsGiveTheWorkedExample) {
   writeOptionsFile();
