@@ -35,7 +35,7 @@ struct Settings {
 
 // One converter channel (the table is indexed 1 to 8; entry 0 is unused).
 struct ChannelEntry {
-  // The field keeps the record's documented name.
+  // Against the naming convention: the name is the record's documented one.
   platform::BoundedText<12> ControlWord;  // 12 characters '0'/'1' clocked out to select the channel
   std::int16_t traceColour = 0;           // colour of the channel's trace and legend entry
   platform::Real value = 0;               // last reading, volts
