@@ -7,7 +7,7 @@
 
 // y of each channel's last plotted point (1 to 8); 0 means no previous point.
 extern std::int16_t lastPlotY[kChannels + 1];
-extern std::int16_t plotY;           // y computed for the channel being plotted
+extern std::int16_t plotY;                     // y computed for the channel being plotted
 extern platform::BoundedText<100> statusText;  // the status line under the diagram
 
 // One sample in display mode "D": the next sample number, every channel read and plotted,
