@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/simulated_converter.h"
@@ -20,6 +19,7 @@
 #include "platform/halt.h"
 #include "platform/machine.h"
 #include "real_clock_host.h"
+#include "records/settings.h"
 
 namespace {
 

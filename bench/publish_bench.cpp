@@ -13,13 +13,14 @@
 #include "app/observers.h"
 #include "app/sample_publisher.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/halt.h"
 #include "platform/key_queue.h"
 #include "platform/machine.h"
 #include "real_clock_host.h"
+#include "records/run_state.h"
+#include "records/settings.h"
 #include "support/mqtt_broker.h"
 #include "support/program_run.h"
 
@@ -136,7 +137,7 @@ void BM_PublishSampleHandOver(benchmark::State& state) {
   platform::machine().host = &host;
   setDefaults();
   settings.channelCount = 8;
-  RunState = "ON";
+  RunState = kRunOn;
   sampleNo = 1;
   passNo = 1;
   currentTime = {12, 0, 0, 0};

@@ -11,8 +11,9 @@
 #include "app/report_error.h"
 #include "app/sample_text.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "platform/cp437.h"
+#include "records/run_state.h"
+#include "records/settings.h"
 
 namespace app {
 

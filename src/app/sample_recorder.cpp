@@ -9,10 +9,11 @@
 #include "app/report_error.h"
 #include "app/sample_text.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "platform/cp437.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/run_state.h"
+#include "records/settings.h"
 
 namespace app {
 

@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace app {
 

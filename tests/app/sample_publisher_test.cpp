@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "platform/machine.h"
+#include "records/run_state.h"
+#include "records/settings.h"
 #include "support/allocation_counter.h"
 #include "support/machine_fixture.h"
 #include "support/mqtt_broker.h"
@@ -53,7 +54,7 @@ class SamplePublisherTest : public testing_support::MachineTest {
   // The records as a sample of a run leaves them.
   static void takeSample(std::uint8_t channels, std::int16_t pass, std::int16_t number,
                          platform::ClockTime time) {
-    RunState = "ON";
+    RunState = kRunOn;
     settings.channelCount = channels;
     passNo = pass;
     sampleNo = number;
@@ -105,7 +106,7 @@ TEST_F(SamplePublisherTest, TheStatusTellsTheSettingsAtTheStartAndWhenTheFormClo
   settings.channelCount = 8;
   settings.xUnit = "s";
   settings.warnMax = 1.875;
-  runOptionsForm();
+  runOptionsForm([] {});
   ASSERT_EQ(handed.status.size(), 2u);
   EXPECT_EQ(handed.status[1],
             R"("kanaele":8,"einheit_x":"s","skala_x":10,"einheit_y":"U in V","skala_y":2,)"

@@ -278,6 +278,9 @@ class PublishInTerminal : public PublishRun {
     PublishRun::SetUp();
     if (IsSkipped()) return;
     if (!testing_support::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+#if !defined(ORVENKA_HAVE_TERMINAL)
+    GTEST_SKIP() << "built without the terminal display";
+#endif
   }
 
   // Starts the program in the pane with `args`, its standard error into errors.log; the shell
