@@ -3,6 +3,7 @@
 #include "app/sample_publisher.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 
@@ -159,6 +160,9 @@ bool startPublishing(SamplePublisher& publisher, const CommandLine& cl) {
     return false;
   }
   if (const char* password = std::getenv("ORVENKA_MQTT_PASSWORD")) settings.password = password;
+  // A broker that goes away in the middle of a TLS write would end the program with SIGPIPE
+  // (OpenSSL writes with write(2)); ignored, the write fails and the client reconnects.
+  std::signal(SIGPIPE, SIG_IGN);
   settings.caFile = cl.publishCa;
   settings.queueCapacity = cl.publishQueue;
   settings.retry = cl.publishRetry;
