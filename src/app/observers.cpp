@@ -43,12 +43,16 @@ struct ObserverList {
 
 ObserverList sampleObservers;
 ObserverList optionsObservers;
+ObserverList startObservers;
 
 void tellSampleObservers() {
   sampleObservers.tell();
 }
 void tellOptionsObservers() {
   optionsObservers.tell();
+}
+void tellStartObservers() {
+  startObservers.tell();
 }
 
 }  // namespace
@@ -75,6 +79,18 @@ void removeOptionsObserver(void* context) {
   optionsObservers.remove(context);
   if (optionsObservers.count == 0 && platform::machine().optionsObserver == &tellOptionsObservers)
     platform::machine().optionsObserver = nullptr;
+}
+
+bool addStartObserver(ObserverFunction function, void* context) {
+  if (!startObservers.add(function, context)) return false;
+  platform::machine().startObserver = &tellStartObservers;
+  return true;
+}
+
+void removeStartObserver(void* context) {
+  startObservers.remove(context);
+  if (startObservers.count == 0 && platform::machine().startObserver == &tellStartObservers)
+    platform::machine().startObserver = nullptr;
 }
 
 }  // namespace app

@@ -98,6 +98,7 @@ void takeSample() {
 void startMainLoop() {
   clearScreen();
   setDefaults();
+  platform::reportDefaultsSet();
   drawMenuBar();
   drawFrame();
 }

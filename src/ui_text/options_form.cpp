@@ -399,15 +399,31 @@ void storeField(int row) {
   }
 }
 
-// Runs on every pass of its field, whatever the line was.
-void afterField(int row) {
+// The records' part of the step after each pass of a field: a rate of 1 or more is cut to a
+// whole number, and the port address follows its text.
+bool settleField(int row) {
   if (row == 6 && settings.samplesPerMinute >= 1) {
     settings.samplesPerMinute = std::trunc(settings.samplesPerMinute);
+    return true;
+  }
+  if (row == 7) setPortBaseFromText();
+  return false;
+}
+
+// Runs on every pass of its field, whatever the line was.
+void afterField(int row) {
+  if (settleField(row)) {
     writeBlanksAt(kValueColumn, row, kFormBackground, 19);
     writeValue(row);
-  } else if (row == 7) {
-    setPortBaseFromText();
   }
+}
+
+// Reads the line just taken for `row` and stores it when it passes the row's test.
+bool takeLine(int row) {
+  enteredValue = isNumberRow(row) ? platform::readReal(inputLine) : 0;
+  const bool passed = !inputLine.empty() && fieldPasses(row);
+  if (passed) storeField(row);
+  return passed;
 }
 
 // Reads the field until its line is empty or passes its test; an accepted value takes effect
@@ -418,12 +434,8 @@ void editField(int row) {
     gotoXY(valueColumn(row), row);
     setTextBackground(kValueBackground);
     readLine(inputLine);
-    enteredValue = isNumberRow(row) ? platform::readReal(inputLine) : 0;
-    const bool passed = !inputLine.empty() && fieldPasses(row);
-    if (passed) {
-      storeField(row);
-      showStoredField(row);
-    }
+    const bool passed = takeLine(row);
+    if (passed) showStoredField(row);
     afterField(row);
     if (inputLine.empty() || passed) return;
   }
@@ -465,6 +477,13 @@ bool keepSettings() {
 }
 
 }  // namespace
+
+bool takeOptionEntry(int row, std::string_view entry) {
+  inputLine.assign(entry);
+  const bool passed = takeLine(row);
+  settleField(row);
+  return passed;
+}
 
 void runOptionsForm() {
   // Over the diagram the monitor shows the text screen while the form runs; the surface keeps

@@ -41,6 +41,9 @@ class HeadlessHost final : public platform::Host {
   void waitForKeyOrTime(const platform::ClockTime& until) override;
   void waitForKey() override;
   bool graphicsAvailable() override { return options_.graphicsAvailable; }
+  // Headless, an alarm is only counted.
+  void alert(std::string_view) override { ++alerts_; }
+  std::size_t alertCount() const { return alerts_; }
 
  private:
   // Runs commands until the program has to go on: returns when keys are queued or time may
@@ -61,10 +64,13 @@ class HeadlessHost final : public platform::Host {
   std::int64_t deadlineMs_ = 0;  // when it ends
   std::int64_t nowMs_ = 0;       // virtual milliseconds since start
   std::function<void(std::string_view)> snapshotHandler_;
+  std::size_t alerts_ = 0;
 };
 
 // Writes NAME.txt, NAME.attr and NAME.png of the machine's screens into `dir`; a failure
 // ends the program with the runtime error of the file.
 void writeSnapshotFiles(const std::string& dir, const std::string& name);
+// Writes only the PNG of a snapshot (what the monitor shows) to `path`; failures as above.
+void writeMonitorPng(const std::string& path);
 
 }  // namespace hosts
