@@ -134,11 +134,11 @@ int main(int argc, char** argv) {
     std::printf("orvenka %s (Orvenka V1.003)\n", ORVENKA_VERSION);
     return 0;
   }
+  if (!cl.renderRecording.empty())
+    return app::renderRecording(cl.renderRecording, cl.renderPicture, cl.options);
   if (!cl.display && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
-  if (!cl.renderRecording.empty())
-    return app::renderRecording(cl.renderRecording, cl.renderPicture, cl.options);
   // Start settings first: the settings beside the recording are written after them.
   app::StartSettings start;
   if (!cl.options.empty()) {
