@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 #include "app/sample_recorder.h"
 
@@ -61,94 +60,130 @@ int quarterCountsOf(double volts) {
   return -1;
 }
 
-bool readRecording(std::string_view text, Recording& out, std::string& error) {
-  out = Recording{};
-  // Eight values per sample while reading, narrowed to the widest line's count at the end.
-  std::vector<std::uint16_t>& wide = out.conversions.quarters;
-  int widest = 1;
-  std::size_t lineNo = 0;
-  std::size_t pos = 0;
-  const auto fail = [&](const std::string& why) {
-    error = "Zeile " + std::to_string(lineNo) + ": " + why;
+namespace {
+
+// Reads one line after another into a recording, keeping as many values per sample as the
+// widest line so far has.
+class RecordingParser {
+ public:
+  explicit RecordingParser(Recording& out) : out_(out) { out_ = Recording{}; }
+
+  // Takes line `lineNo_ + 1` (without its line end).
+  bool take(std::string_view line, std::string& error);
+  // After the last line.
+  bool finish(std::string& error);
+
+ private:
+  bool fail(const std::string& why, std::string& error) const {
+    error = "Zeile " + std::to_string(lineNo_) + ": " + why;
     return false;
-  };
-  while (pos < text.size()) {
+  }
+  // Gives every sample read so far `channels` values, the new ones not recorded.
+  void widen(int channels);
+
+  Recording& out_;
+  std::size_t lineNo_ = 0;
+};
+
+void RecordingParser::widen(int channels) {
+  std::vector<std::uint16_t>& q = out_.conversions.quarters;
+  const auto from = static_cast<std::size_t>(out_.conversions.channels);
+  const auto to = static_cast<std::size_t>(channels);
+  const std::size_t samples = q.size() / from;
+  q.resize(samples * to, hosts::RecordedConversions::kNotRecorded);
+  // From the back: every value moves to a place at or after its own.
+  for (std::size_t s = samples; s-- > 0;) {
+    for (std::size_t c = to; c-- > 0;)
+      q[s * to + c] = c < from ? q[s * from + c] : hosts::RecordedConversions::kNotRecorded;
+  }
+  out_.conversions.channels = channels;
+}
+
+bool RecordingParser::take(std::string_view line, std::string& error) {
+  ++lineNo_;
+  if (lineNo_ == 1) {
+    const std::string_view header = kRecordHeader.substr(0, kRecordHeader.size() - 1);
+    if (line != header)
+      return fail("keine Kopfzeile einer Aufzeichnung (" + std::string(header) + ")", error);
+    return true;
+  }
+  std::string_view fields[kColumns];
+  int count = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = line.find(',', start);
+    if (count < kColumns) fields[count] = line.substr(start, comma - start);
+    ++count;
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (count != kColumns)
+    return fail(std::to_string(count) + " Spalten statt " + std::to_string(kColumns), error);
+  RecordedSample sample;
+  if (!readTime(fields[0], sample.hundredths))
+    return fail("Zeit '" + std::string(fields[0]) + "' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc",
+                error);
+  int pass = 0, number = 0;
+  if (!readWhole(fields[1], pass) || pass < 0 || pass > 32767)
+    return fail("Dg '" + std::string(fields[1]) + "' ist keine Zahl von 0 bis 32767", error);
+  if (!readWhole(fields[2], number) || number < 0 || number > 32767)
+    return fail("Nr '" + std::string(fields[2]) + "' ist keine Zahl von 0 bis 32767", error);
+  sample.pass = static_cast<std::int16_t>(pass);
+  sample.number = static_cast<std::int16_t>(number);
+  if (number != 0) {
+    if (out_.samples.empty() || out_.samples.back().number != number - 1)
+      return fail("Nr " + std::to_string(number) + " folgt nicht auf die Nr davor", error);
+    if (sample.hundredths < out_.samples.back().hundredths)
+      return fail("die Zeit geht zurück", error);
+  }
+  std::uint16_t values[kValueColumns];
+  int channels = 0;
+  for (int c = 0; c < kValueColumns; ++c) {
+    const std::string_view field = fields[3 + c];
+    values[c] = hosts::RecordedConversions::kNotRecorded;
+    if (field.empty()) continue;
+    const std::string name = "Kanal" + std::to_string(c + 1);
+    if (channels != c) return fail(name + " hat einen Wert nach einem leeren Kanal", error);
+    double volts = 0;
+    const auto [last, ec] = std::from_chars(field.data(), field.data() + field.size(), volts);
+    if (ec != std::errc{} || last != field.data() + field.size())
+      return fail(name + " '" + std::string(field) + "' ist keine Zahl", error);
+    if (!(volts >= 0.0 && volts <= kMostVolts))
+      return fail(name + " " + std::string(field) + " liegt nicht in 0 ... 5.0049 V", error);
+    const int q = quarterCountsOf(volts);
+    if (q < 0)
+      return fail(
+          name + " " + std::string(field) + " ist kein Wert des Wandlers (Viertel von 5 V / 1023)",
+          error);
+    values[c] = static_cast<std::uint16_t>(q);
+    channels = c + 1;
+  }
+  if (channels == 0) return fail("kein Kanal hat einen Wert", error);
+  if (channels > out_.conversions.channels) widen(channels);
+  out_.conversions.quarters.insert(out_.conversions.quarters.end(), values,
+                                   values + out_.conversions.channels);
+  out_.samples.push_back(sample);
+  return true;
+}
+
+bool RecordingParser::finish(std::string& error) {
+  if (lineNo_ == 0) {
+    lineNo_ = 1;
+    return fail("leere Datei, keine Kopfzeile einer Aufzeichnung", error);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readRecording(std::string_view text, Recording& out, std::string& error) {
+  RecordingParser parser(out);
+  for (std::size_t pos = 0; pos < text.size();) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
+    if (!parser.take(text.substr(pos, end - pos), error)) return false;
     pos = end + 1;
-    ++lineNo;
-    if (lineNo == 1) {
-      if (line != kRecordHeader.substr(0, kRecordHeader.size() - 1))
-        return fail("keine Kopfzeile einer Aufzeichnung (" +
-                    std::string(kRecordHeader.substr(0, kRecordHeader.size() - 1)) + ")");
-      continue;
-    }
-    std::string_view fields[kColumns];
-    int count = 0;
-    for (std::size_t start = 0;;) {
-      const std::size_t comma = line.find(',', start);
-      if (count < kColumns) fields[count] = line.substr(start, comma - start);
-      ++count;
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
-    }
-    if (count != kColumns)
-      return fail(std::to_string(count) + " Spalten statt " + std::to_string(kColumns));
-    RecordedSample sample;
-    if (!readTime(fields[0], sample.hundredths))
-      return fail("Zeit '" + std::string(fields[0]) + "' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc");
-    int pass = 0, number = 0;
-    if (!readWhole(fields[1], pass) || pass < 0 || pass > 32767)
-      return fail("Dg '" + std::string(fields[1]) + "' ist keine Zahl von 0 bis 32767");
-    if (!readWhole(fields[2], number) || number < 0 || number > 32767)
-      return fail("Nr '" + std::string(fields[2]) + "' ist keine Zahl von 0 bis 32767");
-    sample.pass = static_cast<std::int16_t>(pass);
-    sample.number = static_cast<std::int16_t>(number);
-    if (number != 0) {
-      if (out.samples.empty() || out.samples.back().number != number - 1)
-        return fail("Nr " + std::to_string(number) + " folgt nicht auf die Nr davor");
-      if (sample.hundredths < out.samples.back().hundredths) return fail("die Zeit geht zurück");
-    }
-    int channels = 0;
-    for (int c = 0; c < kValueColumns; ++c) {
-      const std::string_view field = fields[3 + c];
-      const std::string name = "Kanal" + std::to_string(c + 1);
-      if (field.empty()) {
-        wide.push_back(hosts::RecordedConversions::kNotRecorded);
-        continue;
-      }
-      if (channels != c) return fail(name + " hat einen Wert nach einem leeren Kanal");
-      double volts = 0;
-      const auto [last, ec] = std::from_chars(field.data(), field.data() + field.size(), volts);
-      if (ec != std::errc{} || last != field.data() + field.size())
-        return fail(name + " '" + std::string(field) + "' ist keine Zahl");
-      if (!(volts >= 0.0 && volts <= kMostVolts))
-        return fail(name + " " + std::string(field) + " liegt nicht in 0 ... 5.0049 V");
-      const int q = quarterCountsOf(volts);
-      if (q < 0)
-        return fail(name + " " + std::string(field) +
-                    " ist kein Wert des Wandlers (Viertel von 5 V / 1023)");
-      wide.push_back(static_cast<std::uint16_t>(q));
-      channels = c + 1;
-    }
-    if (channels == 0) return fail("kein Kanal hat einen Wert");
-    if (channels > widest) widest = channels;
-    out.samples.push_back(sample);
   }
-  if (lineNo == 0) {
-    lineNo = 1;
-    return fail("leere Datei, keine Kopfzeile einer Aufzeichnung");
-  }
-  // In place: every value moves to a place at or before its own.
-  const auto stride = static_cast<std::size_t>(widest);
-  for (std::size_t s = 0; s < out.samples.size(); ++s)
-    for (std::size_t c = 0; c < stride; ++c)
-      wide[s * stride + c] = wide[s * kValueColumns + c];
-  wide.resize(out.samples.size() * stride);
-  wide.shrink_to_fit();
-  out.conversions.channels = widest;
-  return true;
+  return parser.finish(error);
 }
 
 bool readRecordingFile(const std::string& path, Recording& out, std::string& error) {
@@ -157,9 +192,16 @@ bool readRecordingFile(const std::string& path, Recording& out, std::string& err
     error = "Aufzeichnung " + path + " lässt sich nicht lesen";
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (!readRecording(all.str(), out, error)) {
+  // Line by line: a day of unit "s" is half a gigabyte of text.
+  RecordingParser parser(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!parser.take(line, error)) {
+      error = path + ", " + error;
+      return false;
+    }
+  }
+  if (!parser.finish(error)) {
     error = path + ", " + error;
     return false;
   }
