@@ -108,6 +108,10 @@ void WindowHost::alert(std::string_view text) {
     SDL_QueueAudio(audio_, tone_.data(), static_cast<std::uint32_t>(tone_.size() * sizeof(float)));
 }
 
+std::string WindowHost::title() const {
+  return window_ ? SDL_GetWindowTitle(window_) : "";
+}
+
 void WindowHost::shutdown() {
   if (!started_) return;
   started_ = false;

@@ -32,6 +32,9 @@ class WindowHost final : public RealTimeHost {
   // alone where no audio device opens).
   void alert(std::string_view text) override;
   void shutdown() override;
+  // The window's title, and whether the alarm tone has an audio device.
+  std::string title() const;
+  bool hasAudio() const { return audio_ != 0; }
 
   // Draws the monitor now, whatever the frame cap says.
   void presentNow();
