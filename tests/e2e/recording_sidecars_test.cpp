@@ -9,20 +9,14 @@
 #include <vector>
 
 #include "support/form_script.h"
+#include "support/program_folder.h"
 #include "support/program_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::istringstream in(bytes);
-  std::string line;
-  while (std::getline(in, line))
-    lines.push_back(line);
-  return lines;
-}
+using testing_support::linesOf;
 
 // The value column of the recording's line at `time` for channel `channel`.
 std::string recordedValue(const std::vector<std::string>& recording, const std::string& time,
@@ -37,22 +31,7 @@ std::string recordedValue(const std::vector<std::string>& recording, const std::
   return "(no line at " + time + ")";
 }
 
-class SidecarRun : public ::testing::Test {
- protected:
-  int run(const std::string& script, const std::string& args) {
-    std::ofstream(dir / "run.script") << script;
-    const testing_support::ProgramResult result =
-        testing_support::runProgram(dir, "run.script", args);
-    EXPECT_TRUE(result.exited) << args;
-    errors = result.errors;
-    return result.status;
-  }
-
-  const testing_support::TempFolder folder{
-      std::string("sidecar-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
-  const fs::path& dir = folder.path();
-  std::string errors;
-};
+using SidecarRun = testing_support::ProgramFolderTest;
 
 TEST_F(SidecarRun, SettingsBesideTheRecordingAreTheBytesOfAltOsSave) {
   // At start: the defaults, as the form saves them without a change.

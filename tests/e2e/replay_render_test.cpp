@@ -11,44 +11,16 @@
 #include <vector>
 
 #include "support/form_script.h"
+#include "support/program_folder.h"
 #include "support/program_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::istringstream in(bytes);
-  std::string line;
-  while (std::getline(in, line))
-    lines.push_back(line);
-  return lines;
-}
+using testing_support::linesOf;
 
-class ReplayRun : public ::testing::Test {
- protected:
-  // Runs the program headless in the folder on `script` with `args`; returns the exit status.
-  int run(const std::string& script, const std::string& args) {
-    std::ofstream(dir / "run.script") << script;
-    const testing_support::ProgramResult result =
-        testing_support::runProgram(dir, "run.script", args);
-    EXPECT_TRUE(result.exited) << args;
-    errors = result.errors;
-    return result.status;
-  }
-  int command(const std::string& args) {
-    const testing_support::ProgramResult result = testing_support::runCommand(dir, args);
-    EXPECT_TRUE(result.exited) << args;
-    errors = result.errors;
-    return result.status;
-  }
-
-  const testing_support::TempFolder folder{
-      std::string("replay-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
-  const fs::path& dir = folder.path();
-  std::string errors;
-};
+using ReplayRun = testing_support::ProgramFolderTest;
 
 struct RenderCase {
   const char* name;

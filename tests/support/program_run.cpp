@@ -22,6 +22,15 @@ std::string readFile(const fs::path& path) {
   return bytes.str();
 }
 
+std::vector<std::string> linesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::istringstream in(bytes);
+  std::string line;
+  while (std::getline(in, line))
+    lines.push_back(line);
+  return lines;
+}
+
 TempFolder::TempFolder(std::string_view tag)
     : path_(fs::temp_directory_path() /
             ("orvenka-" + std::string(tag) + "-" + std::to_string(::getpid()))) {

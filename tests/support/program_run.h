@@ -11,6 +11,8 @@ namespace testing_support {
 
 // The whole content of a file (empty when it does not exist).
 std::string readFile(const std::filesystem::path& path);
+// The lines of `bytes`, without their line ends.
+std::vector<std::string> linesOf(const std::string& bytes);
 
 // A fresh, empty folder under the temporary directory, named after `tag` and the process,
 // removed again at the end of its scope.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "hosts/headless/script.h"
+#include "hosts/headless/virtual_clock.h"
 #include "platform/host.h"
 
 namespace hosts {
@@ -33,9 +34,9 @@ class HeadlessHost final : public platform::Host {
     snapshotHandler_ = std::move(handler);
   }
 
-  platform::ClockTime timeOfDay() override;
-  std::int64_t elapsedMs() override { return nowMs_; }
-  platform::CalendarDate dateOf(const platform::ClockTime& t) override;
+  platform::ClockTime timeOfDay() override { return clock_.timeOfDay(); }
+  std::int64_t elapsedMs() override { return clock_.nowMs; }
+  platform::CalendarDate dateOf(const platform::ClockTime& t) override { return clock_.dateOf(t); }
   void delayMs(unsigned) override {}  // the virtual clock moves only in wait and until
   void pollInput() override {}
   void waitForKeyOrTime(const platform::ClockTime& until) override;
@@ -49,8 +50,6 @@ class HeadlessHost final : public platform::Host {
   // Runs commands until the program has to go on: returns when keys are queued or time may
   // move (a wait is pending). Ends the program at quit and at the end of the script.
   void runScript();
-  // Hundredths of the virtual clock since midnight of its first day.
-  std::uint64_t virtualHundredths() const;
   // The virtual millisecond at which the time of day next shows `targetOfDay` (hundredths
   // since midnight): now when it shows it already, else the start of that hundredth, the next
   // day when it is earlier.
@@ -62,7 +61,7 @@ class HeadlessHost final : public platform::Host {
   std::size_t next_ = 0;         // next command to run
   bool waiting_ = false;         // a wait or until is in progress
   std::int64_t deadlineMs_ = 0;  // when it ends
-  std::int64_t nowMs_ = 0;       // virtual milliseconds since start
+  VirtualClock clock_;
   std::function<void(std::string_view)> snapshotHandler_;
   std::size_t alerts_ = 0;
 };

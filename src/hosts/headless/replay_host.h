@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "hosts/headless/virtual_clock.h"
 #include "platform/host.h"
 
 namespace hosts {
@@ -25,9 +26,9 @@ class ReplayHost final : public platform::Host {
   // Queues the keys. Call once, before the program runs.
   void start();
 
-  platform::ClockTime timeOfDay() override;
-  std::int64_t elapsedMs() override { return nowMs_; }
-  platform::CalendarDate dateOf(const platform::ClockTime& t) override;
+  platform::ClockTime timeOfDay() override { return clock_.timeOfDay(); }
+  std::int64_t elapsedMs() override { return clock_.nowMs; }
+  platform::CalendarDate dateOf(const platform::ClockTime& t) override { return clock_.dateOf(t); }
   void delayMs(unsigned) override {}
   void pollInput() override {}
   // Jumps to the next sample's instant (or to `until` when that instant is not ahead).
@@ -37,11 +38,9 @@ class ReplayHost final : public platform::Host {
   bool graphicsAvailable() override { return true; }
 
  private:
-  std::uint64_t virtualHundredths() const;
-
   Options options_;
   std::function<std::int64_t()> nextSampleMs_;
-  std::int64_t nowMs_ = 0;
+  VirtualClock clock_;
 };
 
 }  // namespace hosts
