@@ -24,8 +24,9 @@ struct RecordedConversions {
 // at whatever pace the program takes its samples. A scan reads each channel with two
 // exchanges (the converter is pipelined) starting at channel 1, so a sample begins where
 // channel 1 is selected after another channel, or a third time in a row (one channel). A
-// channel the sample does not hold converts as 0. After the last recorded sample the converter
-// is gone: every port reads as an empty bus (0xFF, a reading of 0 V).
+// channel the sample does not hold converts as 0. It answers at every port base, wherever the
+// recording's converter was (a named serial device answers at any base). After the last
+// recorded sample the converter is gone: every port reads as an empty bus (0xFF, 0 V).
 class ReplayConverterPorts final : public ConverterLinePorts {
  public:
   explicit ReplayConverterPorts(RecordedConversions recorded);
@@ -36,6 +37,7 @@ class ReplayConverterPorts final : public ConverterLinePorts {
  private:
   std::uint16_t startConversion(int k) override;
   bool onTheBus() const override { return begun_ <= recorded_.samples(); }
+  bool atEveryBase() const override { return true; }
 
   RecordedConversions recorded_;
   std::size_t begun_ = 0;   // the sample being converted is begun_ - 1

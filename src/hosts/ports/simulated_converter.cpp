@@ -40,7 +40,8 @@ std::uint16_t SimulatedConverterPorts::startConversion(int k) {
 
 ConverterLinePorts::Uart* ConverterLinePorts::uartAt(std::uint16_t address) {
   const int index = standardPortIndex(address);
-  return index < 0 ? nullptr : &uarts_[static_cast<std::size_t>(index)];
+  if (index < 0) return atEveryBase() ? &uarts_[0] : nullptr;
+  return &uarts_[static_cast<std::size_t>(index)];
 }
 
 std::uint8_t ConverterLinePorts::readPort(std::uint16_t address) {

@@ -38,6 +38,8 @@ class ConverterLinePorts : public platform::PortBackend {
   virtual bool attached() const { return true; }
   // false: no UART answers any more, every port reads as an empty bus (0xFF).
   virtual bool onTheBus() const { return true; }
+  // true: the first port's UART answers at every base, as a named serial device does.
+  virtual bool atEveryBase() const { return false; }
 
  private:
   struct Uart {
