@@ -18,7 +18,7 @@
 #include "app/observers.h"
 #include "bench_system.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
+#include "records/settings.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
 

@@ -10,7 +10,7 @@
 
 #include "app/line_log.h"
 #include "app/record_file.h"
-#include "core/settings.h"
+#include "records/settings.h"
 
 namespace app {
 

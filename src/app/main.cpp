@@ -21,7 +21,9 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/ports/replay_converter.h"
+#if defined(ORVENKA_HAVE_TERMINAL)
 #include "hosts/terminal/terminal_host.h"
+#endif
 #if defined(ORVENKA_HAVE_SDL2)
 #include "hosts/window/window_host.h"
 #endif
@@ -96,6 +98,7 @@ int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
 }
 
 int runTerminal() {
+#if defined(ORVENKA_HAVE_TERMINAL)
   hosts::TerminalHost host;
   std::string error;
   if (!host.start(error)) {
@@ -103,6 +106,10 @@ int runTerminal() {
     return 2;
   }
   return app::runProgram(host);
+#else
+  return usageError(
+      "--display terminal: ohne ncursesw gebaut (libncurses-dev installieren, neu bauen)");
+#endif
 }
 
 int runWindow() {

@@ -10,7 +10,7 @@
 #include "app/recording_sidecar.h"
 #include "app/report_error.h"
 #include "app/start_settings.h"
-#include "core/settings.h"
+#include "records/settings.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/replay_host.h"
 #include "hosts/headless/script.h"

@@ -5,27 +5,21 @@
 #include <sstream>
 
 #include "app/observers.h"
-#include "core/settings.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
-#include "ui_text/options_form.h"
+#include "records/settings.h"
+#include "ui_text/option_rows.h"
 
 namespace app {
 
 namespace {
 
-// The rows of the form whose values the file holds, one a line after the first, in order.
-struct FileRow {
-  int row;
-  const char* field;  // the row's name, as the README's table of the form gives it
-};
-constexpr FileRow kFileRows[] = {
-    {5, "Dateiname"},           {6, "Messungen je Minute"},    {7, "Port"},
-    {8, "Anzahl Mess-Kanäle"},  {9, "Maßeinheit Kanal1"},      {10, "Nachkomma-Stellen"},
-    {11, "Maßeinheit X-Achse"}, {12, "Skalierung X-Achse"},    {13, "Maßeinheit Y-Achse"},
-    {14, "Skalierung Y-Achse"}, {15, "Warnwert minimum"},      {16, "Warnwert maximum"},
-    {17, "Referenzspannung"},   {18, "Bezeichnung Meßobjekt"},
-};
+// The options file holds the form's first fourteen fields, Dateiname to Bezeichnung
+// Meßobjekt, one a line after its first; "Messung fortlaufend" is not in it.
+constexpr std::size_t kFileFields = 14;
+
+// A row's name for messages: its prompt up to the blanks, colon or bracket behind the name.
+std::string fieldName(const OptionRow& r);
 
 // The defaults need a clock for their pause; before any host exists, this one stands in.
 class StillHost final : public platform::Host {
@@ -54,6 +48,15 @@ std::string utf8Of(std::string_view line) {
     text.append(utf8, n);
   }
   return text;
+}
+
+std::string fieldName(const OptionRow& r) {
+  std::string_view name = r.prompt;
+  const std::size_t end = name.find_first_of(":(");
+  name = name.substr(0, end);
+  while (!name.empty() && name.back() == ' ')
+    name.remove_suffix(1);
+  return utf8Of(name);
 }
 
 }  // namespace
@@ -110,22 +113,23 @@ bool StartSettings::loadText(std::string_view name, std::string_view text, std::
   }
   if (line != kFirstLine)
     return fail("erwartet \"" + std::string(kFirstLine) + "\", steht \"" + utf8Of(line) + "\"");
-  for (const FileRow& r : kFileRows) {
-    const std::string field = r.field;
+  const std::span<const OptionRow> rows = optionRows();
+  for (std::size_t index = 0; index < kFileFields && index < rows.size(); ++index) {
+    const std::string field = fieldName(rows[index]);
     if (!nextLine(line)) {
       ++lineNo;
       return fail(field + " fehlt");
     }
     std::string_view entry = line;
-    if (r.row == 5) {
+    if (index == 0) {
       // The file holds the data file's name; the form takes it without ".dat".
       constexpr std::string_view kDat = ".dat";
       if (entry.size() < kDat.size() || entry.substr(entry.size() - kDat.size()) != kDat)
         return fail(field + " \"" + utf8Of(line) + "\" endet nicht auf .dat");
       entry.remove_suffix(kDat.size());
     }
-    // A value with a blank in front, as the file's numbers have, is typed the same way.
-    if (!takeOptionEntry(r.row, entry))
+    // The row's own test, store and after-step, as the form takes a typed line.
+    if (!takeOptionEntry(static_cast<int>(index), entry))
       return fail(field + " \"" + utf8Of(line) + "\" besteht die Prüfung des Formulars nicht");
   }
   settings_ = settings;

@@ -7,7 +7,7 @@
 
 #include "app/alarm.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 
 namespace {

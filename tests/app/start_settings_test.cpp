@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/start_settings.h"
-#include "core/settings.h"
 #include "files/settings_files.h"
+#include "records/settings.h"
 #include "support/program_run.h"
 #include "support/working_directory.h"
-#include "ui_text/options_form.h"
+#include "ui_text/option_rows.h"
 
 namespace {
 
@@ -147,9 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"unit_upper_case", optionsFile({{8, "H"}}),
                 "Optionsdatei x.opt, Zeile 8: Maßeinheit X-Achse \"H\" besteht die Prüfung des "
                 "Formulars nicht"},
-        BadFile{"warn_above_the_y_maximum", optionsFile({{13, " 2.5000000000E+00"}}),
-                "Optionsdatei x.opt, Zeile 13: Warnwert maximum \" 2.5000000000E+00\" besteht "
-                "die Prüfung des Formulars nicht"},
+        BadFile{
+            "warn_above_the_y_maximum", optionsFile({{13, " 2.5000000000E+00"}}),
+            "Optionsdatei x.opt, Zeile 13: Warnwert maximum Y-Achse \" 2.5000000000E+00\" besteht "
+            "die Prüfung des Formulars nicht"},
         BadFile{"empty_object_name", optionsFile({{15, ""}}),
                 "Optionsdatei x.opt, Zeile 15: Bezeichnung Meßobjekt \"\" besteht die Prüfung "
                 "des Formulars nicht"}),
@@ -225,7 +226,7 @@ TEST_F(StartSettingsTest, SaveThenLoadGivesTheSameSettingsAndSavingAgainTheSameB
     setDefaults();
     for (int row = 5; row <= 18; ++row) {
       const std::string entry = randomEntry(row, rng, settings.yScale);
-      ASSERT_TRUE(takeOptionEntry(row, entry)) << "row " << row << " '" << entry << "'";
+      ASSERT_TRUE(takeOptionEntry(row - 5, entry)) << "row " << row << " '" << entry << "'";
     }
     const Settings entered = settings;
     writeOptionsFileTo("a.opt");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "support/program_run.h"
@@ -114,7 +115,7 @@ TEST(CommandLine, OptionsFileGivesTheStartSettingsOrOneLineAndStatus2) {
   const BinaryRun bad = runBinary(folder.path(), "--script s.script --options bad.opt");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err,
-            "orvenka: --options: Optionsdatei bad.opt, Zeile 13: Warnwert maximum fehlt\n");
+            "orvenka: --options: Optionsdatei bad.opt, Zeile 13: Warnwert maximum Y-Achse fehlt\n");
   EXPECT_FALSE(fs::exists(folder.path() / "a.txt"));
 }
 
@@ -170,3 +171,24 @@ TEST(CommandLine, PlainSerialStartsAndWarnsOfAMissingDevice) {
 }
 
 }  // namespace
+
+TEST(CommandLine, ADisplayLeftOutOfTheBuildSaysSoAndExitsTwo) {
+  struct Case {
+    const char* arguments;
+    const char* says;
+  };
+  std::vector<Case> absent;
+#if !defined(ORVENKA_HAVE_TERMINAL)
+  absent.push_back({"--display terminal", "orvenka: --display terminal: ohne ncursesw gebaut"});
+#endif
+#if !defined(ORVENKA_HAVE_SDL2)
+  absent.push_back({"--display window", "orvenka: --display window: ohne SDL2 gebaut"});
+#endif
+  if (absent.empty()) GTEST_SKIP() << "this build has every display";
+  const testing_support::TempFolder folder("cli-absent");
+  for (const Case& c : absent) {
+    const BinaryRun run = runBinary(folder.path(), c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_TRUE(run.err.starts_with(c.says)) << run.err;
+  }
+}

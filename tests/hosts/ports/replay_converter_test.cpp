@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acquisition/channel_scan.h"
-#include "core/settings.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 
 namespace {
