@@ -8,6 +8,7 @@ namespace hosts {
 ReplayConverterPorts::ReplayConverterPorts(RecordedConversions recorded)
     : recorded_(std::move(recorded)) {
   if (recorded_.channels < 1) recorded_.channels = 1;
+  samples_ = recorded_.samples();
 }
 
 std::uint16_t ReplayConverterPorts::startConversion(int k) {
@@ -19,7 +20,7 @@ std::uint16_t ReplayConverterPorts::startConversion(int k) {
     ++channel1InARow_;
   }
   lastSelected_ = k;
-  if (begun_ == 0 || begun_ > recorded_.samples() || k >= recorded_.channels) return 0;
+  if (begun_ == 0 || begun_ > samples_ || k >= recorded_.channels) return 0;
   const std::uint16_t q =
       recorded_.quarters[(begun_ - 1) * static_cast<std::size_t>(recorded_.channels) +
                          static_cast<std::size_t>(k)];

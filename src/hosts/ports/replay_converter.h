@@ -36,13 +36,14 @@ class ReplayConverterPorts final : public ConverterLinePorts {
 
  private:
   std::uint16_t startConversion(int k) override;
-  bool onTheBus() const override { return begun_ <= recorded_.samples(); }
+  bool onTheBus() const override { return begun_ <= samples_; }
   bool atEveryBase() const override { return true; }
 
   RecordedConversions recorded_;
-  std::size_t begun_ = 0;   // the sample being converted is begun_ - 1
-  int lastSelected_ = -1;   // channel of the conversion before
-  int channel1InARow_ = 0;  // conversions of channel 1 since another channel's
+  std::size_t samples_ = 0;  // recorded_.samples(), asked at every port access
+  std::size_t begun_ = 0;    // the sample being converted is begun_ - 1
+  int lastSelected_ = -1;    // channel of the conversion before
+  int channel1InARow_ = 0;   // conversions of channel 1 since another channel's
 };
 
 }  // namespace hosts
