@@ -119,6 +119,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     }
     if (arg != "--render" && arg != "--options" && otherThanRender.empty()) otherThanRender = arg;
   }
+  if (out.converter.substr(0, 7) == "replay:" && !out.sim.empty()) {
+    error = "Option --sim gilt nicht mit --converter replay: (die Aufzeichnung gibt die Werte)";
+    return false;
+  }
   if (!out.renderRecording.empty() && !otherThanRender.empty()) {
     error = "Option " + std::string(otherThanRender) + " gilt nicht mit --render";
     return false;

@@ -68,7 +68,7 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
   const std::string beside = besideRecording(recordingPath, ".opt");
   if (!optionsPath.empty()) {
     if (!start.load(optionsPath, error)) {
-      reportError(error);
+      reportError("--options: " + error);
       return 2;
     }
   } else if (std::filesystem::exists(beside)) {

@@ -80,6 +80,7 @@ TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
       {"--render eins.csv", "--render"},
       {"--display headless --render a.csv b.png", "--display"},
       {"--render a.csv b.png --alarm", "--alarm"},
+      {"--display headless --converter replay:a.csv --sim 1=const:1", "--sim"},
   };
   const testing_support::TempFolder folder("cli-bad");
   std::ofstream(folder.path() / "s.script") << "snapshot a\nquit\n";
