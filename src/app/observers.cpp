@@ -1,5 +1,4 @@
-// Fixed lists of the observers of samples, of the options form and of the start, in the order
-// they came.
+// Fixed lists of the observers of samples and of the options form, in the order they came.
 #include "app/observers.h"
 
 #include <array>
@@ -42,29 +41,30 @@ struct ObserverList {
   }
 };
 
-using MachineSlot = void (*platform::Machine::*)();
+using Slot = void (*platform::Machine::*)();
 
-// A list and the machine's slot it fills while it has entries.
-template <MachineSlot slot>
-struct ObservedEvent {
-  static inline ObserverList list;
+// One list behind one of the machine's observer slots: the first observer added installs the
+// list's tell function there, the last one removed takes it out.
+template <ObserverList& list, Slot slot>
+struct SlotList {
   static void tell() { list.tell(); }
-
   static bool add(ObserverFunction function, void* context) {
     if (!list.add(function, context)) return false;
     platform::machine().*slot = &tell;
     return true;
   }
-
   static void remove(void* context) {
     list.remove(context);
     if (list.count == 0 && platform::machine().*slot == &tell) platform::machine().*slot = nullptr;
   }
 };
 
-using Samples = ObservedEvent<&platform::Machine::sampleObserver>;
-using OptionsClosed = ObservedEvent<&platform::Machine::optionsObserver>;
-using Start = ObservedEvent<&platform::Machine::startObserver>;
+ObserverList sampleObservers;
+ObserverList optionsObservers;
+ObserverList startObservers;
+using Samples = SlotList<sampleObservers, &platform::Machine::sampleObserver>;
+using Options = SlotList<optionsObservers, &platform::Machine::optionsObserver>;
+using Starts = SlotList<startObservers, &platform::Machine::startObserver>;
 
 }  // namespace
 
@@ -74,19 +74,17 @@ bool addSampleObserver(ObserverFunction function, void* context) {
 void removeSampleObserver(void* context) {
   Samples::remove(context);
 }
-
 bool addOptionsObserver(ObserverFunction function, void* context) {
-  return OptionsClosed::add(function, context);
+  return Options::add(function, context);
 }
 void removeOptionsObserver(void* context) {
-  OptionsClosed::remove(context);
+  Options::remove(context);
 }
-
 bool addStartObserver(ObserverFunction function, void* context) {
-  return Start::add(function, context);
+  return Starts::add(function, context);
 }
 void removeStartObserver(void* context) {
-  Start::remove(context);
+  Starts::remove(context);
 }
 
 }  // namespace app

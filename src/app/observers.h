@@ -1,5 +1,5 @@
 // The features that watch the system from outside (the recorder, the alarm, the publisher)
-// share the machine's observer slots through these fixed lists, filled before a run.
+// share the machine's two observer slots through these fixed lists, filled before a run.
 #pragma once
 
 namespace app {
@@ -17,7 +17,7 @@ void removeSampleObserver(void* context);
 bool addOptionsObserver(ObserverFunction function, void* context);
 void removeOptionsObserver(void* context);
 
-// The same for the start of the system, once it has its start settings.
+// The same for the start, once the system has set its defaults (before its first screen).
 bool addStartObserver(ObserverFunction function, void* context);
 void removeStartObserver(void* context);
 

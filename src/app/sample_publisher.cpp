@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/alarm.h"
 #include "app/command_line.h"
 #include "app/observers.h"
 #include "app/report_error.h"
@@ -28,10 +29,8 @@ void observeSettings(void* publisher) {
   static_cast<SamplePublisher*>(publisher)->publishSettings();
 }
 
-char* putText(char* out, char* end, std::string_view text) {
-  for (const char c : text)
-    out = putChar(out, end, c);
-  return out;
+void observeAlarm(void* publisher, const Alarm& alarm) {
+  static_cast<SamplePublisher*>(publisher)->publishAlarm(alarm);
 }
 
 // A CP437 text as a JSON string in UTF-8. CP437's codes below 0x20 are glyphs (☺, ♪ …), so
@@ -91,7 +90,7 @@ void SamplePublisher::publishSample() {
   char* out = message_.data();
   char* const end = message_.data() + message_.size();
   out = putText(out, end, R"({"zeit":")");
-  out = putSampleTime(out, end, sampleDate(), currentTime);
+  out = putSampleTime(out, end);
   out = putText(out, end, R"(","dg":)");
   out = putNumber(out, end, passNo);
   out = putText(out, end, R"(,"nr":)");
@@ -137,8 +136,37 @@ void SamplePublisher::publishSettings() {
       std::string_view(message_.data(), static_cast<std::size_t>(out - message_.data())));
 }
 
+void SamplePublisher::publishAlarmsOf(AlarmDetector& alarms) {
+  if (!client_) return;
+  alarms_ = &alarms;
+  alarms.addObserver(&observeAlarm, this);
+}
+
+void SamplePublisher::publishAlarm(const Alarm& alarm) {
+  if (!client_) return;
+  char* out = message_.data();
+  char* const end = message_.data() + message_.size();
+  out = putText(out, end, R"({"zeit":")");
+  out = putText(out, end, alarm.time);
+  out = putText(out, end, R"(","kanal":)");
+  out = putNumber(out, end, alarm.channel);
+  out = putText(out, end, R"(,"wert":)");
+  out = putChannelValue(out, end, alarm.value);
+  out = putText(out, end,
+                alarm.limit == AlarmLimit::Min ? R"(,"grenze":"min")" : R"(,"grenze":"max")");
+  out = putText(out, end, R"(,"warnwert":)");
+  out = putSetting(out, end, alarm.limit == AlarmLimit::Min ? settings.warnMin : settings.warnMax);
+  out = putText(out, end, R"(,"objekt":)");
+  out = putJsonText(out, end, settings.objectName.view());
+  out = putChar(out, end, '}');
+  client_->post(hosts::MessageTopic::Alarms,
+                std::string_view(message_.data(), static_cast<std::size_t>(out - message_.data())));
+}
+
 hosts::PublishReport SamplePublisher::finish() {
   if (!client_) return {};
+  if (alarms_) alarms_->removeObserver(this);
+  alarms_ = nullptr;
   removeSampleObserver(this);
   removeStartObserver(this);
   removeOptionsObserver(this);

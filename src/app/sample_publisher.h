@@ -12,6 +12,8 @@
 namespace app {
 
 struct CommandLine;
+class AlarmDetector;
+struct Alarm;
 
 // Reads the system's records after every sample and hands the client one message for
 // TOPIC/samples:
@@ -39,6 +41,12 @@ class SamplePublisher {
   void publishSample();
   // The settings as the status's JSON members.
   void publishSettings();
+  // Publishes every alarm of `alarms` (--alarm) on TOPIC/alarms, until finish:
+  //   {"zeit":"2000-01-01T12:00:00.00","kanal":2,"wert":0.97751710654936463,"grenze":"min",
+  //    "warnwert":1,"objekt":"Akku 700mAh"}
+  void publishAlarmsOf(AlarmDetector& alarms);
+  // The message of one alarm.
+  void publishAlarm(const Alarm& alarm);
   // The orderly end: what became of the messages. Nothing after it is published.
   hosts::PublishReport finish();
 
@@ -46,6 +54,7 @@ class SamplePublisher {
 
  private:
   std::unique_ptr<hosts::Publisher> client_;
+  AlarmDetector* alarms_ = nullptr;  // whose alarms are published
   std::string name_;
   std::array<char, hosts::kMessageCapacity> message_{};  // the message being formed, reused
 };

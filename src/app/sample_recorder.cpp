@@ -12,7 +12,6 @@
 #include "platform/cp437.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
-#include "records/run_state.h"
 #include "records/settings.h"
 
 namespace app {
@@ -27,7 +26,7 @@ void observeSample(void* recorder) {
 
 }  // namespace
 
-SampleRecorder::SampleRecorder(std::unique_ptr<RecordFile> file) : file_(std::move(file)) {}
+SampleRecorder::SampleRecorder(std::unique_ptr<RecordFile> file) : log_(std::move(file)) {}
 
 SampleRecorder::~SampleRecorder() {
   if (installed == this) installSampleRecorder(nullptr);
@@ -36,36 +35,14 @@ SampleRecorder::~SampleRecorder() {
 }
 
 bool SampleRecorder::open(const std::string& path, std::string& error) {
-  std::string ignored;
-  close(ignored);
-  // Runtime errors name the file in the system's code page, as they do for its own files.
-  subject_.clear();
-  platform::utf8ToCp437(
-      path, [&](char code) { subject_.append(code); }, platform::MissingInCp437::Question);
-  const RecordFile::Opened opened = file_->open(path);
-  const auto fail = [&](int errnoValue) {
-    error = "Aufzeichnung in " + path + " nicht möglich: " +
-            std::string(platform::dosErrorMeaning(platform::dosErrorFromErrno(errnoValue))) + " (" +
-            std::strerror(errnoValue) + ")";
-    file_->close();
-    return false;
-  };
-  if (opened.error != 0) return fail(opened.error);
-  // A line cut off by a crash gets its end, so the first new line stands on a line of its own.
-  const std::string_view start = opened.empty ? kRecordHeader : opened.endsInLine ? "" : "\n";
-  if (!start.empty()) {
-    const int result = file_->append(start);
-    if (result != 0) return fail(result);
-  }
-  open_ = true;
-  return true;
+  return log_.open(path, kRecordHeader, "Aufzeichnung", error);
 }
 
 void SampleRecorder::recordSample() {
-  if (!open_ || RunState.empty()) return;
+  if (!log_.isOpen() || RunState.empty()) return;
   char* out = line_.data();
   char* const end = line_.data() + line_.size();
-  out = putSampleTime(out, end, sampleDate(), currentTime);
+  out = putSampleTime(out, end);
   out = putChar(out, end, ',');
   out = putNumber(out, end, passNo);
   out = putChar(out, end, ',');
@@ -76,25 +53,11 @@ void SampleRecorder::recordSample() {
     if (n <= count) out = putChannelValue(out, end, channelTable[n].value);
   }
   out = putChar(out, end, '\n');
-  append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
-}
-
-void SampleRecorder::append(std::string_view bytes) {
-  const int result = file_->append(bytes);
-  if (result == 0) return;
-  // As the system's own files: a write that the device does not take whole is a full disk.
-  open_ = false;
-  file_->close();
-  runtimeError(platform::dosWriteErrorFromErrno(result), subject_.view());
+  log_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
 }
 
 bool SampleRecorder::close(std::string& error) {
-  if (!open_) return true;
-  open_ = false;
-  const int result = file_->close();
-  if (result == 0) return true;
-  error = "Aufzeichnung: Schließen fehlgeschlagen: " + std::string(std::strerror(result));
-  return false;
+  return log_.close(error);
 }
 
 void installSampleRecorder(SampleRecorder* recorder) {

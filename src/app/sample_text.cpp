@@ -1,9 +1,8 @@
-// Text forms of a sample's time and values, for the recording and the published messages.
+// Text forms of a sample's time and values, for the recording, the alarms and the messages.
 #include "app/sample_text.h"
 
 #include <charconv>
 
-#include "core/main_loop.h"
 #include "platform/machine.h"
 #include "records/settings.h"
 
@@ -27,8 +26,16 @@ char* putChar(char* out, char* end, char c) {
   return out;
 }
 
-char* putSampleTime(char* out, char* end, const platform::CalendarDate& date,
-                    const platform::ClockTime& t) {
+char* putText(char* out, char* end, std::string_view text) {
+  for (const char c : text)
+    out = putChar(out, end, c);
+  return out;
+}
+
+char* putSampleTime(char* out, char* end) {
+  platform::Host* host = platform::machine().host;
+  const platform::ClockTime& t = currentTime;
+  const platform::CalendarDate date = host ? host->dateOf(t) : platform::CalendarDate{};
   out = putNumber(out, end, date.year, 4);
   out = putChar(out, end, '-');
   out = putNumber(out, end, date.month, 2);
@@ -47,11 +54,6 @@ char* putSampleTime(char* out, char* end, const platform::CalendarDate& date,
 char* putChannelValue(char* out, char* end, double value) {
   const auto [last, ec] = std::to_chars(out, end, value, std::chars_format::general, 17);
   return ec == std::errc{} ? last : out;
-}
-
-platform::CalendarDate sampleDate() {
-  platform::Host* host = platform::machine().host;
-  return host ? host->dateOf(currentTime) : platform::CalendarDate{};
 }
 
 long shownSampleNumber() {

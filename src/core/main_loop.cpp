@@ -97,9 +97,9 @@ void takeSample() {
 void startMainLoop() {
   clearScreen();
   setDefaults();
+  platform::reportDefaultsSet();
   drawMenuBar();
   drawFrame();
-  platform::reportStart();
 }
 
 void turnMainLoop() {

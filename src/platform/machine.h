@@ -23,7 +23,8 @@ struct Machine {
   // Told each time the options form closes (the settings may have changed), for the same
   // features.
   void (*optionsObserver)() = nullptr;
-  // Told once the system has its start settings, before its first turn.
+  // Told once at start, when the system has set its defaults and before it draws its first
+  // screen, for features that give the settings other start values (an options file).
   void (*startObserver)() = nullptr;
   PortBackend* ports = nullptr;  // none: an empty bus
 };
@@ -45,8 +46,8 @@ inline void reportOptionsClosed() {
   if (machine().optionsObserver) machine().optionsObserver();
 }
 
-// Tells the start observer, if any, that the system has its start settings.
-inline void reportStart() {
+// Tells the start observer, if any, that the defaults are set.
+inline void reportDefaultsSet() {
   if (machine().startObserver) machine().startObserver();
 }
 

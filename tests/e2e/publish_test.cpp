@@ -190,6 +190,40 @@ TEST_F(PublishRun, EveryRecordedLineArrivesAsOneMessageInOrder) {
   EXPECT_EQ(report.dropped, 0) << errors;
 }
 
+TEST_F(PublishRun, WithAlarmEveryAlarmIsPublishedAsTheAlarmListHasIt) {
+  testing_support::MqttBroker broker(dir);
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  testing_support::MqttSubscriber subscriber(broker, "lab/pc5/#", dir / "received.txt");
+  ASSERT_TRUE(subscriber.ready());
+  // Channel 1 below the lower warn level from the start, channel 2 above the upper one after
+  // a minute: one alarm each.
+  ASSERT_EQ(runHeadless(testing_support::formScript({{8, "2"}}, "n") + "key alt-e\nwait 3m\n",
+                        "--sim 1=const:0.5,2=ramp:1.2:1.6:2m --alarm --record messung.csv "
+                        "--publish " +
+                            broker.url("lab/pc5")),
+            0)
+      << errors;
+  const std::vector<std::string> list = recordedLines(dir / "messung.alarms.csv");
+  ASSERT_EQ(list.size(), 2u) << readFile(dir / "messung.alarms.csv");
+  const std::vector<std::string> lines =
+      subscriber.waitFor([&](const std::vector<std::string>& got) {
+        return payloadsOn(got, "lab/pc5/alarms").size() >= list.size();
+      });
+  const std::vector<std::string> alarms = payloadsOn(lines, "lab/pc5/alarms");
+  ASSERT_EQ(alarms.size(), list.size());
+  for (std::size_t k = 0; k < alarms.size(); ++k) {
+    const std::vector<std::string> f = csvFields(list[k]);
+    ASSERT_EQ(f.size(), 4u) << list[k];
+    EXPECT_EQ(member(alarms[k], "zeit"), f[0]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "kanal"), f[1]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "wert"), f[2]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "grenze"), f[3]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "warnwert"), f[3] == "min" ? "1" : "1.45") << alarms[k];
+    EXPECT_EQ(member(alarms[k], "objekt"), "Akku 700mAh") << alarms[k];
+  }
+  EXPECT_EQ(reportIn(errors).dropped, 0) << errors;
+}
+
 TEST_F(PublishRun, TheRightPasswordFromTheEnvironmentIsTakenAWrongOneRefused) {
   testing_support::MqttBroker broker(dir, {"lab", "Geheim 7!"});
   ASSERT_TRUE(broker.started()) << readFile(broker.log());
