@@ -80,8 +80,8 @@ bool WindowHost::start(std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view driverName = driver ? driver : "";
   if (!driverNamed && (driverName == "offscreen" || driverName == "dummy")) {
-    error = "kein Fenster möglich (" + where + "): SDL fand nur den Treiber " +
-            std::string(driverName);
+    error =
+        "kein Fenster möglich (" + where + "): SDL fand nur den Treiber " + std::string(driverName);
     shutdown();
     return false;
   }
@@ -258,8 +258,8 @@ bool WindowHost::draw(bool whole) {
     SDL_SetSurfaceBlendMode(canvas_, SDL_BLENDMODE_NONE);
     for (int i = 0; i < 16; ++i) {
       const std::uint32_t rgb = platform::kVgaPalette[i];
-      canvasColours_[i] = SDL_MapRGB(canvas_->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
-                                     rgb & 0xFF);
+      canvasColours_[i] =
+          SDL_MapRGB(canvas_->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     }
   }
   canvasFormat_ = target->format->format;

@@ -171,6 +171,92 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramAsAltXDoes) {
   EXPECT_EQ(code, 0);
 }
 
+TEST_F(WindowHostTest, AFrameGoesOutOnlyWhenThePictureChanged) {
+  startMainLoop();
+  host_.presentNow();
+  const std::uint64_t first = host_.framesSent();
+  EXPECT_GE(first, 1u);
+  // Nothing changed: neither the frame loop nor a forced frame sends anything.
+  host_.pollInput();
+  host_.presentNow();
+  EXPECT_EQ(host_.framesSent(), first);
+  // A character written over itself, the cursor back in its place: the screen has a new
+  // generation, the picture is the same.
+  platform::TextScreen& screen = platform::machine().screen;
+  const int column = screen.cursorColumn();
+  const int row = screen.cursorRow();
+  const platform::TextCell same = screen.cell(1, 1);
+  screen.setForeground(same.foreground);
+  screen.setBackground(same.background);
+  screen.gotoXY(1, 1);
+  screen.writeChar(static_cast<char>(same.code));
+  screen.gotoXY(column, row);
+  host_.pollInput();
+  host_.presentNow();
+  EXPECT_EQ(host_.framesSent(), first);
+  screen.gotoXY(40, 12);
+  screen.writeChar('x');
+  host_.presentNow();
+  EXPECT_EQ(host_.framesSent(), first + 1);
+}
+
+TEST(WindowLayout, ThePictureSitsInTheMiddleAtTheLargestWholeScaleOrShrunkToFit) {
+  struct Case {
+    int outWidth, outHeight, width, height;
+    hosts::PictureRect placed;
+  };
+  const Case cases[] = {
+      {640, 480, 640, 480, {0, 0, 640, 480}},
+      {640, 480, 640, 400, {0, 40, 640, 400}},
+      {1280, 960, 640, 480, {0, 0, 1280, 960}},
+      {1280, 960, 640, 400, {0, 80, 1280, 800}},
+      {1000, 700, 640, 480, {180, 110, 640, 480}},
+      {1920, 1080, 640, 480, {320, 60, 1280, 960}},  // the height limits the scale
+      {640, 400, 640, 480, {53, 0, 533, 400}},       // the diagram in the smallest window
+      {320, 400, 640, 400, {0, 100, 320, 200}},      // narrower than the minimum
+  };
+  for (const Case& c : cases) {
+    const hosts::PictureRect r = hosts::placePicture(c.outWidth, c.outHeight, c.width, c.height);
+    EXPECT_EQ(r, c.placed) << c.outWidth << "x" << c.outHeight << " " << c.width << "x" << c.height
+                           << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+  }
+}
+
+TEST(WindowLayout, ChangedPartsCoverEveryChangedPixelAndLittleElse) {
+  constexpr int kWidth = 640;
+  constexpr int kHeight = 480;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> changed;  // x, y
+    std::vector<hosts::PictureRect> parts;
+    int maxParts;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}, 16},
+      {"one pixel", {{100, 200}}, {{100, 200, 1, 1}}, 16},
+      {"a column of points joins one band", {{300, 50}, {300, 60}}, {{300, 50, 1, 11}}, 16},
+      {"rows far apart are bands of their own",
+       {{10, 0}, {630, 100}},
+       {{10, 0, 1, 1}, {630, 100, 1, 1}},
+       16},
+      {"a band is as wide as its changes", {{5, 10}, {600, 12}}, {{5, 10, 596, 3}}, 16},
+      {"the last part takes the rest when the parts run out",
+       {{1, 0}, {2, 100}, {3, 300}},
+       {{1, 0, 1, 1}, {2, 100, 2, 201}},
+       2},
+  };
+  std::vector<std::uint8_t> before(kWidth * kHeight, 1);
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> after = before;
+    for (const auto& [x, y] : c.changed)
+      after[static_cast<std::size_t>(y) * kWidth + x] = 12;
+    hosts::PictureRect parts[16];
+    const int n =
+        hosts::findChangedRects(before.data(), after.data(), kWidth, kHeight, parts, c.maxParts);
+    EXPECT_EQ(std::vector<hosts::PictureRect>(parts, parts + n), c.parts) << c.what;
+  }
+}
+
 TEST(WindowKeys, KeyPressesGiveDosKeys) {
   struct Case {
     int scancode;

@@ -23,7 +23,8 @@ inline std::string findOnPath(const std::string& name) {
   std::size_t from = 0;
   while (from <= all.size()) {
     const std::size_t to = all.find(':', from);
-    const std::string dir = all.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    const std::string dir =
+        all.substr(from, to == std::string::npos ? std::string::npos : to - from);
     const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     if (to == std::string::npos) break;
