@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!app::parseCommandLine(argc, argv, cl, error)) return usageError(error);
   if (cl.help) {
-    std::printf("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n%s",
-                app::usageText());
+    std::printf("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n%s\n%s",
+                app::usageText(), app::helpText());
     return 0;
   }
   if (cl.version) {
