@@ -8,6 +8,9 @@
 #include <png.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,10 +18,12 @@
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/xvfb_server.h"
 #include "platform/halt.h"
 #include "platform/key_queue.h"
 #include "platform/machine.h"
 #include "platform/monitor_image.h"
+#include "support/program_run.h"
 
 #include <SDL.h>
 
@@ -56,6 +61,19 @@ Picture readPng(const std::string& path) {
 
 std::string golden(const std::string& name) {
   return std::string(ORVENKA_SOURCE_DIR) + "/tests/scripts/golden/" + name;
+}
+
+// The PC's text cursor, which the window adds to the video memory's picture: the two lowest
+// rows (14 and 15) of the cursor's 8 x 16 cell in that cell's foreground.
+void addTextCursor(Picture& p) {
+  const platform::TextScreen& screen = platform::machine().screen;
+  const int column = screen.cursorColumn();
+  const int row = screen.cursorRow();
+  const std::uint32_t colour = platform::kVgaPalette[screen.cell(column, row).foreground];
+  for (int y = (row - 1) * 16 + 14; y < row * 16; ++y) {
+    for (int x = (column - 1) * 8; x < column * 8; ++x)
+      p.rgb[static_cast<std::size_t>(y) * p.width + x] = colour;
+  }
 }
 
 class WindowHostTest : public ::testing::Test {
@@ -97,19 +115,6 @@ class WindowHostTest : public ::testing::Test {
     Picture p;
     EXPECT_TRUE(host_.readBack(p.rgb, p.width, p.height));
     return p;
-  }
-
-  // The PC's text cursor, which the window adds to the video memory's picture: the two lowest
-  // rows (14 and 15) of the cursor's 8 x 16 cell in that cell's foreground.
-  static void addTextCursor(Picture& p) {
-    const platform::TextScreen& screen = platform::machine().screen;
-    const int column = screen.cursorColumn();
-    const int row = screen.cursorRow();
-    const std::uint32_t colour = platform::kVgaPalette[screen.cell(column, row).foreground];
-    for (int y = (row - 1) * 16 + 14; y < row * 16; ++y) {
-      for (int x = (column - 1) * 8; x < column * 8; ++x)
-        p.rgb[static_cast<std::size_t>(y) * p.width + x] = colour;
-    }
   }
 
   hosts::WindowHost host_;
@@ -255,6 +260,162 @@ TEST(WindowLayout, ChangedPartsCoverEveryChangedPixelAndLittleElse) {
         hosts::findChangedRects(before.data(), after.data(), kWidth, kHeight, parts, c.maxParts);
     EXPECT_EQ(std::vector<hosts::PictureRect>(parts, parts + n), c.parts) << c.what;
   }
+}
+
+// The screen of an Xvfb from its framebuffer file (XWD: a big-endian header, the colour
+// map, then the pixels of 32 bits in the server's byte order).
+Picture readXwd(const std::string& path) {
+  Picture p;
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto field = [&](int i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * i;
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (b[2] << 8) | b[3];
+  };
+  if (bytes.size() < 100) {
+    ADD_FAILURE() << "no framebuffer in " << path;
+    return p;
+  }
+  const std::uint32_t headerSize = field(0);
+  const std::uint32_t lsbFirst = field(7) == 0;
+  const std::uint32_t bitsPerPixel = field(11);
+  const std::uint32_t bytesPerLine = field(12);
+  const std::uint32_t masks[3] = {field(14), field(15), field(16)};
+  const std::uint32_t colours = field(19);
+  p.width = static_cast<int>(field(4));
+  p.height = static_cast<int>(field(5));
+  const std::size_t start = headerSize + colours * 12u;
+  if (bitsPerPixel != 32 || bytes.size() < start + bytesPerLine * p.height) {
+    ADD_FAILURE() << "unexpected framebuffer: " << bitsPerPixel << " bits a pixel";
+    return p;
+  }
+  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + start +
+                      static_cast<std::size_t>(y) * bytesPerLine + 4u * x;
+      const std::uint32_t v = lsbFirst
+                                  ? (std::uint32_t{b[3]} << 24) | (b[2] << 16) | (b[1] << 8) | b[0]
+                                  : (std::uint32_t{b[0]} << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+      std::uint32_t rgb = 0;
+      for (const std::uint32_t mask : masks) {
+        const int shift = __builtin_ctz(mask);
+        rgb = (rgb << 8) | (((v & mask) >> shift) & 0xFF);
+      }
+      p.rgb[static_cast<std::size_t>(y) * p.width + x] = rgb;
+    }
+  }
+  return p;
+}
+
+// The window host on an X server of the test's own whose screen gives it twice the monitor's
+// size: what the server shows, after whole frames and after frames of changed parts only,
+// is the monitor's picture, each pixel as 2 x 2.
+class WindowHostOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server_.running()) GTEST_SKIP() << server_.reason();
+    if (testing_support::findOnPath("xwininfo").empty()) {
+      GTEST_SKIP() << "xwininfo is not installed (Debian package x11-utils)";
+    }
+    const char* display = std::getenv("DISPLAY");
+    savedDisplay_ = display ? display : "";
+    setenv("DISPLAY", server_.display().c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_RENDER_DRIVER");
+    std::string error;
+    ASSERT_TRUE(host_.start(error)) << error;
+    started_ = true;
+    previous_ = platform::machine().host;
+    platform::machine().host = &host_;
+    platform::machine().ports = nullptr;
+    resetSystem();
+  }
+  void TearDown() override {
+    if (started_) {
+      host_.shutdown();
+      platform::machine().host = previous_;
+      resetSystem();
+    }
+    if (savedDisplay_.empty()) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", savedDisplay_.c_str(), 1);
+    }
+  }
+
+  // The window's place on the screen.
+  bool windowOrigin(int& x, int& y) {
+    const std::string command = "xwininfo -display " + server_.display() + " -name Orvenka";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char line[256];
+    bool gotX = false;
+    bool gotY = false;
+    while (std::fgets(line, sizeof line, pipe)) {
+      gotX = gotX || std::sscanf(line, " Absolute upper-left X: %d", &x) == 1;
+      gotY = gotY || std::sscanf(line, " Absolute upper-left Y: %d", &y) == 1;
+    }
+    ::pclose(pipe);
+    return gotX && gotY;
+  }
+
+  // The server's screen shows the machine's monitor (with the text cursor in text mode).
+  void expectServerShowsTheMonitor(const char* when) {
+    host_.presentNow();
+    platform::MonitorImage image;
+    platform::renderMonitor(platform::machine(), image);
+    Picture expected;
+    expected.width = image.width;
+    expected.height = image.height;
+    for (int i = 0; i < image.width * image.height; ++i)
+      expected.rgb.push_back(platform::kVgaPalette[image.indices[i] & 15]);
+    if (!platform::monitorShowsSurface(platform::machine())) {
+      addTextCursor(expected);
+    }
+    int left = 0;
+    int top = 0;
+    ASSERT_TRUE(windowOrigin(left, top)) << when;
+    const Picture screen = readXwd(server_.framebufferFile());
+    ASSERT_EQ(screen.width, 1920) << when;
+    const hosts::PictureRect place = hosts::placePicture(1280, 960, image.width, image.height);
+    ASSERT_EQ(place.width, 2 * image.width) << when;
+    std::size_t differing = 0;
+    for (int y = 0; y < place.height; ++y) {
+      for (int x = 0; x < place.width; ++x) {
+        const std::uint32_t shown =
+            screen.rgb[static_cast<std::size_t>(top + place.y + y) * screen.width + left + place.x +
+                       x];
+        differing +=
+            shown != expected.rgb[static_cast<std::size_t>(y / 2) * expected.width + x / 2];
+      }
+    }
+    EXPECT_EQ(differing, 0u) << when;
+  }
+
+  testing_support::TempFolder folder_{"window-xvfb"};
+  testing_support::XvfbServer server_{"1920x1200x24", folder_.path().string()};
+  hosts::WindowHost host_;
+  platform::Host* previous_ = nullptr;
+  std::string savedDisplay_;
+  bool started_ = false;
+};
+
+TEST_F(WindowHostOnXvfb, TheServerShowsEveryFrameWholeAndInParts) {
+  startMainLoop();
+  expectServerShowsTheMonitor("start screen");
+  platform::TextScreen& screen = platform::machine().screen;
+  screen.gotoXY(30, 12);
+  screen.write("Teilbild");
+  expectServerShowsTheMonitor("text written");
+  switchToDiagram();
+  expectServerShowsTheMonitor("diagram frame");
+  platform::PixelSurface& surface = platform::machine().surface;
+  surface.plotPixel(100, 100, 12);
+  surface.plotPixel(101, 300, 10);
+  surface.setDrawColour(14);
+  surface.drawLine(400, 50, 630, 470);
+  expectServerShowsTheMonitor("points and a line plotted");
 }
 
 TEST(WindowKeys, KeyPressesGiveDosKeys) {

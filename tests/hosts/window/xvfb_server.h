@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testing_support {
 
@@ -35,8 +36,11 @@ inline std::string findOnPath(const std::string& name) {
 
 class XvfbServer {
  public:
-  // `screen` as Xvfb takes it: WIDTHxHEIGHTxDEPTH.
-  explicit XvfbServer(const std::string& screen = "1024x768x24") {
+  // `screen` as Xvfb takes it: WIDTHxHEIGHTxDEPTH. With `framebufferDir` the server keeps its
+  // screen there as a file in XWD format (framebufferFile()), which shows what it displays.
+  explicit XvfbServer(const std::string& screen = "1024x768x24",
+                      const std::string& framebufferDir = "")
+      : framebufferDir_(framebufferDir) {
     const std::string xvfb = findOnPath("Xvfb");
     if (xvfb.empty()) {
       reason_ = "Xvfb is not installed (Debian package xvfb)";
@@ -47,6 +51,13 @@ class XvfbServer {
       reason_ = "no pipe for Xvfb";
       return;
     }
+    std::vector<const char*> argv = {"Xvfb",     "-displayfd", "3", "-nolisten",   "tcp",
+                                     "-noreset", "-screen",    "0", screen.c_str()};
+    if (!framebufferDir_.empty()) {
+      argv.push_back("-fbdir");
+      argv.push_back(framebufferDir_.c_str());
+    }
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(fds[1], 3);  // the number comes back on descriptor 3 (dup2 clears close-on-exec)
@@ -55,8 +66,7 @@ class XvfbServer {
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
       }
-      ::execl(xvfb.c_str(), "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen",
-              "0", screen.c_str(), static_cast<char*>(nullptr));
+      ::execv(xvfb.c_str(), const_cast<char* const*>(argv.data()));
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -95,6 +105,7 @@ class XvfbServer {
   // ":N", for DISPLAY.
   const std::string& display() const { return display_; }
   pid_t pid() const { return pid_; }
+  std::string framebufferFile() const { return framebufferDir_ + "/Xvfb_screen0"; }
 
  private:
   void stop() {
@@ -121,6 +132,7 @@ class XvfbServer {
     display_.clear();
   }
 
+  std::string framebufferDir_;
   pid_t pid_ = -1;
   std::string number_;
   std::string display_;
