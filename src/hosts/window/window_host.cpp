@@ -73,6 +73,7 @@ bool WindowHost::start(std::string& error) {
   signals_.block();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = "kein Fenster möglich (" + where + "): " + SDL_GetError();
+    SDL_Quit();  // what the failed start set up (its D-Bus connection) goes again
     signals_.restore();
     return false;
   }

@@ -28,6 +28,10 @@ using testing_support::readFile;
 using testing_support::TempFolder;
 using testing_support::XvfbServer;
 
+// No D-Bus session: without one, libdbus (which SDL starts) tries to launch a bus through the
+// X display and, where it cannot, leaks a buffer that LeakSanitizer reports at the exit.
+const std::string kNoSessionBus = "DBUS_SESSION_BUS_ADDRESS=disabled:";
+
 // The environment of a started program: names to set (NAME=VALUE) and to remove.
 struct Environment {
   std::vector<std::string> set;
@@ -151,7 +155,9 @@ TEST(WindowDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith2) {
                                          "XDG_RUNTIME_DIR"};
   const Case cases[] = {
       {"no DISPLAY, no WAYLAND_DISPLAY", {{}, none}, "keine grafische Oberfläche"},
-      {"a DISPLAY without a server", {{"DISPLAY=" + absent}, none}, "DISPLAY=" + absent},
+      {"a DISPLAY without a server",
+       {{"DISPLAY=" + absent, kNoSessionBus}, none},
+       "DISPLAY=" + absent},
   };
   for (const Case& c : cases) {
     TempFolder folder("window-no-display");
@@ -175,7 +181,8 @@ class WindowOnXvfb : public ::testing::Test {
     }
   }
   Environment environment() const {
-    return {{"DISPLAY=" + server_.display()}, {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
+    return {{"DISPLAY=" + server_.display(), kNoSessionBus},
+            {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
   }
   XvfbServer server_;
 };

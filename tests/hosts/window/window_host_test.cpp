@@ -321,6 +321,11 @@ class WindowHostOnXvfb : public ::testing::Test {
     const char* display = std::getenv("DISPLAY");
     savedDisplay_ = display ? display : "";
     setenv("DISPLAY", server_.display().c_str(), 1);
+    // No D-Bus session: libdbus would try to launch one through the X display and, where it
+    // cannot, leak a buffer that LeakSanitizer reports.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    savedBus_ = bus ? bus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_RENDER_DRIVER");
     std::string error;
@@ -337,10 +342,13 @@ class WindowHostOnXvfb : public ::testing::Test {
       platform::machine().host = previous_;
       resetSystem();
     }
-    if (savedDisplay_.empty()) {
-      unsetenv("DISPLAY");
-    } else {
-      setenv("DISPLAY", savedDisplay_.c_str(), 1);
+    for (const auto& [name, value] : {std::pair{"DISPLAY", &savedDisplay_},
+                                      std::pair{"DBUS_SESSION_BUS_ADDRESS", &savedBus_}}) {
+      if (value->empty()) {
+        unsetenv(name);
+      } else {
+        setenv(name, value->c_str(), 1);
+      }
     }
   }
 
@@ -398,6 +406,7 @@ class WindowHostOnXvfb : public ::testing::Test {
   hosts::WindowHost host_;
   platform::Host* previous_ = nullptr;
   std::string savedDisplay_;
+  std::string savedBus_;
   bool started_ = false;
 };
 
