@@ -197,6 +197,7 @@ TEST_F(WindowOnXvfb, StopSignalsEndItWith128PlusTheSignalAndTheWindowClosed) {
       {"SIGINT (Ctrl-C in the terminal it was started from)", SIGINT, 130},
       {"SIGTERM", SIGTERM, 143},
       {"SIGHUP", SIGHUP, 129},
+      {"SIGQUIT", SIGQUIT, 131},
   };
   for (const Case& c : cases) {
     TempFolder folder("window-signal");
