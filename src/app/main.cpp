@@ -76,19 +76,16 @@ int runTerminal() {
   return app::runProgram(host);
 }
 
-int runWindow() {
 #if defined(ORVENKA_HAVE_SDL2)
-  hosts::WindowHost host;
+int runWindow(hosts::WindowHost& host) {
   std::string error;
   if (!host.start(error)) {
     app::reportError(error);
     return 2;
   }
   return app::runProgram(host);
-#else
-  return usageError("--display window: ohne SDL2 gebaut (libsdl2-dev installieren, neu bauen)");
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -108,18 +105,38 @@ int main(int argc, char** argv) {
   if (!cl.display && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
+  const app::Display display = cl.display.value_or(app::Display::Terminal);
+#if defined(ORVENKA_HAVE_SDL2)
+  // The window's display is reached before the converter and the record file are set up, so
+  // that without one nothing is left behind; the window itself opens last.
+  hosts::WindowHost window;
+  if (display == app::Display::Window) {
+    if (!window.connect(error)) {
+      app::reportError(error);
+      return 2;
+    }
+  }
+#else
+  if (display == app::Display::Window) {
+    return usageError("--display window: ohne SDL2 gebaut (libsdl2-dev installieren, neu bauen)");
+  }
+#endif
   std::unique_ptr<platform::PortBackend> ports;
   if (!installPorts(cl, ports)) return 2;
   // Opened before any screen is touched; closed when main returns.
   app::SampleRecorder recorder;
   if (!cl.record.empty() && !app::startRecording(recorder, cl.record)) return 2;
-  switch (cl.display.value_or(app::Display::Terminal)) {
+  switch (display) {
     case app::Display::Headless:
       return runHeadless(cl);
     case app::Display::Terminal:
       return runTerminal();
     case app::Display::Window:
-      return runWindow();
+#if defined(ORVENKA_HAVE_SDL2)
+      return runWindow(window);
+#else
+      break;
+#endif
   }
   return 2;
 }

@@ -50,11 +50,11 @@ WindowHost::~WindowHost() {
   shutdown();
 }
 
-bool WindowHost::start(std::string& error) {
+bool WindowHost::connect(std::string& error) {
+  if (started_) return true;
   const bool driverNamed = isSet("SDL_VIDEODRIVER");
-  std::string where;
   if (driverNamed) {
-    where = "SDL_VIDEODRIVER=" + valueOf("SDL_VIDEODRIVER");
+    where_ = "SDL_VIDEODRIVER=" + valueOf("SDL_VIDEODRIVER");
   } else {
     const std::string drivers = displayDrivers();
     if (drivers.empty()) {
@@ -64,15 +64,15 @@ bool WindowHost::start(std::string& error) {
       return false;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    where = isSet("DISPLAY") ? "DISPLAY=" + valueOf("DISPLAY")
-                             : "WAYLAND_DISPLAY=" + valueOf("WAYLAND_DISPLAY");
+    where_ = isSet("DISPLAY") ? "DISPLAY=" + valueOf("DISPLAY")
+                              : "WAYLAND_DISPLAY=" + valueOf("WAYLAND_DISPLAY");
   }
   // The stop signals are the host's (SDL would make a quit event of SIGINT and SIGTERM), and
   // blocked before SDL starts threads of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   signals_.block();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = "kein Fenster möglich (" + where + "): " + SDL_GetError();
+    error = "kein Fenster möglich (" + where_ + "): " + SDL_GetError();
     SDL_Quit();  // what the failed start set up (its D-Bus connection) goes again
     signals_.restore();
     return false;
@@ -81,8 +81,8 @@ bool WindowHost::start(std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view driverName = driver ? driver : "";
   if (!driverNamed && (driverName == "offscreen" || driverName == "dummy")) {
-    error =
-        "kein Fenster möglich (" + where + "): SDL fand nur den Treiber " + std::string(driverName);
+    error = "kein Fenster möglich (" + where_ + "): SDL fand nur den Treiber " +
+            std::string(driverName);
     shutdown();
     return false;
   }
@@ -91,6 +91,17 @@ bool WindowHost::start(std::string& error) {
   // cost a software OpenGL's threads). SDL_FRAMEBUFFER_ACCELERATION=1 chooses the texture.
   if (driverName == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   signalEvent_ = SDL_RegisterEvents(1);
+  if (signalEvent_ == static_cast<std::uint32_t>(-1)) {
+    error = "kein Fenster möglich (" + where_ + "): " + SDL_GetError();
+    shutdown();
+    return false;
+  }
+  return true;
+}
+
+bool WindowHost::start(std::string& error) {
+  if (!connect(error)) return false;
+  if (window_) return true;
   // Twice the monitor's size where the desktop has room for it.
   int scale = 1;
   SDL_DisplayMode desktop;
@@ -100,9 +111,8 @@ bool WindowHost::start(std::string& error) {
   window_ = SDL_CreateWindow("Orvenka", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                              480 * scale, SDL_WINDOW_RESIZABLE);
   if (window_) SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
-  if (signalEvent_ == static_cast<std::uint32_t>(-1) || !window_ ||
-      !SDL_GetWindowSurface(window_)) {
-    error = "kein Fenster möglich (" + where + "): " + SDL_GetError();
+  if (!window_ || !SDL_GetWindowSurface(window_)) {
+    error = "kein Fenster möglich (" + where_ + "): " + SDL_GetError();
     shutdown();
     return false;
   }

@@ -27,10 +27,13 @@ class WindowHost final : public RealTimeHost {
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
-  // Opens the window. SDL_VIDEODRIVER, when set, names the video driver; otherwise the window
-  // goes to the X server of DISPLAY or the Wayland compositor of WAYLAND_DISPLAY, and without
-  // either there is no window (SDL would fall back to a driver that shows nothing). False
-  // with `error`, one line, when there is no window; nothing has been shown then.
+  // Reaches the display, showing nothing yet. SDL_VIDEODRIVER, when set, names the video
+  // driver; otherwise the window goes to the X server of DISPLAY or the Wayland compositor of
+  // WAYLAND_DISPLAY, and without either there is none (SDL would fall back to a driver that
+  // shows nothing). False with `error`, one line, when there is no display.
+  bool connect(std::string& error);
+  // Opens the window (reaching the display first where connect() has not). False with
+  // `error`, one line, when there is no window.
   bool start(std::string& error);
 
   bool graphicsAvailable() override { return true; }
@@ -44,6 +47,8 @@ class WindowHost final : public RealTimeHost {
   bool readBack(std::vector<std::uint32_t>& rgb, int& width, int& height);
   // Frames that sent pixels to the window so far.
   std::uint64_t framesSent() const { return framesSent_; }
+  // The window itself, for tests that change its size as a window manager would.
+  SDL_Window* sdlWindow() const { return window_; }
 
  private:
   // Takes the events that have come, waiting at most `timeoutMs` for the first (-1: no limit).
@@ -72,6 +77,7 @@ class WindowHost final : public RealTimeHost {
   int surfaceWidth_ = 0;          // the window surface the picture was drawn into
   int surfaceHeight_ = 0;
   std::uint64_t framesSent_ = 0;
+  std::string where_;  // the display, for messages ("DISPLAY=:0")
 };
 
 }  // namespace hosts

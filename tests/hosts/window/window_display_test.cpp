@@ -38,14 +38,18 @@ struct Environment {
   std::vector<std::string> unset;
 };
 
-// The program, started with `--display window` as a new process finds its signals (apart from
-// those in `ignored`), its output in stdout.log and stderr.log of `folder`; stopped with
-// SIGKILL if a test leaves it running.
+// The program, started in `folder` with `--display window` and the options `more`, as a new
+// process finds its signals (apart from those in `ignored`), its output in stdout.log and
+// stderr.log there; stopped with SIGKILL if a test leaves it running.
 class WindowProgram {
  public:
   WindowProgram(const fs::path& folder, const Environment& environment,
-                const std::vector<int>& ignored = {})
+                const std::vector<int>& ignored = {}, const std::vector<std::string>& more = {})
       : folder_(folder) {
+    std::vector<const char*> argv = {"orvenka", "--display", "window"};
+    for (const std::string& a : more)
+      argv.push_back(a.c_str());
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ != 0) return;
     sigset_t none;
@@ -68,7 +72,8 @@ class WindowProgram {
     ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
-    ::execl(ORVENKA_BINARY, "orvenka", "--display", "window", static_cast<char*>(nullptr));
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execv(ORVENKA_BINARY, const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
   ~WindowProgram() {
@@ -136,7 +141,7 @@ std::size_t lineCount(const std::string& text) {
   return n;
 }
 
-TEST(WindowDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith2) {
+TEST(WindowDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith2BeforeAnyFile) {
   // A display number nobody serves: no lock file, no socket.
   std::string absent;
   for (int n = 4711; n < 4800 && absent.empty(); ++n) {
@@ -161,8 +166,9 @@ TEST(WindowDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith2) {
   };
   for (const Case& c : cases) {
     TempFolder folder("window-no-display");
-    WindowProgram program(folder.path(), c.environment);
+    WindowProgram program(folder.path(), c.environment, {}, {"--record", "messung.csv"});
     ASSERT_TRUE(program.waitForEnd(20)) << c.what;
+    EXPECT_FALSE(fs::exists(folder.path() / "messung.csv")) << c.what << ": left a record file";
     EXPECT_EQ(program.status(), 2) << c.what;
     const std::string errors = program.errors();
     EXPECT_EQ(lineCount(errors), 1u) << c.what << ": " << errors;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -203,6 +204,61 @@ TEST_F(WindowHostTest, AFrameGoesOutOnlyWhenThePictureChanged) {
   screen.writeChar('x');
   host_.presentNow();
   EXPECT_EQ(host_.framesSent(), first + 1);
+}
+
+TEST_F(WindowHostTest, TheDiagramInAWindowLowerThanItIsShrunkWithItsLinesKept) {
+  // A window at the smallest size it asks for, 640 x 400, shows the whole 640 x 480 diagram
+  // at 533 x 400, not a cropped middle; the lines of one pixel stay visible.
+  startMainLoop();
+  switchToDiagram();
+  SDL_SetWindowSize(host_.sdlWindow(), 640, 400);
+  host_.pollInput();
+  const Picture p = shown();
+  ASSERT_EQ(p.width, 533);
+  ASSERT_EQ(p.height, 400);
+  const Picture frame = readPng(golden("diagram_run/frame.png"));
+  ASSERT_EQ(frame.height, 480);
+  int warnLines = 0;
+  for (int y = 0; y < frame.height; ++y) {
+    int red = 0;
+    for (int x = 0; x < frame.width; ++x)
+      red += frame.rgb[static_cast<std::size_t>(y) * frame.width + x] == 0xAA0000;
+    if (red < 300) continue;
+    ++warnLines;
+    // Somewhere within a row of its shrunk place, most of the line is still reddish.
+    int best = 0;
+    const int shrunkRow = y * 400 / 480;
+    for (int row = std::max(0, shrunkRow - 1); row <= std::min(399, shrunkRow + 1); ++row) {
+      int reddish = 0;
+      for (int x = 0; x < p.width; ++x) {
+        const std::uint32_t c = p.rgb[static_cast<std::size_t>(row) * p.width + x];
+        const int r = (c >> 16) & 0xFF;
+        const int g = (c >> 8) & 0xFF;
+        const int b = c & 0xFF;
+        reddish += r >= 0x30 && r > 2 * g && r > 2 * b;
+      }
+      best = std::max(best, reddish);
+    }
+    EXPECT_GE(best, red * 533 / 640 * 3 / 4) << "warn line at row " << y;
+  }
+  EXPECT_EQ(warnLines, 2);
+  // A line of one pixel survives on any row (taking every sixth row away would lose some).
+  platform::PixelSurface& surface = platform::machine().surface;
+  for (int y = 300; y < 306; ++y) {
+    surface.setSolidFill(0);
+    surface.fillRect(0, 0, 639, 479);
+    surface.setDrawColour(12);
+    surface.drawLine(0, y, 639, y);
+    const Picture line = shown();
+    int best = 0;
+    for (int row = y * 400 / 480 - 1; row <= y * 400 / 480 + 1; ++row) {
+      int lit = 0;
+      for (int x = 0; x < line.width; ++x)
+        lit += ((line.rgb[static_cast<std::size_t>(row) * line.width + x] >> 16) & 0xFF) >= 0x40;
+      best = std::max(best, lit);
+    }
+    EXPECT_GE(best, 500) << "line at row " << y;
+  }
 }
 
 TEST(WindowLayout, ThePictureSitsInTheMiddleAtTheLargestWholeScaleOrShrunkToFit) {
