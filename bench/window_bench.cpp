@@ -16,13 +16,13 @@
 
 #include "app/observers.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/ports/simulated_converter.h"
 #include "hosts/window/window_host.h"
 #include "hosts/window/xvfb_server.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace {
 
