@@ -9,10 +9,11 @@ namespace app {
 
 const char* usageText() {
   return "Aufruf: orvenka [--display terminal|window|headless]\n"
-         "               [--converter sim|none|serial[:GERÄT]]\n"
+         "               [--converter sim|none|serial[:GERÄT]|replay:DATEI.csv]\n"
          "               [--sim KANAL=SIGNAL[,KANAL=SIGNAL...]] [--script DATEI]\n"
          "               [--clock HH:MM:SS[.cc]] [--snapshot-dir ORDNER] [--record DATEI]\n"
-         "               [--help] [--version]\n";
+         "               [--options DATEI] [--alarm] [--help] [--version]\n"
+         "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n";
 }
 
 const char* helpText() {
@@ -21,15 +22,22 @@ const char* helpText() {
          "  --display terminal|window|headless\n"
          "        Anzeige: das Terminal (Vorgabe; mindestens 80 x 25 Zeichen), ein eigenes\n"
          "        Fenster (mit SDL2 gebaut) oder keine (Skriptlauf, Bilder als Dateien)\n"
-         "  --converter sim|none|serial[:GERÄT]\n"
-         "        Wandler: simuliert (Vorgabe), keiner (jeder Wert 5.0037 V) oder an den\n"
+         "  --converter sim|none|serial[:GERÄT]|replay:DATEI.csv\n"
+         "        Wandler: simuliert (Vorgabe), keiner (jeder Wert 5.0037 V), an den\n"
          "        Modemleitungen einer seriellen Schnittstelle (ohne GERÄT die des Ports)\n"
+         "        oder die Messwerte einer Aufzeichnung nacheinander (mit ihrer .opt)\n"
          "  --sim KANAL=SIGNAL[,KANAL=SIGNAL...]\n"
          "        Signale des simulierten Wandlers, Kanal 1 bis 8, in Volt: const:V,\n"
          "        sine:MITTE:AMPLITUDE:PERIODE, ramp:VON:BIS:DAUER, noise:MITTE:STREUUNG,\n"
          "        battery[:DAUER]; Dauern wie 250ms, 1.5s, 90s, 5m, 10h\n"
          "  --record DATEI\n"
-         "        hängt jede Messung als CSV-Zeile an DATEI an (Zeit, Dg, Nr, 8 Kanäle)\n"
+         "        hängt jede Messung als CSV-Zeile an DATEI an (Zeit, Dg, Nr, 8 Kanäle);\n"
+         "        die Einstellungen kommen daneben (DATEI mit .opt statt .csv)\n"
+         "  --options DATEI\n"
+         "        beginnt mit den Einstellungen einer Optionsdatei statt der Vorgaben\n"
+         "  --alarm\n"
+         "        Warnalarm: ein Wert unter Warnwert minimum oder über Warnwert maximum\n"
+         "        läutet (Glocke oder Ton und Titel; mit --record auch in .alarms.csv)\n"
          "  --script DATEI\n"
          "        Lauf ohne Anzeige nach dem Skript DATEI (key, type, line, wait, until,\n"
          "        snapshot, quit); ohne --display gilt --display headless\n"
@@ -37,6 +45,9 @@ const char* helpText() {
          "        Startzeit der virtuellen Uhr eines Laufs ohne Anzeige (Vorgabe 12:00:00)\n"
          "  --snapshot-dir ORDNER\n"
          "        Ordner für die Bilder von snapshot (NAME.txt, .attr, .png; Vorgabe .)\n"
+         "  --render DATEI.csv BILD.png\n"
+         "        zeichnet das Diagramm des letzten Laufs einer Aufzeichnung als PNG,\n"
+         "        ohne Anzeige (mit ihrer .opt oder --options)\n"
          "  --help, -h\n"
          "        zeigt diese Hilfe\n"
          "  --version\n"
@@ -53,7 +64,8 @@ const char* helpText() {
 }
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
-  std::string_view headlessOption;  // the first option given that only a headless run uses
+  std::string_view headlessOption;   // the first option given that only a headless run uses
+  std::string_view otherThanRender;  // the first option given that a render does not take
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -101,7 +113,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!takeValue()) return false;
       if (value == "sim" || value == "none" || value == "serial") {
         out.converter = std::string(value);
-      } else if (value.substr(0, 7) == "serial:" && value.size() > 7) {
+      } else if ((value.substr(0, 7) == "serial:" || value.substr(0, 7) == "replay:") &&
+                 value.size() > 7) {
         out.converter = std::string(value);
       } else {
         return bad("unbekannter Wandler");
@@ -131,10 +144,35 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!takeValue()) return false;
       if (value.empty()) return bad("leerer Dateiname");
       out.record = std::string(value);
+    } else if (arg == "--options") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("leerer Dateiname");
+      out.options = std::string(value);
+    } else if (arg == "--alarm") {
+      if (hasValue) return bad("erwartet keinen Wert");
+      out.alarm = true;
+    } else if (arg == "--render") {
+      if (hasValue || i + 2 >= argc) {
+        error = "Option --render braucht zwei Werte: DATEI.csv BILD.png";
+        return false;
+      }
+      out.renderRecording = argv[++i];
+      out.renderPicture = argv[++i];
+      value = out.renderRecording;
+      if (out.renderRecording.empty() || out.renderPicture.empty()) return bad("leerer Dateiname");
     } else {
       error = "unbekannte Option " + std::string(argv[i]);
       return false;
     }
+    if (arg != "--render" && arg != "--options" && otherThanRender.empty()) otherThanRender = arg;
+  }
+  if (out.converter.substr(0, 7) == "replay:" && !out.sim.empty()) {
+    error = "Option --sim gilt nicht mit --converter replay: (die Aufzeichnung gibt die Werte)";
+    return false;
+  }
+  if (!out.renderRecording.empty() && !otherThanRender.empty()) {
+    error = "Option " + std::string(otherThanRender) + " gilt nicht mit --render";
+    return false;
   }
   if (!out.display && !out.script.empty()) out.display = Display::Headless;
   if (!headlessOption.empty() && out.display != Display::Headless) {

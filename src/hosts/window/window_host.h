@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/common/real_time_host.h"
@@ -37,7 +38,13 @@ class WindowHost final : public RealTimeHost {
   bool start(std::string& error);
 
   bool graphicsAvailable() override { return true; }
+  // Shows `text` in the window's title and plays a short tone through SDL audio (the title
+  // alone where no audio device opens).
+  void alert(std::string_view text) override;
   void shutdown() override;
+  // The window's title, and whether the alarm tone has an audio device.
+  std::string title() const;
+  bool hasAudio() const { return audio_ != 0; }
 
   // Draws the monitor now, whatever the frame cap says.
   void presentNow();
@@ -77,7 +84,10 @@ class WindowHost final : public RealTimeHost {
   int surfaceWidth_ = 0;          // the window surface the picture was drawn into
   int surfaceHeight_ = 0;
   std::uint64_t framesSent_ = 0;
-  std::string where_;  // the display, for messages ("DISPLAY=:0")
+  std::string where_;        // the display, for messages ("DISPLAY=:0")
+  std::uint32_t audio_ = 0;  // the audio device of the alarm tone, 0 when none is open
+  bool audioTried_ = false;  // the device has been asked for once
+  std::vector<float> tone_;  // the tone's samples, formed with the device
 };
 
 }  // namespace hosts
