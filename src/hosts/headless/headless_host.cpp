@@ -9,26 +9,29 @@ namespace hosts {
 HeadlessHost::HeadlessHost(Options options, Script script)
     : options_(std::move(options)), script_(std::move(script)) {}
 
-namespace {
-
-void pushKeys(const ScriptCommand& cmd) {
-  platform::KeyQueue& keys = platform::machine().keys;
-  for (std::size_t i = 0; i < cmd.keys.size(); ++i) {
-    if (cmd.keys[i] == 0 && i + 1 < cmd.keys.size()) {
-      keys.pushExtended(cmd.keys[++i]);
-    } else {
-      keys.pushChar(cmd.keys[i]);
-    }
-  }
+void HeadlessHost::queueKeys(const ScriptCommand& cmd) {
+  pending_.insert(pending_.end(), cmd.keys.begin(), cmd.keys.end());
+  feedKeys();
 }
 
-}  // namespace
+void HeadlessHost::feedKeys() {
+  platform::KeyQueue& keys = platform::machine().keys;
+  while (pendingAt_ < pending_.size()) {
+    const std::uint8_t code = pending_[pendingAt_];
+    const bool extended = code == 0 && pendingAt_ + 1 < pending_.size();
+    if (extended ? !keys.pushExtended(pending_[pendingAt_ + 1]) : !keys.pushChar(code)) return;
+    pendingAt_ += extended ? 2 : 1;
+  }
+  pending_.clear();
+  pendingAt_ = 0;
+}
 
 void HeadlessHost::start() {
-  // Keys at the top of the script are already in the buffer when the program starts.
+  // Keys at the top of the script are already in the buffer when the program starts, as many
+  // as it holds; the rest follow as the program takes keys.
   while (next_ < script_.commands.size() &&
          script_.commands[next_].kind == ScriptCommand::Kind::Keys) {
-    pushKeys(script_.commands[next_++]);
+    queueKeys(script_.commands[next_++]);
   }
 }
 
@@ -57,12 +60,12 @@ std::int64_t HeadlessHost::msWhenReached(std::uint32_t targetOfDay) {
 
 void HeadlessHost::runScript() {
   platform::KeyQueue& keys = platform::machine().keys;
-  while (keys.empty() && !waiting_) {
+  for (feedKeys(); keys.empty() && !waiting_; feedKeys()) {
     if (next_ >= script_.commands.size()) haltProgram(0);
     const ScriptCommand& cmd = script_.commands[next_++];
     switch (cmd.kind) {
       case ScriptCommand::Kind::Keys:
-        pushKeys(cmd);
+        queueKeys(cmd);
         break;
       case ScriptCommand::Kind::Wait:
         waiting_ = true;
@@ -89,9 +92,16 @@ void HeadlessHost::runScript() {
 void HeadlessHost::waitForKeyOrTime(const platform::ClockTime& until) {
   platform::KeyQueue& keys = platform::machine().keys;
   for (;;) {
+    feedKeys();
     if (!keys.empty()) return;
     if (waiting_) {
       const std::int64_t untilMs = msWhenReached(platform::hundredthsOfDay(until));
+      // Turns in which nothing can happen are skipped: the loop turns next just before the
+      // end of the wait, with the time key the skipped turns would have left it.
+      if (untilMs < deadlineMs_ - 1 && options_.idle && options_.idle()) {
+        nowMs_ = deadlineMs_ - 1;
+        return;
+      }
       if (untilMs <= deadlineMs_) {
         nowMs_ = untilMs;
         if (untilMs == deadlineMs_) waiting_ = false;
@@ -106,7 +116,7 @@ void HeadlessHost::waitForKeyOrTime(const platform::ClockTime& until) {
 
 void HeadlessHost::waitForKey() {
   platform::KeyQueue& keys = platform::machine().keys;
-  while (keys.empty()) {
+  for (feedKeys(); keys.empty(); feedKeys()) {
     if (waiting_) {
       nowMs_ = deadlineMs_;
       waiting_ = false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/headless/script.h"
 #include "platform/host.h"
@@ -20,6 +21,11 @@ class HeadlessHost final : public platform::Host {
     platform::CalendarDate startDate{2000, 1, 1};
     std::string snapshotDir = ".";
     bool graphicsAvailable = true;  // false makes every open of the surface fail
+    // Whether a turn of the loop that reads no key changes nothing but the loop's clock
+    // records (no run is on). While it holds, a wait skips the turns before its end: the host
+    // moves the clock to just before the end at once, and the turn there leaves the records
+    // as the skipped turns would have (the same time key). Empty: every turn is made.
+    std::function<bool()> idle;
   };
 
   HeadlessHost(Options options, Script script);
@@ -37,7 +43,7 @@ class HeadlessHost final : public platform::Host {
   std::int64_t elapsedMs() override { return nowMs_; }
   platform::CalendarDate dateOf(const platform::ClockTime& t) override;
   void delayMs(unsigned) override {}  // the virtual clock moves only in wait and until
-  void pollInput() override {}
+  void pollInput() override { feedKeys(); }
   void waitForKeyOrTime(const platform::ClockTime& until) override;
   void waitForKey() override;
   bool graphicsAvailable() override { return options_.graphicsAvailable; }
@@ -46,6 +52,9 @@ class HeadlessHost final : public platform::Host {
   // Runs commands until the program has to go on: returns when keys are queued or time may
   // move (a wait is pending). Ends the program at quit and at the end of the script.
   void runScript();
+  // Moves the script's keys into the keyboard buffer as far as it has room, whole keys only.
+  void feedKeys();
+  void queueKeys(const ScriptCommand& cmd);
   // Hundredths of the virtual clock since midnight of its first day.
   std::uint64_t virtualHundredths() const;
   // The virtual millisecond at which the time of day next shows `targetOfDay` (hundredths
@@ -56,7 +65,11 @@ class HeadlessHost final : public platform::Host {
 
   Options options_;
   Script script_;
-  std::size_t next_ = 0;         // next command to run
+  std::size_t next_ = 0;  // next command to run
+  // The keys of the latest key commands, from pendingAt_ on not yet in the keyboard buffer:
+  // a script's keys are never dropped, they wait here until the program has taken enough.
+  std::vector<std::uint8_t> pending_;
+  std::size_t pendingAt_ = 0;
   bool waiting_ = false;         // a wait or until is in progress
   std::int64_t deadlineMs_ = 0;  // when it ends
   std::int64_t nowMs_ = 0;       // virtual milliseconds since start
