@@ -120,7 +120,7 @@ hosts::Script scriptOf(const char* text) {
 void BM_IdleTurn(benchmark::State& state) {
   resetSystem();
   auto host = std::make_unique<hosts::HeadlessHost>(hosts::HeadlessHost::Options{},
-                                                    scriptOf("wait 200000h\n"));
+                                                    scriptOf("wait 8760h\n"));
   platform::machine().host = host.get();
   host->start();
   startMainLoop();
@@ -131,7 +131,7 @@ void BM_IdleTurn(benchmark::State& state) {
       // The script's clock ran out: start another one.
       state.PauseTiming();
       host = std::make_unique<hosts::HeadlessHost>(hosts::HeadlessHost::Options{},
-                                                   scriptOf("wait 200000h\n"));
+                                                   scriptOf("wait 8760h\n"));
       platform::machine().host = host.get();
       host->start();
       state.ResumeTiming();
