@@ -56,9 +56,9 @@ constexpr void putEscaped(std::string_view text, Put&& put) {
   while (pos < text.size()) {
     const std::size_t length = validUtf8Length(text.substr(pos));
     const auto lead = static_cast<unsigned char>(text[pos]);
-    const bool control = (length == 1 && (lead < 0x20 || lead == 0x7F)) ||
-                         (length == 2 && lead == 0xC2 &&
-                          static_cast<unsigned char>(text[pos + 1]) < 0xA0);
+    const bool control =
+        (length == 1 && (lead < 0x20 || lead == 0x7F)) ||
+        (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[pos + 1]) < 0xA0);
     if (length == 0 || control) {
       const std::size_t bytes = length == 0 ? 1 : length;
       for (std::size_t i = 0; i < bytes; ++i)

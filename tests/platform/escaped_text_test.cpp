@@ -18,11 +18,13 @@ TEST(EscapedText, ControlsAndInvalidBytesBecomeHexEscapes) {
       {"\x1b[31mEVIL", "\\x1b[31mEVIL"},
       {"a\0b"s, "a\\x00b"},
       {"\t\r\n\x7f", "\\x09\\x0d\\x0a\\x7f"},
-      {"\xc2\x9b" "2J \xc2\xa0", "\\xc2\\x9b2J \xc2\xa0"},  // C1 CSI escaped, no-break space kept
+      {"\xc2\x9b"
+       "2J \xc2\xa0",
+       "\\xc2\\x9b2J \xc2\xa0"},  // C1 CSI escaped, no-break space kept
       {"\xff\xfe", "\\xff\\xfe"},
-      {"a\xc3", "a\\xc3"},                    // cut off
-      {"\xc0\xaf", "\\xc0\\xaf"},             // overlong '/'
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},    // a surrogate
+      {"a\xc3", "a\\xc3"},                           // cut off
+      {"\xc0\xaf", "\\xc0\\xaf"},                    // overlong '/'
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
       {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
       {"\x80z", "\\x80z"},
       {"", ""},
