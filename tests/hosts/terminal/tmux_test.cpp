@@ -156,9 +156,9 @@ class TerminalInTmux : public ::testing::Test {
   // Starts the program in the pane; the shell then reports its exit status and the tty's
   // modes. The commands come from a file the shell reads, so the pane shows the reports only
   // once they are made.
-  void startProgram(Tmux& t) {
+  void startProgram(Tmux& t, const std::string& environment = "") {
     const fs::path commands = dir_ / "run.sh";
-    std::ofstream(commands) << "'" << ORVENKA_BINARY << "' --converter none\n"
+    std::ofstream(commands) << environment << "'" << ORVENKA_BINARY << "' --converter none\n"
                             << "echo \"EXIT=$?\"\n"
                             << "stty -a | tr ' ;' '\\n\\n' | grep -qx echo && echo ECHO=on\n"
                             << "stty -a | tr ' ;' '\\n\\n' | grep -qx icanon && echo ICANON=on\n";
@@ -226,6 +226,30 @@ TEST_F(TerminalInTmux, ThePaneShowsWhatTheHeadlessHostShowsForTheSameKeys) {
   EXPECT_EQ(t.waitFor(expected.text[4]), expected.text[4]) << "Alt-E and a second";
   t.keys("M-x");
   expectRestored(t, "EXIT=0");
+}
+
+// Alt-X ends with status 0 at every colour depth of the terminal, and an unknown terminal with
+// status 2, under the sanitizers too: ncurses keeps its colour pairs and the setup of a failed
+// start to the end of the process (the asan preset's LeakSanitizer suppressions name them).
+TEST_F(TerminalInTmux, TheDocumentedExitStatusAtEveryColourDepth) {
+  struct Case {
+    const char* term;
+    const char* exitText;
+  };
+  const Case cases[] = {
+      {"linux", "EXIT=0"},  {"xterm", "EXIT=0"}, {"xterm-256color", "EXIT=0"},
+      {"screen", "EXIT=0"}, {"vt100", "EXIT=0"}, {"orvenka-unbekannt", "EXIT=2"},
+  };
+  for (const Case& c : cases) {
+    Tmux t;
+    startProgram(t, std::string("TERM=") + c.term + " ");
+    if (std::string(c.exitText) == "EXIT=0") {
+      EXPECT_NE(t.waitFor("Alt-X = ENDE", true).find("Alt-X = ENDE"), std::string::npos) << c.term;
+      t.keys("M-x");
+    }
+    const std::string after = t.waitFor("ICANON=on", true);
+    EXPECT_NE(after.find(c.exitText), std::string::npos) << c.term << "\n" << after;
+  }
 }
 
 TEST_F(TerminalInTmux, ASmallTerminalShowsANoticeAndResizingRedraws) {
