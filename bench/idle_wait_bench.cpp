@@ -1,7 +1,6 @@
 // Benchmarks of long waits with no run on: a year headless as a whole process, and an hour of
 // unit "s" in the process with the idle turns skipped and made, side by side.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_system.h"
 #include "core/main_loop.h"
 #include "core/settings.h"
 #include "core/system_reset.h"
@@ -30,13 +30,6 @@ std::string formSettingUnit(char unit) {
   return keys + "line n\nkey j\n";
 }
 
-double childCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // `orvenka --script` with `wait 8760h` (365 days) and no run on, in unit "h" (0) or "s" (1):
 // the real time of the whole process from start to exit, and the CPU time of all its threads.
 void BM_IdleYearWholeProcess(benchmark::State& state) {
@@ -50,12 +43,12 @@ void BM_IdleYearWholeProcess(benchmark::State& state) {
                               "' --script year.script >/dev/null 2>&1";
   double cpu = 0;
   for (auto _ : state) {
-    const double cpuBefore = childCpuSeconds();
+    const double cpuBefore = bench_support::cpuSecondsOf(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) state.SkipWithError("the program failed");
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    cpu += childCpuSeconds() - cpuBefore;
+    cpu += bench_support::cpuSecondsOf(RUSAGE_CHILDREN) - cpuBefore;
   }
   std::filesystem::remove_all(folder);
   state.SetLabel(std::string("unit ") + unit);
