@@ -20,7 +20,8 @@ void checkForms(platform::Real value, int decimals) {
   require(file.length == 17 || file.length == 18, "the file form has 17 or 18 characters");
   const double magnitude = std::fabs(value);
   if (std::isfinite(value) && (magnitude == 0 || (magnitude >= 1e-38 && magnitude <= 1e38))) {
-    require(file.length == 17, "inside the system's range the file form has 17 characters");
+    require(platform::hasFileFormShape(file.view()),
+            "inside the system's range the file form has the 17-character shape");
     const platform::Real back = platform::readReal(file.view());
     require(std::fabs(back - value) <= magnitude * 1e-10, "the file form reads back");
   }
