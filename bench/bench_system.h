@@ -3,10 +3,10 @@
 
 #include <sys/resource.h>
 
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace bench_support {
 

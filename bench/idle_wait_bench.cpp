@@ -11,11 +11,12 @@
 
 #include "bench_system.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/run_state.h"
+#include "records/settings.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 
 #include "bench_system.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/common/real_clock.h"
 #include "hosts/headless/headless_host.h"
@@ -21,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace {
 

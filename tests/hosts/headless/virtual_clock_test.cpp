@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
+#include "records/run_state.h"
 #include "support/machine_fixture.h"
 
 namespace {
