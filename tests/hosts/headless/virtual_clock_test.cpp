@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/virtual_clock.h"
 #include "records/run_state.h"
 #include "support/machine_fixture.h"
 
@@ -54,6 +56,29 @@ TEST_F(VirtualClockTest, WaitForTheTimeShownNowReturnsAtOnce) {
   // The next hundredth is a real wait, inside the script's second.
   host().waitForKeyOrTime(platform::clockTimeOf(12u * 360000u + 1));
   EXPECT_EQ(host().elapsedMs(), 10);
+}
+
+// Type-ahead longer than the keyboard buffer waits whole keys at a time and comes out complete
+// and in order as the program takes keys; the buffer keeps its capacity.
+TEST_F(VirtualClockTest, KeyFeedDropsNoKeyBeyondTheBuffer) {
+  ASSERT_EQ(platform::KeyQueue::kCapacity, 65536u);
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 65535; ++i)
+    bytes.push_back(static_cast<std::uint8_t>('a' + i % 26));
+  bytes.push_back(0);  // an extended key across the end of the buffer
+  bytes.push_back(30);
+  bytes.insert(bytes.end(), 1000, 'z');
+  hosts::KeyFeed feed;
+  feed.add(bytes);
+  EXPECT_EQ(machine().keys.size(), 65535u);  // the extended key waits whole
+  EXPECT_FALSE(feed.empty());
+  std::vector<std::uint8_t> taken;
+  while (!machine().keys.empty()) {
+    taken.push_back(machine().keys.pop());
+    feed.feed();
+  }
+  EXPECT_EQ(taken, bytes);
+  EXPECT_TRUE(feed.empty());
 }
 
 TEST_F(VirtualClockTest, IdleWaitSkipsToJustBeforeItsEnd) {
