@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_system.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
@@ -25,13 +26,6 @@ namespace {
 
 using bench_support::RealClockHost;
 
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // Runs the program idle on the real clock for a while in each unit; reports the share of a
 // core it used.
 void BM_IdleCpuRealClock(benchmark::State& state) {
@@ -42,7 +36,7 @@ void BM_IdleCpuRealClock(benchmark::State& state) {
     resetSystem();
     RealClockHost host(2.0);
     platform::machine().host = &host;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench_support::cpuSecondsOf(RUSAGE_SELF);
     const auto t0 = std::chrono::steady_clock::now();
     try {
       startMainLoop();
@@ -53,7 +47,7 @@ void BM_IdleCpuRealClock(benchmark::State& state) {
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    share = (cpuSeconds() - cpu0) / wall;
+    share = (bench_support::cpuSecondsOf(RUSAGE_SELF) - cpu0) / wall;
     platform::machine().host = nullptr;
   }
   state.SetLabel(std::string("unit ") + unit);
@@ -72,7 +66,7 @@ hosts::Script scriptOf(const char* text) {
 void BM_IdleTurn(benchmark::State& state) {
   resetSystem();
   auto host = std::make_unique<hosts::HeadlessHost>(hosts::HeadlessHost::Options{},
-                                                    scriptOf("wait 200000h\n"));
+                                                    scriptOf("wait 8760h\n"));
   platform::machine().host = host.get();
   host->start();
   startMainLoop();
@@ -83,7 +77,7 @@ void BM_IdleTurn(benchmark::State& state) {
       // The script's clock ran out: start another one.
       state.PauseTiming();
       host = std::make_unique<hosts::HeadlessHost>(hosts::HeadlessHost::Options{},
-                                                   scriptOf("wait 200000h\n"));
+                                                   scriptOf("wait 8760h\n"));
       platform::machine().host = host.get();
       host->start();
       state.ResumeTiming();

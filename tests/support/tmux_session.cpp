@@ -48,17 +48,23 @@ std::string trimmedScreen(const std::string& text) {
   return out;
 }
 
-Tmux::Tmux() : socket_("orvenka-test-" + std::to_string(::getpid())) {
-  tmux("kill-server 2>/dev/null");
+Tmux::Tmux() {
+  std::string folder =
+      (std::filesystem::temp_directory_path() / "orvenka-tmux-socket-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return;  // no folder: every command fails
+  folder_ = folder;
+  socket_ = folder_ / "server";
   tmux("new-session -d -x 80 -y 25 -s t \"env PS1='$ ' sh\"");
 }
 
 Tmux::~Tmux() {
   tmux("kill-server 2>/dev/null");
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string Tmux::tmux(const std::string& args) {
-  return run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args);
+  return run("LC_ALL=C.UTF-8 tmux -u -S '" + socket_.string() + "' -f /dev/null " + args);
 }
 
 void Tmux::keys(const std::string& keys) {

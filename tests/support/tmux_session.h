@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 
 namespace testing_support {
@@ -13,12 +14,17 @@ bool haveTmux();
 // The first 25 lines of `text`, trailing blanks removed, each ending in a line end.
 std::string trimmedScreen(const std::string& text);
 
+// The server's socket is in a fresh folder of its own. The end of its scope (a failed
+// assertion too) stops the server and removes the socket and the folder: a server that is
+// killed leaves its socket behind.
 class Tmux {
  public:
-  Tmux();   // a server on a socket named after the process, with one session "t"
-  ~Tmux();  // kills the server
+  Tmux();   // a server with one session "t"
+  ~Tmux();  // kills the server, removes its folder
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
+
+  const std::filesystem::path& socket() const { return socket_; }
 
   // Runs tmux with `args` on this server; its standard output.
   std::string tmux(const std::string& args);
@@ -34,7 +40,8 @@ class Tmux {
   pid_t programPid();
 
  private:
-  std::string socket_;
+  std::filesystem::path folder_;
+  std::filesystem::path socket_;
 };
 
 }  // namespace testing_support
