@@ -122,6 +122,12 @@ bool parseBrokerUrl(std::string_view text, BrokerUrl& url, std::string& error) {
       return false;
     }
     host = authority.substr(1, close - 1);
+    // An IPv6 address: hexadecimal digits and colons (an IPv4 tail's dots, a zone after %).
+    if (host.find(':') == std::string_view::npos ||
+        host.find_first_not_of("0123456789abcdefABCDEF:.%") != std::string_view::npos) {
+      error = "ungültige IPv6-Adresse in [ ]";
+      return false;
+    }
     const std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
       if (after.front() != ':') {
@@ -151,7 +157,7 @@ bool parseBrokerUrl(std::string_view text, BrokerUrl& url, std::string& error) {
   }
   for (const char c : host) {
     const auto b = static_cast<unsigned char>(c);
-    if (b <= 0x20 || b == 0x7F) {
+    if (b <= 0x20 || b == 0x7F || c == '[' || c == ']') {
       error = "ungültige Zeichen im Rechnernamen";
       return false;
     }
