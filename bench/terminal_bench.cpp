@@ -70,7 +70,15 @@ BENCHMARK(BM_TerminalBytesPerSample);
 
 // One frame of the diagram through a presenter, on an 80 x 25 terminal.
 void BM_SurfaceFrame(benchmark::State& state) {
-  const auto kind = static_cast<hosts::SurfaceKind>(state.range(0));
+  const hosts::SurfaceChoice choices[] = {
+      {hosts::SurfaceKind::Cells, hosts::CellSymbols::Braille},
+      {hosts::SurfaceKind::Cells, hosts::CellSymbols::Sextants},
+      {hosts::SurfaceKind::Cells, hosts::CellSymbols::Quadrants},
+      {hosts::SurfaceKind::Cells, hosts::CellSymbols::HalfBlocks},
+      {hosts::SurfaceKind::Sixels, hosts::CellSymbols::Braille},
+      {hosts::SurfaceKind::Kitty, hosts::CellSymbols::Braille},
+  };
+  const hosts::SurfaceChoice choice = choices[state.range(0)];
   SteppingClockHost host;
   platform::machine().host = &host;
   platform::machine().ports = nullptr;
@@ -79,7 +87,7 @@ void BM_SurfaceFrame(benchmark::State& state) {
   settings.channelCount = 8;
   drawDiagramFrame();
   terminal_testing::RecordedTerminal terminal("xterm-256color");
-  const auto presenter = hosts::makeSurfacePresenter(kind);
+  const auto presenter = hosts::makeSurfacePresenter(choice);
   state.SetLabel(presenter->name());
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -93,11 +101,6 @@ void BM_SurfaceFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   platform::machine().host = nullptr;
 }
-BENCHMARK(BM_SurfaceFrame)
-    ->Arg(static_cast<int>(hosts::SurfaceKind::HalfBlocks))
-    ->Arg(static_cast<int>(hosts::SurfaceKind::ChafaSymbols))
-    ->Arg(static_cast<int>(hosts::SurfaceKind::ChafaSixels))
-    ->Arg(static_cast<int>(hosts::SurfaceKind::ChafaKitty))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@ const char* usageText() {
          "               [--converter sim|none|serial[:GERÄT]]\n"
          "               [--sim KANAL=SIGNAL[,KANAL=SIGNAL...]] [--script DATEI]\n"
          "               [--clock HH:MM:SS[.cc]] [--snapshot-dir ORDNER] [--record DATEI]\n"
+         "               [--graphics auto|kitty|sixel|cells|blocks]\n"
          "               [--help] [--version]\n";
 }
 
@@ -94,6 +95,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!takeValue()) return false;
       if (value.empty()) return bad("leerer Dateiname");
       out.record = std::string(value);
+    } else if (arg == "--graphics") {
+      if (!takeValue()) return false;
+      out.graphics = hosts::parseGraphicsChoice(value);
+      if (!out.graphics) return bad("unbekannte Grafikart (auto, kitty, sixel, cells, blocks)");
     } else {
       error = "unbekannte Option " + std::string(argv[i]);
       return false;
@@ -104,6 +109,28 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     error = "Option " + std::string(headlessOption) + " gilt nur mit --display headless";
     return false;
   }
+  if (out.graphics && out.display && out.display != Display::Terminal) {
+    error = "Option --graphics gilt nur mit --display terminal";
+    return false;
+  }
+  return true;
+}
+
+bool graphicsChoiceOf(const CommandLine& cl, const char* environment,
+                      hosts::GraphicsChoice& choice, std::string& error) {
+  choice = hosts::GraphicsChoice::Auto;
+  if (cl.graphics) {
+    choice = *cl.graphics;
+    return true;
+  }
+  if (!environment || *environment == '\0') return true;
+  const auto fromEnvironment = hosts::parseGraphicsChoice(environment);
+  if (!fromEnvironment) {
+    error = std::string("ORVENKA_GRAPHICS: unbekannte Grafikart '") + environment +
+            "' (auto, kitty, sixel, cells, blocks)";
+    return false;
+  }
+  choice = *fromEnvironment;
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "hosts/terminal/surface_presenter.h"
+
 namespace app {
 
 enum class Display { Terminal, Window, Headless };
@@ -19,6 +21,8 @@ struct CommandLine {
   std::uint32_t clockHundredths = 12u * 360000u;  // --clock
   std::string snapshotDir = ".";
   std::string record;  // --record FILE
+  // --graphics: how the terminal shows the diagram (unset: ORVENKA_GRAPHICS, else auto).
+  std::optional<hosts::GraphicsChoice> graphics;
   bool help = false;
   bool version = false;
 };
@@ -27,6 +31,12 @@ struct CommandLine {
 // the usage and exits with status 2); --script, --clock and --snapshot-dir belong to the
 // headless display and are bad options with any other.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+
+// The terminal's way of showing the diagram: --graphics, else the environment's
+// ORVENKA_GRAPHICS (`environment`, may be null), else auto. False with `error` naming the
+// variable when its value is none of the choices.
+bool graphicsChoiceOf(const CommandLine& cl, const char* environment,
+                      hosts::GraphicsChoice& choice, std::string& error);
 
 // The usage text (for --help and after an error).
 const char* usageText();

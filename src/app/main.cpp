@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -66,8 +67,8 @@ int runHeadless(const app::CommandLine& cl) {
   return app::runProgram(host);
 }
 
-int runTerminal() {
-  hosts::TerminalHost host;
+int runTerminal(hosts::GraphicsChoice graphics) {
+  hosts::TerminalHost host(graphics);
   std::string error;
   if (!host.start(error)) {
     app::reportError(error);
@@ -105,6 +106,11 @@ int main(int argc, char** argv) {
     std::printf("orvenka %s (Orvenka V1.003)\n", ORVENKA_VERSION);
     return 0;
   }
+  hosts::GraphicsChoice graphics = hosts::GraphicsChoice::Auto;
+  if (cl.display.value_or(app::Display::Terminal) == app::Display::Terminal &&
+      !app::graphicsChoiceOf(cl, std::getenv("ORVENKA_GRAPHICS"), graphics, error)) {
+    return usageError(error);
+  }
   if (!cl.display && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
     case app::Display::Headless:
       return runHeadless(cl);
     case app::Display::Terminal:
-      return runTerminal();
+      return runTerminal(graphics);
     case app::Display::Window:
       return runWindow();
   }

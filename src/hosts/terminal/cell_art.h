@@ -1,0 +1,75 @@
+// Line art of the 640 x 480 surface in character cells: every lit pixel lights a dot of a
+// block symbol (braille, sextants, quadrants or half blocks) in the colour that leads its cell.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/pixel_surface.h"
+
+namespace hosts {
+
+// The symbols a cell is drawn with, finest first; each splits the cell into a grid of dots.
+enum class CellSymbols {
+  Braille,     // 2 x 4 dots, U+2800 to U+28FF
+  Sextants,    // 2 x 3, U+1FB00 to U+1FB3B with the half blocks and the full block
+  Quadrants,   // 2 x 2, U+2596 to U+259F with the half blocks and the full block
+  HalfBlocks,  // 1 x 2 with a colour for each half: the upper half block over its background
+};
+
+struct DotGrid {
+  int columns = 1;
+  int rows = 2;
+};
+DotGrid dotGridOf(CellSymbols symbols);
+
+// The cells the surface covers at the top left of a terminal of `rows` x `columns`, keeping
+// the monitor's 4:3 with cells twice as high as wide, and never more dots than the surface has
+// pixels for.
+struct CellArea {
+  int rows = 0;
+  int columns = 0;
+  friend constexpr bool operator==(const CellArea&, const CellArea&) = default;
+};
+CellArea surfaceArea(int rows, int columns, DotGrid grid = {});
+
+struct ArtCell {
+  char32_t c = U' ';
+  std::uint8_t foreground = 7;
+  std::uint8_t background = 0;
+  friend constexpr bool operator==(const ArtCell&, const ArtCell&) = default;
+};
+
+// One cell. Its background is the colour most of its pixels have (black on a tie); a dot is lit
+// when any of its pixels differs from that, and the lit dots take the most frequent other
+// colour, where colours of traces and warn lines (all but black, grey and white) come before
+// grey and white, so that a trace crossing an axis or a text keeps its colour. Half blocks
+// give each half its own colour by the same rule against black.
+ArtCell artCell(const platform::PixelSurface& surface, CellArea area, CellSymbols symbols,
+                int row, int column);
+
+// The cells of a surface kept from frame to frame: only cells whose pixels changed since the
+// last frame are worked out again, and the caller learns which cells changed.
+class CellArt {
+ public:
+  // Works the cells out for `surface` at `area`; all of them when `whole` or the area or the
+  // symbols changed. `changed` receives the indices (row * columns + column) of the cells that
+  // differ from the last frame (every cell after a whole frame).
+  void render(const platform::PixelSurface& surface, CellArea area, CellSymbols symbols,
+              bool whole, std::vector<int>& changed);
+  const ArtCell& cell(int row, int column) const {
+    return cells_[static_cast<std::size_t>(row * area_.columns + column)];
+  }
+  CellArea area() const { return area_; }
+
+ private:
+  CellArea area_;
+  CellSymbols symbols_ = CellSymbols::Braille;
+  std::vector<ArtCell> cells_;
+  std::vector<std::uint8_t> pixels_;  // the surface of the last frame
+  std::vector<std::uint8_t> dirty_;   // per cell: its pixels changed
+  std::vector<int> rowOf_;            // per pixel row: the cell row that covers it
+  std::vector<int> columnOf_;         // per pixel column: the cell column that covers it
+};
+
+}  // namespace hosts
