@@ -47,11 +47,11 @@ void countColours(const PixelSurface& surface, int x0, int x1, int y0, int y1,
   }
 }
 
-bool anyOtherThan(const PixelSurface& surface, int x0, int x1, int y0, int y1, int ground) {
+bool anyLit(const PixelSurface& surface, int x0, int x1, int y0, int y1) {
   for (int y = y0; y < y1; ++y) {
     const std::uint8_t* row = surface.pixels().data() + y * PixelSurface::kWidth;
     for (int x = x0; x < x1; ++x) {
-      if ((row[x] & 15) != ground) return true;
+      if ((row[x] & 15) != 0) return true;
     }
   }
   return false;
@@ -156,15 +156,9 @@ ArtCell artCell(const PixelSurface& surface, CellArea area, CellSymbols symbols,
 
   std::array<int, 16> counts{};
   countColours(surface, x0, x1, y0, y1, counts);
-  int ground = 0;
-  for (int c = 1; c < 16; ++c) {
-    if (counts[static_cast<std::size_t>(c)] > counts[static_cast<std::size_t>(ground)])
-      ground = c;
-  }
   ArtCell cell;
-  cell.background = static_cast<std::uint8_t>(ground);
-  const int ink = leadingColour(counts, ground);
-  if (ink == ground) return cell;
+  const int ink = leadingColour(counts, 0);
+  if (ink == 0) return cell;
   cell.foreground = static_cast<std::uint8_t>(ink);
   unsigned mask = 0;
   for (int r = 0; r < grid.rows; ++r) {
@@ -173,7 +167,7 @@ ArtCell artCell(const PixelSurface& surface, CellArea area, CellSymbols symbols,
     for (int c = 0; c < grid.columns; ++c) {
       const int dx0 = xOf(column * grid.columns + c);
       const int dx1 = xOf(column * grid.columns + c + 1);
-      if (anyOtherThan(surface, dx0, dx1, dy0, dy1, ground)) mask |= 1u << (r * grid.columns + c);
+      if (anyLit(surface, dx0, dx1, dy0, dy1)) mask |= 1u << (r * grid.columns + c);
     }
   }
   switch (symbols) {

@@ -40,11 +40,11 @@ struct ArtCell {
   friend constexpr bool operator==(const ArtCell&, const ArtCell&) = default;
 };
 
-// One cell. Its background is the colour most of its pixels have (black on a tie); a dot is lit
-// when any of its pixels differs from that, and the lit dots take the most frequent other
-// colour, where colours of traces and warn lines (all but black, grey and white) come before
-// grey and white, so that a trace crossing an axis or a text keeps its colour. Half blocks
-// give each half its own colour by the same rule against black.
+// One cell, on black: a dot is lit when any of its pixels is not black, and the lit dots take
+// the colour that leads among the cell's pixels: the colours of traces and warn lines (all but
+// black, grey and white) before grey and white, then the one with the most pixels, so that a
+// trace crossing an axis or a text keeps its colour. Half blocks give each half its own colour
+// by the same rule.
 ArtCell artCell(const platform::PixelSurface& surface, CellArea area, CellSymbols symbols,
                 int row, int column);
 
