@@ -116,8 +116,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   return true;
 }
 
-bool graphicsChoiceOf(const CommandLine& cl, const char* environment,
-                      hosts::GraphicsChoice& choice, std::string& error) {
+bool graphicsChoiceOf(const CommandLine& cl, const char* environment, hosts::GraphicsChoice& choice,
+                      std::string& error) {
   choice = hosts::GraphicsChoice::Auto;
   if (cl.graphics) {
     choice = *cl.graphics;

@@ -35,8 +35,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
 // The terminal's way of showing the diagram: --graphics, else the environment's
 // ORVENKA_GRAPHICS (`environment`, may be null), else auto. False with `error` naming the
 // variable when its value is none of the choices.
-bool graphicsChoiceOf(const CommandLine& cl, const char* environment,
-                      hosts::GraphicsChoice& choice, std::string& error);
+bool graphicsChoiceOf(const CommandLine& cl, const char* environment, hosts::GraphicsChoice& choice,
+                      std::string& error);
 
 // The usage text (for --help and after an error).
 const char* usageText();

@@ -58,10 +58,9 @@ bool anyLit(const PixelSurface& surface, int x0, int x1, int y0, int y1) {
 }
 
 // Quadrant symbols by mask: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right.
-constexpr char32_t kQuadrants[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580',
-                                     U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-                                     U'\u2597', U'\u259A', U'\u2590', U'\u259C',
-                                     U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+constexpr char32_t kQuadrants[16] = {
+    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
 
 // Sextants by mask, bit 2r + c for the dot in row r and column c. Unicode leaves out the two
 // that are half blocks already, and the empty and the full cell.
@@ -78,8 +77,7 @@ char32_t sextantOf(unsigned mask) {
     default:
       break;
   }
-  return static_cast<char32_t>(0x1FB00 + mask - 1 - (mask > 0x15 ? 1 : 0) -
-                               (mask > 0x2A ? 1 : 0));
+  return static_cast<char32_t>(0x1FB00 + mask - 1 - (mask > 0x15 ? 1 : 0) - (mask > 0x2A ? 1 : 0));
 }
 
 // Braille by mask, bit 2r + c as above; the pattern's own dots 1-3 run down the left column,
@@ -206,10 +204,10 @@ void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols sym
         rowOf_[static_cast<std::size_t>(y)] = row;
     }
     for (int column = 0; column < area.columns; ++column) {
-      for (int x = dotStart(column * grid.columns, area.columns * grid.columns,
-                            PixelSurface::kWidth);
-           x < dotStart((column + 1) * grid.columns, area.columns * grid.columns,
-                        PixelSurface::kWidth);
+      for (int x =
+               dotStart(column * grid.columns, area.columns * grid.columns, PixelSurface::kWidth);
+           x <
+           dotStart((column + 1) * grid.columns, area.columns * grid.columns, PixelSurface::kWidth);
            ++x)
         columnOf_[static_cast<std::size_t>(x)] = column;
     }

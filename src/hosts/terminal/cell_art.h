@@ -45,8 +45,8 @@ struct ArtCell {
 // black, grey and white) before grey and white, then the one with the most pixels, so that a
 // trace crossing an axis or a text keeps its colour. Half blocks give each half its own colour
 // by the same rule.
-ArtCell artCell(const platform::PixelSurface& surface, CellArea area, CellSymbols symbols,
-                int row, int column);
+ArtCell artCell(const platform::PixelSurface& surface, CellArea area, CellSymbols symbols, int row,
+                int column);
 
 // The cells of a surface kept from frame to frame: only cells whose pixels changed since the
 // last frame are worked out again, and the caller learns which cells changed.
@@ -55,8 +55,8 @@ class CellArt {
   // Works the cells out for `surface` at `area`; all of them when `whole` or the area or the
   // symbols changed. `changed` receives the indices (row * columns + column) of the cells that
   // differ from the last frame (every cell after a whole frame).
-  void render(const platform::PixelSurface& surface, CellArea area, CellSymbols symbols,
-              bool whole, std::vector<int>& changed);
+  void render(const platform::PixelSurface& surface, CellArea area, CellSymbols symbols, bool whole,
+              std::vector<int>& changed);
   const ArtCell& cell(int row, int column) const {
     return cells_[static_cast<std::size_t>(row * area_.columns + column)];
   }

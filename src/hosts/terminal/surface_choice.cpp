@@ -41,8 +41,8 @@ bool shouldQueryTerminal(GraphicsChoice choice, const TerminalTraits& traits) {
 SurfaceChoice chooseSurface(GraphicsChoice choice, const TerminalTraits& traits,
                             const TerminalReply& reply) {
   SurfaceChoice chosen;
-  chosen.symbols = traits.linuxConsole || !traits.utf8 ? CellSymbols::HalfBlocks
-                                                       : CellSymbols::Braille;
+  chosen.symbols =
+      traits.linuxConsole || !traits.utf8 ? CellSymbols::HalfBlocks : CellSymbols::Braille;
   switch (choice) {
     case GraphicsChoice::Kitty:
       if (traits.imageBuild) chosen.kind = SurfaceKind::Kitty;

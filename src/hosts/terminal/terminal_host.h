@@ -65,7 +65,7 @@ class TerminalHost final : public RealTimeHost {
   bool noticeShown_ = false;  // the terminal is too small and says so
   bool resizeAsked_ = false;  // the terminal has been asked once to grow to 80 x 25
   std::int64_t resizeAskedMs_ = 0;
-  std::uint64_t bells_ = 0;   // bells of the text screen rung on the terminal
+  std::uint64_t bells_ = 0;  // bells of the text screen rung on the terminal
 };
 
 }  // namespace hosts

@@ -76,7 +76,8 @@ TerminalReply queryTerminal(int inFd, int outFd, int timeoutMs, std::string& res
   rest.clear();
   std::size_t written = 0;
   while (written < kGraphicsQuery.size()) {
-    const ssize_t n = ::write(outFd, kGraphicsQuery.data() + written, kGraphicsQuery.size() - written);
+    const ssize_t n =
+        ::write(outFd, kGraphicsQuery.data() + written, kGraphicsQuery.size() - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {

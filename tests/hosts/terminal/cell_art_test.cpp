@@ -73,10 +73,9 @@ bool dotLit(const ArtCell& cell, CellSymbols symbols, int column, int row) {
       return (mask >> bit & 1u) != 0;
     }
     case CellSymbols::Quadrants: {
-      static constexpr char32_t kQuadrants[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580',
-                                                  U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-                                                  U'\u2597', U'\u259A', U'\u2590', U'\u259C',
-                                                  U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+      static constexpr char32_t kQuadrants[16] = {
+          U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+          U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
       for (unsigned mask = 0; mask < 16; ++mask) {
         if (kQuadrants[mask] == c) return (mask >> bit & 1u) != 0;
       }

@@ -140,13 +140,12 @@ TEST(DiagramInTmux, EightTracesAndBothWarnLinesShowInTheirColours) {
   // 66 x 25 cells (4 dots a row, 4.8 pixels a dot).
   for (const int row : {8, 13})
     EXPECT_EQ(rows[static_cast<std::size_t>(row)].count(xterm(4)), 1u) << "row " << row << "\n"
-                                                                      << pane;
+                                                                       << pane;
   std::set<int> all;
   for (const auto& r : rows)
     all.insert(r.begin(), r.end());
   for (const int traceColour : {9, 10, 11, 12, 13, 2, 3, 14})
-    EXPECT_EQ(all.count(xterm(traceColour)), 1u) << "trace colour " << traceColour << "\n"
-                                                 << pane;
+    EXPECT_EQ(all.count(xterm(traceColour)), 1u) << "trace colour " << traceColour << "\n" << pane;
   t.keys("M-x");
 }
 
