@@ -73,6 +73,9 @@ TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
       {"--display window --clock 10:00:00", "--clock"},
       {"--display terminal --snapshot-dir bilder", "--snapshot-dir"},
       {"--clock 10:00:00", "--clock"},
+      {"--graphics bunt", "--graphics"},
+      {"--graphics", "--graphics"},
+      {"--display headless --graphics cells", "--graphics"},
   };
   const testing_support::TempFolder folder("cli-bad");
   std::ofstream(folder.path() / "s.script") << "snapshot a\nquit\n";
@@ -106,6 +109,24 @@ TEST(CommandLine, NoDisplayAndNoTerminalIsRefused) {
   const BinaryRun run = runBinary(folder.path(), "--converter none");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.err.starts_with("orvenka: kein Terminal")) << run.err;
+}
+
+TEST(CommandLine, ABadGraphicsVariableIsRefusedUnlessTheOptionOverridesIt) {
+  const testing_support::TempFolder folder("cli-graphics");
+  ::setenv("ORVENKA_GRAPHICS", "bunt", 1);
+  const BinaryRun bad = runBinary(folder.path(), "--display terminal");
+  const BinaryRun overridden = runBinary(folder.path(), "--display terminal --graphics cells");
+  ::setenv("ORVENKA_GRAPHICS", "blocks", 1);
+  const BinaryRun good = runBinary(folder.path(), "--display terminal");
+  ::unsetenv("ORVENKA_GRAPHICS");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.err.starts_with("orvenka: ORVENKA_GRAPHICS: unbekannte Grafikart 'bunt'"))
+      << bad.err;
+  // Past the choice of graphics: no terminal here.
+  EXPECT_EQ(overridden.status, 2);
+  EXPECT_TRUE(contains(overridden.err, "kein Terminal")) << overridden.err;
+  EXPECT_EQ(good.status, 2);
+  EXPECT_TRUE(contains(good.err, "kein Terminal")) << good.err;
 }
 
 TEST(CommandLine, BadScriptLineNamesItsLineThroughTheProgram) {
