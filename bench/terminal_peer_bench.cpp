@@ -122,13 +122,14 @@ bool haveTtyplot() {
   return std::system("command -v ttyplot >/dev/null 2>&1") == 0;
 }
 
-// The options form through the keys: 8 channels (row 8) in unit "s" (row 11), the rest and the
-// save question as they stand; then the diagram (Alt-G) if asked, and the start of a run.
+// The options form through the keys: 8 channels (row 8) in unit "s" (row 11), running on
+// (row 19), the rest and the save question as they stand; then the diagram (Alt-G) if asked.
 std::string runKeys(bool diagram) {
   std::string keys = "\033on";
   for (int row = 5; row <= 19; ++row) {
     if (row == 8) keys += "8";
     if (row == 11) keys += "s";
+    if (row == 19) keys += "j";
     keys += "\r";
   }
   keys += "\rj";
@@ -147,7 +148,7 @@ constexpr Display kDisplays[] = {
     {"diagram as kitty", "kitty", true},
 };
 
-constexpr double kRunSeconds = 4.0;  // within the 6 s a run of 601 samples takes in unit "s"
+constexpr double kRunSeconds = 10.0;
 
 // Argument: the display (kDisplays). Both programs run at once for kRunSeconds.
 void BM_CpuPerSampleAgainstTtyplot(benchmark::State& state) {

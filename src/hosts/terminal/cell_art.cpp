@@ -1,8 +1,13 @@
 // Line art of the graphics surface in character cells: dots from lit pixels, colours by rank.
 #include "hosts/terminal/cell_art.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+
+#include "platform/cp437.h"
+#include "platform/font8x8.h"
 
 namespace hosts {
 
@@ -38,18 +43,18 @@ constexpr int dotStart(int index, int count, int size) {
   return index * size / count;
 }
 
-void countColours(const PixelSurface& surface, int x0, int x1, int y0, int y1,
+void countColours(const std::uint8_t* pixels, int x0, int x1, int y0, int y1,
                   std::array<int, 16>& counts) {
   for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* row = surface.pixels().data() + y * PixelSurface::kWidth;
+    const std::uint8_t* row = pixels + y * PixelSurface::kWidth;
     for (int x = x0; x < x1; ++x)
       ++counts[row[x] & 15];
   }
 }
 
-bool anyLit(const PixelSurface& surface, int x0, int x1, int y0, int y1) {
+bool anyLit(const std::uint8_t* pixels, int x0, int x1, int y0, int y1) {
   for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* row = surface.pixels().data() + y * PixelSurface::kWidth;
+    const std::uint8_t* row = pixels + y * PixelSurface::kWidth;
     for (int x = x0; x < x1; ++x) {
       if ((row[x] & 15) != 0) return true;
     }
@@ -91,7 +96,7 @@ char32_t brailleOf(unsigned mask) {
   return static_cast<char32_t>(0x2800 + pattern);
 }
 
-ArtCell halfBlockCell(const PixelSurface& surface, int x0, int x1, int y0, int yMiddle, int y1) {
+ArtCell halfBlockCell(const std::uint8_t* surface, int x0, int x1, int y0, int yMiddle, int y1) {
   std::array<int, 16> top{};
   std::array<int, 16> bottom{};
   countColours(surface, x0, x1, y0, yMiddle, top);
@@ -104,6 +109,67 @@ ArtCell halfBlockCell(const PixelSurface& surface, int x0, int x1, int y0, int y
     cell.foreground = static_cast<std::uint8_t>(upper);
   }
   return cell;
+}
+
+ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols, int row,
+                  int column) {
+  const DotGrid grid = dotGridOf(symbols);
+  const int dotColumns = area.columns * grid.columns;
+  const int dotRows = area.rows * grid.rows;
+  const auto xOf = [&](int dot) { return dotStart(dot, dotColumns, PixelSurface::kWidth); };
+  const auto yOf = [&](int dot) { return dotStart(dot, dotRows, PixelSurface::kHeight); };
+  const int x0 = xOf(column * grid.columns);
+  const int x1 = xOf((column + 1) * grid.columns);
+  const int y0 = yOf(row * grid.rows);
+  const int y1 = yOf((row + 1) * grid.rows);
+  if (symbols == CellSymbols::HalfBlocks)
+    return halfBlockCell(pixels, x0, x1, y0, yOf(row * grid.rows + 1), y1);
+
+  std::array<int, 16> counts{};
+  countColours(pixels, x0, x1, y0, y1, counts);
+  ArtCell cell;
+  const int ink = leadingColour(counts, 0);
+  if (ink == 0) return cell;
+  cell.foreground = static_cast<std::uint8_t>(ink);
+  unsigned mask = 0;
+  for (int r = 0; r < grid.rows; ++r) {
+    const int dy0 = yOf(row * grid.rows + r);
+    const int dy1 = yOf(row * grid.rows + r + 1);
+    for (int c = 0; c < grid.columns; ++c) {
+      const int dx0 = xOf(column * grid.columns + c);
+      const int dx1 = xOf(column * grid.columns + c + 1);
+      if (anyLit(pixels, dx0, dx1, dy0, dy1)) mask |= 1u << (r * grid.columns + c);
+    }
+  }
+  switch (symbols) {
+    case CellSymbols::Braille:
+      cell.c = brailleOf(mask);
+      break;
+    case CellSymbols::Sextants:
+      cell.c = sextantOf(mask);
+      break;
+    case CellSymbols::Quadrants:
+    case CellSymbols::HalfBlocks:
+      cell.c = kQuadrants[mask & 15];
+      break;
+  }
+  return cell;
+}
+
+// The colour that leads among the lit parts of a cell of line art (0: none lit).
+int leadingColourOf(const ArtCell& cell) {
+  const int ink = cell.c == U' ' ? 0 : cell.foreground;
+  const int ground = cell.background;
+  if (ink == 0) return ground;
+  if (ground == 0) return ink;
+  return rankOf(ground) > rankOf(ink) ? ground : ink;
+}
+
+// Whether a glyph is a letter or digit (a line of texts holds one at least; dots and strokes
+// alone could be line art as well).
+bool isLetterOrDigit(std::uint8_t code) {
+  return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+         (code >= 'a' && code <= 'z') || code >= 0x80;
 }
 
 }  // namespace
@@ -140,111 +206,243 @@ CellArea surfaceArea(int rows, int columns, DotGrid grid) {
 
 ArtCell artCell(const PixelSurface& surface, CellArea area, CellSymbols symbols, int row,
                 int column) {
-  const DotGrid grid = dotGridOf(symbols);
-  const int dotColumns = area.columns * grid.columns;
-  const int dotRows = area.rows * grid.rows;
-  const auto xOf = [&](int dot) { return dotStart(dot, dotColumns, PixelSurface::kWidth); };
-  const auto yOf = [&](int dot) { return dotStart(dot, dotRows, PixelSurface::kHeight); };
-  const int x0 = xOf(column * grid.columns);
-  const int x1 = xOf((column + 1) * grid.columns);
-  const int y0 = yOf(row * grid.rows);
-  const int y1 = yOf((row + 1) * grid.rows);
-  if (symbols == CellSymbols::HalfBlocks)
-    return halfBlockCell(surface, x0, x1, y0, yOf(row * grid.rows + 1), y1);
+  return artCellOf(surface.pixels().data(), area, symbols, row, column);
+}
 
-  std::array<int, 16> counts{};
-  countColours(surface, x0, x1, y0, y1, counts);
-  ArtCell cell;
-  const int ink = leadingColour(counts, 0);
-  if (ink == 0) return cell;
-  cell.foreground = static_cast<std::uint8_t>(ink);
-  unsigned mask = 0;
-  for (int r = 0; r < grid.rows; ++r) {
-    const int dy0 = yOf(row * grid.rows + r);
-    const int dy1 = yOf(row * grid.rows + r + 1);
-    for (int c = 0; c < grid.columns; ++c) {
-      const int dx0 = xOf(column * grid.columns + c);
-      const int dx1 = xOf(column * grid.columns + c + 1);
-      if (anyLit(surface, dx0, dx1, dy0, dy1)) mask |= 1u << (r * grid.columns + c);
+void CellArt::startOver(const std::uint8_t* now, CellArea area, CellSymbols symbols) {
+  const std::size_t count = static_cast<std::size_t>(area.rows * area.columns);
+  area_ = area;
+  symbols_ = symbols;
+  pixels_.assign(now, now + PixelSurface::kWidth * PixelSurface::kHeight);
+  residual_ = pixels_;
+  // The cell whose pixel span holds each pixel row and column.
+  const DotGrid grid = dotGridOf(symbols);
+  rowOf_.assign(PixelSurface::kHeight, 0);
+  columnOf_.assign(PixelSurface::kWidth, 0);
+  for (int y = 0; y < PixelSurface::kHeight; ++y) {
+    const int dot = y * area.rows * grid.rows / PixelSurface::kHeight;
+    int row = dot / grid.rows;
+    while (row + 1 < area.rows &&
+           dotStart((row + 1) * grid.rows, area.rows * grid.rows, PixelSurface::kHeight) <= y)
+      ++row;
+    while (row > 0 && dotStart(row * grid.rows, area.rows * grid.rows, PixelSurface::kHeight) > y)
+      --row;
+    rowOf_[static_cast<std::size_t>(y)] = row;
+  }
+  for (int x = 0; x < PixelSurface::kWidth; ++x) {
+    const int dot = x * area.columns * grid.columns / PixelSurface::kWidth;
+    int column = dot / grid.columns;
+    while (column + 1 < area.columns &&
+           dotStart((column + 1) * grid.columns, area.columns * grid.columns,
+                    PixelSurface::kWidth) <= x)
+      ++column;
+    while (column > 0 &&
+           dotStart(column * grid.columns, area.columns * grid.columns, PixelSurface::kWidth) > x)
+      --column;
+    columnOf_[static_cast<std::size_t>(x)] = column;
+  }
+  texts_.scanAll(now);
+  shown_.clear();
+  changedGlyphs_.clear();
+  placeTexts(changedGlyphs_);
+  for (const int key : shown_)
+    clearGlyph(texts_.glyphs().at(key));
+  base_.assign(count, ArtCell{});
+  for (int row = 0; row < area.rows; ++row) {
+    for (int column = 0; column < area.columns; ++column) {
+      base_[static_cast<std::size_t>(row * area.columns + column)] =
+          artCellOf(residual_.data(), area, symbols, row, column);
     }
   }
-  switch (symbols) {
-    case CellSymbols::Braille:
-      cell.c = brailleOf(mask);
-      break;
-    case CellSymbols::Sextants:
-      cell.c = sextantOf(mask);
-      break;
-    case CellSymbols::Quadrants:
-    case CellSymbols::HalfBlocks:
-      cell.c = kQuadrants[mask & 15];
-      break;
+  cells_.assign(count, ArtCell{});
+}
+
+void CellArt::clearGlyph(const SurfaceGlyph& glyph) {
+  for (int r = 0; r < 8; ++r) {
+    const std::uint8_t bits = platform::kFont8x8[glyph.code][static_cast<std::size_t>(r)];
+    for (int i = 0; i < 8; ++i) {
+      if (bits & (0x80 >> i)) {
+        residual_[static_cast<std::size_t>(glyph.y + r) * PixelSurface::kWidth +
+                  static_cast<std::size_t>(glyph.x + i)] = 0;
+      }
+    }
   }
-  return cell;
+}
+
+void CellArt::placeTexts(std::vector<int>& changedGlyphs) {
+  std::set<int> before;
+  before.swap(shown_);
+  const std::size_t count = static_cast<std::size_t>(area_.rows * area_.columns);
+  text_.assign(count, ArtCell{});
+  isText_.assign(count, 0);
+  // Lines: glyphs in one pixel row, each at most two blanks after the one before.
+  struct Line {
+    int row;
+    int x;
+    std::vector<const SurfaceGlyph*> glyphs;
+  };
+  std::vector<Line> lines;
+  const auto& glyphs = texts_.glyphs();
+  for (auto it = glyphs.begin(); it != glyphs.end();) {
+    Line line{rowOf_[static_cast<std::size_t>(it->second.y + 4 < PixelSurface::kHeight
+                                                  ? it->second.y + 4
+                                                  : PixelSurface::kHeight - 1)],
+              it->second.x,
+              {&it->second}};
+    auto next = std::next(it);
+    while (next != glyphs.end() && next->second.y == line.glyphs.back()->y &&
+           (next->second.x - line.glyphs.back()->x) % 8 == 0 &&
+           next->second.x - line.glyphs.back()->x <= 24) {
+      line.glyphs.push_back(&next->second);
+      ++next;
+    }
+    it = next;
+    bool letters = false;
+    for (const SurfaceGlyph* g : line.glyphs)
+      letters = letters || isLetterOrDigit(g->code);
+    if (letters) lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+    return a.row != b.row ? a.row < b.row : a.x < b.x;
+  });
+  // Each line from the cell of its first glyph, one character a cell. A glyph is narrower than a
+  // cell at 80 x 25, so a line may reach the next one on its row: that one moves to the right,
+  // a blank apart where a blank or more lay between them or they come from other pixel rows.
+  int lastRow = -1;
+  int lastEnd = 0;
+  int lastY = 0;
+  int lastEndX = 0;
+  for (const Line& line : lines) {
+    int start = columnOf_[static_cast<std::size_t>(line.x)];
+    if (line.row == lastRow) {
+      const int gap = line.glyphs.front()->y != lastY || line.x - lastEndX >= 8 ? 1 : 0;
+      if (start < lastEnd + gap) start = lastEnd + gap;
+    }
+    const SurfaceGlyph& first = *line.glyphs.front();
+    for (const SurfaceGlyph* g : line.glyphs) {
+      // A blank between two glyphs is a cell of the line too (it shows nothing).
+      const int column = start + (g->x - first.x) / 8;
+      if (column >= area_.columns) break;
+      const std::size_t i = static_cast<std::size_t>(line.row * area_.columns + column);
+      text_[i] = ArtCell{platform::cp437ToUnicode(g->code), g->colour, 0};
+      isText_[i] = 1;
+      shown_.insert(g->y * PixelSurface::kWidth + g->x);
+      if (g == line.glyphs.back()) break;
+      const SurfaceGlyph* next = *(std::find(line.glyphs.begin(), line.glyphs.end(), g) + 1);
+      for (int blank = 1; blank < (next->x - g->x) / 8 && column + blank < area_.columns; ++blank) {
+        text_[i + static_cast<std::size_t>(blank)] = ArtCell{};
+        isText_[i + static_cast<std::size_t>(blank)] = 2;
+      }
+    }
+    lastRow = line.row;
+    lastEnd = start + (line.glyphs.back()->x - first.x) / 8 + 1;
+    lastY = first.y;
+    lastEndX = line.glyphs.back()->x + 8;
+  }
+  std::set_symmetric_difference(before.begin(), before.end(), shown_.begin(), shown_.end(),
+                                std::back_inserter(changedGlyphs));
+}
+
+bool CellArt::isTextPixel(int x, int y) const {
+  const int from = (y - 7 > 0 ? y - 7 : 0) * PixelSurface::kWidth;
+  for (auto it = shown_.lower_bound(from); it != shown_.end() && *it / PixelSurface::kWidth <= y;
+       ++it) {
+    const SurfaceGlyph& g = texts_.glyphs().at(*it);
+    if (x < g.x || x >= g.x + 8) continue;
+    if (platform::kFont8x8[g.code][static_cast<std::size_t>(y - g.y)] & (0x80 >> (x - g.x)))
+      return true;
+  }
+  return false;
 }
 
 void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols symbols, bool whole,
                      std::vector<int>& changed) {
   changed.clear();
-  const std::size_t count = static_cast<std::size_t>(area.rows * area.columns);
   const std::uint8_t* now = surface.pixels().data();
-  if (whole || !(area == area_) || symbols != symbols_ || pixels_.empty()) {
-    area_ = area;
-    symbols_ = symbols;
-    cells_.assign(count, ArtCell{});
-    dirty_.assign(count, 1);
-    pixels_.assign(now, now + surface.pixels().size());
-    // The cell whose pixel span holds each pixel row and column.
-    const DotGrid grid = dotGridOf(symbols);
-    rowOf_.assign(PixelSurface::kHeight, 0);
-    columnOf_.assign(PixelSurface::kWidth, 0);
-    for (int row = 0; row < area.rows; ++row) {
-      for (int y = dotStart(row * grid.rows, area.rows * grid.rows, PixelSurface::kHeight);
-           y < dotStart((row + 1) * grid.rows, area.rows * grid.rows, PixelSurface::kHeight); ++y)
-        rowOf_[static_cast<std::size_t>(y)] = row;
-    }
-    for (int column = 0; column < area.columns; ++column) {
-      for (int x =
-               dotStart(column * grid.columns, area.columns * grid.columns, PixelSurface::kWidth);
-           x <
-           dotStart((column + 1) * grid.columns, area.columns * grid.columns, PixelSurface::kWidth);
-           ++x)
-        columnOf_[static_cast<std::size_t>(x)] = column;
-    }
-    for (int row = 0; row < area.rows; ++row) {
-      for (int column = 0; column < area.columns; ++column) {
-        cells_[static_cast<std::size_t>(row * area.columns + column)] =
-            artCell(surface, area, symbols, row, column);
-        changed.push_back(row * area.columns + column);
+  const bool fresh = whole || !(area == area_) || symbols != symbols_ || pixels_.empty();
+  if (fresh) {
+    startOver(now, area, symbols);
+  } else {
+    // The cells under every pixel that changed since the last frame (most frames change a few
+    // trace points and the status line), and under every glyph found or lost.
+    const std::size_t count = static_cast<std::size_t>(area.rows * area.columns);
+    dirty_.assign(count, 0);
+    changedGlyphs_.clear();
+    rowsToClear_.clear();
+    rowChanges_.clear();
+    bool any = false;
+    for (int y = 0; y < PixelSurface::kHeight; ++y) {
+      const std::size_t offset = static_cast<std::size_t>(y) * PixelSurface::kWidth;
+      if (std::memcmp(now + offset, pixels_.data() + offset, PixelSurface::kWidth) == 0) continue;
+      int x0 = PixelSurface::kWidth;
+      int x1 = -1;
+      const int rowStart = rowOf_[static_cast<std::size_t>(y)] * area.columns;
+      for (int x = 0; x < PixelSurface::kWidth; ++x) {
+        if (now[offset + static_cast<std::size_t>(x)] ==
+            pixels_[offset + static_cast<std::size_t>(x)])
+          continue;
+        if (x < x0) x0 = x;
+        x1 = x;
+        dirty_[static_cast<std::size_t>(rowStart + columnOf_[static_cast<std::size_t>(x)])] = 1;
       }
-    }
-    return;
-  }
-  // The cells under every pixel that changed since the last frame; most frames change a few
-  // trace points and the status line.
-  dirty_.assign(count, 0);
-  bool any = false;
-  for (int y = 0; y < PixelSurface::kHeight; ++y) {
-    const std::size_t offset = static_cast<std::size_t>(y) * PixelSurface::kWidth;
-    if (std::memcmp(now + offset, pixels_.data() + offset, PixelSurface::kWidth) == 0) continue;
-    const int rowStart = rowOf_[static_cast<std::size_t>(y)] * area.columns;
-    for (std::size_t x = 0; x < PixelSurface::kWidth; ++x) {
-      if (now[offset + x] == pixels_[offset + x]) continue;
-      dirty_[static_cast<std::size_t>(rowStart + columnOf_[x])] = 1;
+      std::memcpy(pixels_.data() + offset, now + offset, PixelSurface::kWidth);
+      rowChanges_.push_back({y, x0, x1});
+      rowsToClear_.push_back(y);
       any = true;
     }
-    std::memcpy(pixels_.data() + offset, now + offset, PixelSurface::kWidth);
-  }
-  if (!any) return;
-  for (int row = 0; row < area.rows; ++row) {
-    for (int column = 0; column < area.columns; ++column) {
-      const std::size_t i = static_cast<std::size_t>(row * area.columns + column);
-      if (!dirty_[i]) continue;
-      const ArtCell cell = artCell(surface, area, symbols, row, column);
-      if (cell == cells_[i]) continue;
-      cells_[i] = cell;
-      changed.push_back(static_cast<int>(i));
+    if (!any) return;
+    texts_.rowsChanged(now, rowChanges_, changedGlyphs_);
+    if (!changedGlyphs_.empty()) placeTexts(changedGlyphs_);
+    for (const int key : changedGlyphs_) {
+      const int gx = key % PixelSurface::kWidth;
+      const int gy = key / PixelSurface::kWidth;
+      for (int y = gy; y < gy + 8; ++y) {
+        rowsToClear_.push_back(y);
+        for (int x = gx; x < gx + 8; ++x) {
+          dirty_[static_cast<std::size_t>(rowOf_[static_cast<std::size_t>(y)] * area.columns +
+                                          columnOf_[static_cast<std::size_t>(x)])] = 1;
+        }
+      }
     }
+    // The pixels the art is made of: the surface's, without those of recognised glyphs.
+    std::sort(rowsToClear_.begin(), rowsToClear_.end());
+    rowsToClear_.erase(std::unique(rowsToClear_.begin(), rowsToClear_.end()), rowsToClear_.end());
+    for (const int y : rowsToClear_) {
+      const std::size_t offset = static_cast<std::size_t>(y) * PixelSurface::kWidth;
+      std::memcpy(residual_.data() + offset, pixels_.data() + offset, PixelSurface::kWidth);
+    }
+    for (const int y : rowsToClear_) {
+      const int from = (y - 7 > 0 ? y - 7 : 0) * PixelSurface::kWidth;
+      for (auto it = shown_.lower_bound(from);
+           it != shown_.end() && *it / PixelSurface::kWidth <= y; ++it) {
+        const SurfaceGlyph& g = texts_.glyphs().at(*it);
+        const std::uint8_t bits = platform::kFont8x8[g.code][static_cast<std::size_t>(y - g.y)];
+        for (int i = 0; i < 8; ++i) {
+          if (bits & (0x80 >> i))
+            residual_[static_cast<std::size_t>(y) * PixelSurface::kWidth +
+                      static_cast<std::size_t>(g.x + i)] = 0;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!dirty_[i]) continue;
+      const int row = static_cast<int>(i) / area.columns;
+      const int column = static_cast<int>(i) % area.columns;
+      base_[i] = artCellOf(residual_.data(), area, symbols, row, column);
+    }
+  }
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    ArtCell cell = base_[i];
+    if (isText_[i]) {
+      // A line or trace through the text's cell shows as the cell's background.
+      const int under = leadingColourOf(base_[i]);
+      cell = text_[i];
+      cell.background = static_cast<std::uint8_t>(under);
+      if (under == cell.foreground) cell.foreground = 0;
+    }
+    if (!fresh && cell == cells_[i]) continue;
+    cells_[i] = cell;
+    changed.push_back(static_cast<int>(i));
   }
 }
 

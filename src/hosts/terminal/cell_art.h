@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
+#include "hosts/terminal/surface_texts.h"
 #include "platform/pixel_surface.h"
 
 namespace hosts {
@@ -48,8 +50,10 @@ struct ArtCell {
 ArtCell artCell(const platform::PixelSurface& surface, CellArea area, CellSymbols symbols, int row,
                 int column);
 
-// The cells of a surface kept from frame to frame: only cells whose pixels changed since the
-// last frame are worked out again, and the caller learns which cells changed.
+// The cells of a surface kept from frame to frame: texts drawn with the font show as their
+// characters (each line from the cell of its first glyph), everything else as line art; only
+// cells whose pixels changed since the last frame are worked out again, and the caller learns
+// which cells changed.
 class CellArt {
  public:
   // Works the cells out for `surface` at `area`; all of them when `whole` or the area or the
@@ -61,15 +65,40 @@ class CellArt {
     return cells_[static_cast<std::size_t>(row * area_.columns + column)];
   }
   CellArea area() const { return area_; }
+  // Whether the cell shows a recognised text (a character of it, or a blank between two).
+  bool isText(int row, int column) const {
+    return isText_[static_cast<std::size_t>(row * area_.columns + column)] != 0;
+  }
+  const SurfaceTexts& texts() const { return texts_; }
+  // Whether pixel (x, y) belongs to a glyph shown as a character (a glyph found where no line
+  // of letters or digits holds it stays line art).
+  bool isTextPixel(int x, int y) const;
+  // Whether the glyph at position y * 640 + x shows as a character.
+  bool isShownGlyph(int key) const { return shown_.count(key) != 0; }
 
  private:
+  void startOver(const std::uint8_t* now, CellArea area, CellSymbols symbols);
+  void clearGlyph(const SurfaceGlyph& glyph);
+  // Places the lines of recognised texts; the positions of glyphs whose place in a line came or
+  // went are added to `changedGlyphs`.
+  void placeTexts(std::vector<int>& changedGlyphs);
+
   CellArea area_;
   CellSymbols symbols_ = CellSymbols::Braille;
-  std::vector<ArtCell> cells_;
-  std::vector<std::uint8_t> pixels_;  // the surface of the last frame
-  std::vector<std::uint8_t> dirty_;   // per cell: its pixels changed
-  std::vector<int> rowOf_;            // per pixel row: the cell row that covers it
-  std::vector<int> columnOf_;         // per pixel column: the cell column that covers it
+  std::vector<ArtCell> cells_;          // what the last frame showed
+  std::vector<ArtCell> base_;           // the line art of the pixels that are no text
+  std::vector<ArtCell> text_;           // the characters of recognised texts
+  std::vector<std::uint8_t> isText_;    // per cell: 1 a character, 2 a blank of a text, 0 art
+  std::vector<std::uint8_t> pixels_;    // the surface of the last frame
+  std::vector<std::uint8_t> residual_;  // the same without the pixels of recognised glyphs
+  SurfaceTexts texts_;
+  std::set<int> shown_;              // positions of the glyphs shown as characters
+  std::vector<std::uint8_t> dirty_;  // per cell: its pixels changed
+  std::vector<int> changedGlyphs_;   // positions of glyphs found or lost in this frame
+  std::vector<int> rowsToClear_;     // pixel rows whose residual is taken anew
+  std::vector<SurfaceTexts::RowChange> rowChanges_;  // the pixel rows changed in this frame
+  std::vector<int> rowOf_;                           // per pixel row: the cell row that covers it
+  std::vector<int> columnOf_;  // per pixel column: the cell column that covers it
 };
 
 }  // namespace hosts

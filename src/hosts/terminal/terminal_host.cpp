@@ -23,8 +23,12 @@ namespace {
 
 // A lone ESC is the Esc key once this long has passed without a byte following it.
 constexpr int kEscapeDelayMs = 25;
-// The text screen is drawn at most about 60 times a second.
+// The text screen is drawn at most about 60 times a second while the user types, and 25 times
+// a second when only a run changes it: readings that change 100 times a second cannot be read
+// faster, and every frame costs curses some writes.
 constexpr int kTextFrameMs = 16;
+constexpr int kRunFrameMs = 40;
+constexpr int kTypingMs = 250;  // a key this recent counts as typing
 // While the program starts, its first screens go out at once: the frame cap would hold the
 // first whole screen back behind the blank one of the start.
 constexpr int kStartUncappedMs = 100;
@@ -343,9 +347,11 @@ int TerminalHost::present() {
     whole_ = true;
   }
   SurfacePresenter* surface = showingSurface_ ? &surfacePresenter() : nullptr;
+  const bool typing = monotonicMs() - lastInputMs_ < kTypingMs;
   const int interval = elapsedMs() < kStartUncappedMs ? 0
                        : surface                      ? surface->frameIntervalMs()
-                                                      : kTextFrameMs;
+                       : typing                       ? kTextFrameMs
+                                                      : kRunFrameMs;
   const int wait = frameWaitMs(interval);
   if (wait != 0) return wait;
   const bool whole = whole_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/settings.h"
 #include "diagram/diagram_frame.h"
 #include "diagram/trace_plot.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 #include "support/machine_fixture.h"
 
@@ -97,20 +99,31 @@ int dotColour(const ArtCell& cell, CellSymbols symbols, int row) {
 struct Frame {
   CellArea area;
   std::vector<ArtCell> cells;
+  std::shared_ptr<hosts::CellArt> art;
   const ArtCell& at(int row, int column) const {
     return cells[static_cast<std::size_t>(row * area.columns + column)];
+  }
+  // The characters of the texts in a row, blanks between them (UTF-8).
+  std::string textOfRow(int row) const {
+    std::string text;
+    for (int column = 0; column < area.columns; ++column) {
+      const char32_t c = art->isText(row, column) ? at(row, column).c : U' ';
+      char utf8[4];
+      text.append(utf8, platform::encodeUtf8(c, utf8));
+    }
+    return text;
   }
 };
 
 Frame renderWhole(const PixelSurface& surface, int rows, int columns, CellSymbols symbols) {
   Frame f;
   f.area = hosts::surfaceArea(rows, columns, hosts::dotGridOf(symbols));
-  hosts::CellArt art;
+  f.art = std::make_shared<hosts::CellArt>();
   std::vector<int> changed;
-  art.render(surface, f.area, symbols, true, changed);
+  f.art->render(surface, f.area, symbols, true, changed);
   for (int row = 0; row < f.area.rows; ++row) {
     for (int column = 0; column < f.area.columns; ++column)
-      f.cells.push_back(art.cell(row, column));
+      f.cells.push_back(f.art->cell(row, column));
   }
   return f;
 }
@@ -139,6 +152,16 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
   }
   const PixelSurface& surface() { return platform::machine().surface; }
 
+  // Texts every diagram has, by the row of their middle pixel: the labels at y 20 and the
+  // axis's name at y 472.
+  static std::vector<std::pair<int, std::string>> expectedTexts(const Frame&, int dotRows,
+                                                                int rowsPerCell) {
+    const auto rowOf = [&](int y) {
+      return dotOf(y, dotRows, PixelSurface::kHeight) / rowsPerCell;
+    };
+    return {{rowOf(24), "Meßobjekt:"}, {rowOf(476), "t in"}};
+  }
+
   // Every rule on the cells of the surface as it stands, in every set of symbols, at 80 x 25
   // and at 200 x 60.
   void expectLineArtKeepsEverything(const std::string& what, const std::vector<int>& warnYs,
@@ -152,7 +175,7 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
         const int dotRows = f.area.rows * grid.rows;
         const std::string where = what + ", " + nameOf(symbols) + " at " +
                                   std::to_string(size.second) + "x" + std::to_string(size.first);
-        // Every lit pixel lights its dot in a colour.
+        // Every lit pixel lights its dot in a colour, or is part of a text shown as characters.
         int lost = 0;
         std::set<int> shownColours;
         for (int y = 0; y < PixelSurface::kHeight; ++y) {
@@ -160,8 +183,10 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
           for (int x = 0; x < PixelSurface::kWidth; ++x) {
             const int dx = dotOf(x, dotColumns, PixelSurface::kWidth);
             const ArtCell& cell = f.at(dy / grid.rows, dx / grid.columns);
-            if (s.pixel(x, y) == 0) continue;
-            const int shown = dotLit(cell, symbols, dx % grid.columns, dy % grid.rows)
+            if (s.pixel(x, y) == 0 || f.art->isTextPixel(x, y)) continue;
+            // A text's cell shows the lines through it as its background.
+            const bool text = f.art->isText(dy / grid.rows, dx / grid.columns);
+            const int shown = !text && dotLit(cell, symbols, dx % grid.columns, dy % grid.rows)
                                   ? dotColour(cell, symbols, dy % grid.rows)
                                   : cell.background;
             if (shown == 0) ++lost;
@@ -169,6 +194,27 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
           }
         }
         EXPECT_EQ(lost, 0) << where;
+        // Every glyph shown shows as its character in the colour it was drawn in, in the row of
+        // its middle.
+        for (const auto& [key, glyph] : f.art->texts().glyphs()) {
+          if (!f.art->isShownGlyph(key)) continue;  // a stroke found alone stays line art
+          const int row = dotOf(glyph.y + 4, dotRows, PixelSurface::kHeight) / grid.rows;
+          bool shown = false;
+          for (int column = 0; column < f.area.columns && !shown; ++column) {
+            // On a background of its own colour (a line under it) the character turns black.
+            const ArtCell& cell = f.at(row, column);
+            shown = f.art->isText(row, column) && cell.c == platform::cp437ToUnicode(glyph.code) &&
+                    (cell.foreground == glyph.colour ||
+                     (cell.foreground == 0 && cell.background == glyph.colour));
+          }
+          EXPECT_TRUE(shown) << where << ": glyph " << int{glyph.code} << " at " << glyph.x << ","
+                             << glyph.y << " in \"" << f.textOfRow(row) << "\"";
+        }
+        for (const auto& [row, text] : expectedTexts(f, dotRows, grid.rows)) {
+          EXPECT_NE(f.textOfRow(row).find(text), std::string::npos)
+              << where << ": row " << row << " lacks \"" << text << "\": \"" << f.textOfRow(row)
+              << "\"";
+        }
         for (const int colour : traceColours)
           EXPECT_EQ(shownColours.count(colour), 1u) << where << ": colour " << colour;
         // The warn lines are red along their rows (a trace may take a cell it crosses).
@@ -179,8 +225,10 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
           int red = 0;
           for (int column = first; column <= last; ++column) {
             const ArtCell& cell = f.at(dy / grid.rows, column);
-            if (dotLit(cell, symbols, 0, dy % grid.rows) &&
-                dotColour(cell, symbols, dy % grid.rows) == 4)
+            if (f.art->isText(dy / grid.rows, column)
+                    ? cell.background == 4
+                    : dotLit(cell, symbols, 0, dy % grid.rows) &&
+                          dotColour(cell, symbols, dy % grid.rows) == 4)
               ++red;
           }
           EXPECT_GE(red * 10, (last - first + 1) * 8) << where << ": warn line at y " << y;
@@ -189,8 +237,10 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
         const int axisColumn = dotOf(30, dotColumns, PixelSurface::kWidth);
         for (int y = 40; y <= 450; ++y) {
           const int dy = dotOf(y, dotRows, PixelSurface::kHeight);
-          ASSERT_TRUE(dotLit(f.at(dy / grid.rows, axisColumn / grid.columns), symbols,
-                             axisColumn % grid.columns, dy % grid.rows))
+          const ArtCell& cell = f.at(dy / grid.rows, axisColumn / grid.columns);
+          ASSERT_TRUE(f.art->isText(dy / grid.rows, axisColumn / grid.columns)
+                          ? cell.background != 0
+                          : dotLit(cell, symbols, axisColumn % grid.columns, dy % grid.rows))
               << where << ": Y axis at y " << y;
         }
       }

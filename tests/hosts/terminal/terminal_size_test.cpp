@@ -110,9 +110,9 @@ TEST(SmallTerminal, ThatStaysSmallShowsTheNoticeWithTheWaysOut) {
     ASSERT_TRUE(p.readUntil("--display window")) << p.output();
     const std::string& out = p.output();
     EXPECT_GT(out.find(kNotice), out.find(c.request));
-    EXPECT_NE(out.find("hier sind es " + std::to_string(c.columns) + " × " +
-                       std::to_string(c.rows)),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("hier sind es " + std::to_string(c.columns) + " × " + std::to_string(c.rows)),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find("vergrößern"), std::string::npos) << out;
     EXPECT_NE(out.find("tmux set status off"), std::string::npos) << out;
