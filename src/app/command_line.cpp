@@ -9,15 +9,17 @@ namespace app {
 
 const char* usageText() {
   return "Aufruf: orvenka [--display terminal|window|headless]\n"
-         "               [--converter sim|none|serial[:GERÄT]]\n"
+         "               [--converter sim|none|serial[:GERÄT]|replay:DATEI.csv]\n"
          "               [--sim KANAL=SIGNAL[,KANAL=SIGNAL...]] [--script DATEI]\n"
          "               [--clock HH:MM:SS[.cc]] [--snapshot-dir ORDNER] [--record DATEI]\n"
-         "               [--graphics auto|kitty|sixel|cells|blocks]\n"
-         "               [--help] [--version]\n";
+         "               [--options DATEI] [--alarm] [--graphics auto|kitty|sixel|cells|blocks]\n"
+         "               [--help] [--version]\n"
+         "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n";
 }
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
-  std::string_view headlessOption;  // the first option given that only a headless run uses
+  std::string_view headlessOption;   // the first option given that only a headless run uses
+  std::string_view otherThanRender;  // the first option given that a render does not take
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -65,7 +67,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!takeValue()) return false;
       if (value == "sim" || value == "none" || value == "serial") {
         out.converter = std::string(value);
-      } else if (value.substr(0, 7) == "serial:" && value.size() > 7) {
+      } else if ((value.substr(0, 7) == "serial:" || value.substr(0, 7) == "replay:") &&
+                 value.size() > 7) {
         out.converter = std::string(value);
       } else {
         return bad("unbekannter Wandler");
@@ -95,14 +98,39 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!takeValue()) return false;
       if (value.empty()) return bad("leerer Dateiname");
       out.record = std::string(value);
+    } else if (arg == "--options") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("leerer Dateiname");
+      out.options = std::string(value);
+    } else if (arg == "--alarm") {
+      if (hasValue) return bad("erwartet keinen Wert");
+      out.alarm = true;
+    } else if (arg == "--render") {
+      if (hasValue || i + 2 >= argc) {
+        error = "Option --render braucht zwei Werte: DATEI.csv BILD.png";
+        return false;
+      }
+      out.renderRecording = argv[++i];
+      out.renderPicture = argv[++i];
+      value = out.renderRecording;
+      if (out.renderRecording.empty() || out.renderPicture.empty()) return bad("leerer Dateiname");
     } else if (arg == "--graphics") {
       if (!takeValue()) return false;
-      out.graphics = hosts::parseGraphicsChoice(value);
+      out.graphics = parseGraphics(value);
       if (!out.graphics) return bad("unbekannte Grafikart (auto, kitty, sixel, cells, blocks)");
     } else {
       error = "unbekannte Option " + std::string(argv[i]);
       return false;
     }
+    if (arg != "--render" && arg != "--options" && otherThanRender.empty()) otherThanRender = arg;
+  }
+  if (out.converter.substr(0, 7) == "replay:" && !out.sim.empty()) {
+    error = "Option --sim gilt nicht mit --converter replay: (die Aufzeichnung gibt die Werte)";
+    return false;
+  }
+  if (!out.renderRecording.empty() && !otherThanRender.empty()) {
+    error = "Option " + std::string(otherThanRender) + " gilt nicht mit --render";
+    return false;
   }
   if (!out.display && !out.script.empty()) out.display = Display::Headless;
   if (!headlessOption.empty() && out.display != Display::Headless) {
@@ -116,15 +144,24 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   return true;
 }
 
-bool graphicsChoiceOf(const CommandLine& cl, const char* environment, hosts::GraphicsChoice& choice,
-                      std::string& error) {
-  choice = hosts::GraphicsChoice::Auto;
+std::optional<Graphics> parseGraphics(std::string_view name) {
+  if (name == "auto") return Graphics::Auto;
+  if (name == "kitty") return Graphics::Kitty;
+  if (name == "sixel") return Graphics::Sixel;
+  if (name == "cells") return Graphics::Cells;
+  if (name == "blocks") return Graphics::Blocks;
+  return std::nullopt;
+}
+
+bool graphicsOf(const CommandLine& cl, const char* environment, Graphics& choice,
+                std::string& error) {
+  choice = Graphics::Auto;
   if (cl.graphics) {
     choice = *cl.graphics;
     return true;
   }
   if (!environment || *environment == '\0') return true;
-  const auto fromEnvironment = hosts::parseGraphicsChoice(environment);
+  const auto fromEnvironment = parseGraphics(environment);
   if (!fromEnvironment) {
     error = std::string("ORVENKA_GRAPHICS: unbekannte Grafikart '") + environment +
             "' (auto, kitty, sixel, cells, blocks)";

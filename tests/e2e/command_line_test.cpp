@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "support/program_run.h"
@@ -76,6 +77,13 @@ TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
       {"--graphics bunt", "--graphics"},
       {"--graphics", "--graphics"},
       {"--display headless --graphics cells", "--graphics"},
+      {"--options", "--options"},
+      {"--alarm=ja", "--alarm"},
+      {"--converter replay:", "--converter"},
+      {"--render eins.csv", "--render"},
+      {"--display headless --render a.csv b.png", "--display"},
+      {"--render a.csv b.png --alarm", "--alarm"},
+      {"--display headless --converter replay:a.csv --sim 1=const:1", "--sim"},
   };
   const testing_support::TempFolder folder("cli-bad");
   std::ofstream(folder.path() / "s.script") << "snapshot a\nquit\n";
@@ -91,6 +99,28 @@ TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
     EXPECT_EQ(run.out, "") << c.arguments;
     EXPECT_FALSE(fs::exists(folder.path() / "a.txt")) << c.arguments;
   }
+}
+
+TEST(CommandLine, OptionsFileGivesTheStartSettingsOrOneLineAndStatus2) {
+  const testing_support::TempFolder folder("cli-options");
+  std::ofstream(folder.path() / "s.script") << "key alt-e\nwait 1m\nsnapshot a\nquit\n";
+  std::string lines = "Optionen Orvenka V1.003\r\nakku.dat\r\n 1.0000000000E+00\r\n$2F8\r\n3\r\n";
+  lines += "mV\r\n2\r\nh\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n";
+  std::ofstream(folder.path() / "good.opt", std::ios::binary)
+      << lines << " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nZelle\r\n";
+  std::ofstream(folder.path() / "bad.opt", std::ios::binary) << lines << " 1.0000000000E+00\r\n";
+  const BinaryRun good =
+      runBinary(folder.path(), "--script s.script --options good.opt --sim 3=const:1.25");
+  EXPECT_EQ(good.status, 0) << good.err;
+  const std::string screen = testing_support::readFile(folder.path() / "a.txt");
+  EXPECT_TRUE(contains(screen, "Kanal3: 1.25 mV")) << screen;
+  EXPECT_TRUE(contains(screen, "Zelle")) << screen;
+  fs::remove(folder.path() / "a.txt");
+  const BinaryRun bad = runBinary(folder.path(), "--script s.script --options bad.opt");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "orvenka: --options: Optionsdatei bad.opt, Zeile 13: Warnwert maximum Y-Achse fehlt\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "a.txt"));
 }
 
 TEST(CommandLine, ScriptAloneRunsHeadless) {
@@ -109,6 +139,27 @@ TEST(CommandLine, NoDisplayAndNoTerminalIsRefused) {
   const BinaryRun run = runBinary(folder.path(), "--converter none");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.err.starts_with("orvenka: kein Terminal")) << run.err;
+}
+
+TEST(CommandLine, TheGraphicsNamesAreTheChoicesAndTheOptionWinsOverTheVariable) {
+  using app::Graphics;
+  EXPECT_EQ(app::parseGraphics("auto"), Graphics::Auto);
+  EXPECT_EQ(app::parseGraphics("kitty"), Graphics::Kitty);
+  EXPECT_EQ(app::parseGraphics("sixel"), Graphics::Sixel);
+  EXPECT_EQ(app::parseGraphics("cells"), Graphics::Cells);
+  EXPECT_EQ(app::parseGraphics("blocks"), Graphics::Blocks);
+  EXPECT_EQ(app::parseGraphics("Sixel"), std::nullopt);
+  EXPECT_EQ(app::parseGraphics(""), std::nullopt);
+  app::CommandLine cl;
+  std::string error;
+  Graphics g = Graphics::Cells;
+  ASSERT_TRUE(app::graphicsOf(cl, nullptr, g, error));
+  EXPECT_EQ(g, Graphics::Auto);
+  ASSERT_TRUE(app::graphicsOf(cl, "blocks", g, error));
+  EXPECT_EQ(g, Graphics::Blocks);
+  cl.graphics = Graphics::Sixel;
+  ASSERT_TRUE(app::graphicsOf(cl, "bunt", g, error));
+  EXPECT_EQ(g, Graphics::Sixel);
 }
 
 TEST(CommandLine, ABadGraphicsVariableIsRefusedUnlessTheOptionOverridesIt) {
@@ -163,3 +214,24 @@ TEST(CommandLine, PlainSerialStartsAndWarnsOfAMissingDevice) {
 }
 
 }  // namespace
+
+TEST(CommandLine, ADisplayLeftOutOfTheBuildSaysSoAndExitsTwo) {
+  struct Case {
+    const char* arguments;
+    const char* says;
+  };
+  std::vector<Case> absent;
+#if !defined(ORVENKA_HAVE_TERMINAL)
+  absent.push_back({"--display terminal", "orvenka: --display terminal: ohne ncursesw gebaut"});
+#endif
+#if !defined(ORVENKA_HAVE_SDL2)
+  absent.push_back({"--display window", "orvenka: --display window: ohne SDL2 gebaut"});
+#endif
+  if (absent.empty()) GTEST_SKIP() << "this build has every display";
+  const testing_support::TempFolder folder("cli-absent");
+  for (const Case& c : absent) {
+    const BinaryRun run = runBinary(folder.path(), c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_TRUE(run.err.starts_with(c.says)) << run.err;
+  }
+}

@@ -118,9 +118,13 @@ void writeSnapshotFiles(const std::string& dir, const std::string& name) {
   const std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
   writeText(m.screen, base + ".txt");
   writeAttributes(m.screen, base + ".attr");
+  writeMonitorPng(base + ".png");
+}
+
+void writeMonitorPng(const std::string& path) {
   static platform::MonitorImage image;
-  platform::renderMonitor(m, image);
-  writePng(image, base + ".png");
+  platform::renderMonitor(platform::machine(), image);
+  writePng(image, path);
 }
 
 }  // namespace hosts

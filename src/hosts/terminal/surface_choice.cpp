@@ -9,15 +9,6 @@
 
 namespace hosts {
 
-std::optional<GraphicsChoice> parseGraphicsChoice(std::string_view name) {
-  if (name == "auto") return GraphicsChoice::Auto;
-  if (name == "kitty") return GraphicsChoice::Kitty;
-  if (name == "sixel") return GraphicsChoice::Sixel;
-  if (name == "cells") return GraphicsChoice::Cells;
-  if (name == "blocks") return GraphicsChoice::Blocks;
-  return std::nullopt;
-}
-
 TerminalTraits traitsOfThisTerminal() {
   TerminalTraits traits;
   const char* term = std::getenv("TERM");

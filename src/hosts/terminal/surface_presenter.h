@@ -3,8 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string_view>
 
 #include "hosts/terminal/cell_art.h"
 #include "hosts/terminal/curses_screen.h"
@@ -42,7 +40,6 @@ enum class GraphicsChoice {
   Cells,   // line art in the finest symbols the terminal's font is taken to have
   Blocks,  // line art in half blocks, which every font has
 };
-std::optional<GraphicsChoice> parseGraphicsChoice(std::string_view name);
 
 // What is known of the terminal without asking it.
 struct TerminalTraits {

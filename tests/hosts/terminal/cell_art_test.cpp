@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
 #include "diagram/diagram_frame.h"
 #include "diagram/trace_plot.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -173,15 +173,4 @@ TEST(SurfaceChoice, ImagesOnlyWhereAskedForOrAnsweredAndNeverInsideAMultiplexer)
   EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, noChafa));
 }
 
-TEST(SurfaceChoice, TheNamesOfTheOptionAreTheChoices) {
-  using hosts::GraphicsChoice;
-  EXPECT_EQ(hosts::parseGraphicsChoice("auto"), GraphicsChoice::Auto);
-  EXPECT_EQ(hosts::parseGraphicsChoice("kitty"), GraphicsChoice::Kitty);
-  EXPECT_EQ(hosts::parseGraphicsChoice("sixel"), GraphicsChoice::Sixel);
-  EXPECT_EQ(hosts::parseGraphicsChoice("cells"), GraphicsChoice::Cells);
-  EXPECT_EQ(hosts::parseGraphicsChoice("blocks"), GraphicsChoice::Blocks);
-  EXPECT_EQ(hosts::parseGraphicsChoice("Sixel"), std::nullopt);
-  EXPECT_EQ(hosts::parseGraphicsChoice(""), std::nullopt);
-}
-
 }  // namespace
