@@ -173,11 +173,11 @@ TEST(CommandLine, ABadGraphicsVariableIsRefusedUnlessTheOptionOverridesIt) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_TRUE(bad.err.starts_with("orvenka: ORVENKA_GRAPHICS: unbekannte Grafikart 'bunt'"))
       << bad.err;
-  // Past the choice of graphics: no terminal here.
+  // Past the choice of graphics: no terminal here (or none in the build).
   EXPECT_EQ(overridden.status, 2);
-  EXPECT_TRUE(contains(overridden.err, "kein Terminal")) << overridden.err;
+  EXPECT_FALSE(contains(overridden.err, "ORVENKA_GRAPHICS")) << overridden.err;
   EXPECT_EQ(good.status, 2);
-  EXPECT_TRUE(contains(good.err, "kein Terminal")) << good.err;
+  EXPECT_FALSE(contains(good.err, "ORVENKA_GRAPHICS")) << good.err;
 }
 
 TEST(CommandLine, BadScriptLineNamesItsLineThroughTheProgram) {

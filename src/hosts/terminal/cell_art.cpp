@@ -174,6 +174,20 @@ bool isLetterOrDigit(std::uint8_t code) {
 
 }  // namespace
 
+const char* nameOf(CellSymbols symbols) {
+  switch (symbols) {
+    case CellSymbols::Braille:
+      return "braille";
+    case CellSymbols::Sextants:
+      return "sextants";
+    case CellSymbols::Quadrants:
+      return "quadrants";
+    case CellSymbols::HalfBlocks:
+      break;
+  }
+  return "half blocks";
+}
+
 DotGrid dotGridOf(CellSymbols symbols) {
   switch (symbols) {
     case CellSymbols::Braille:

@@ -19,6 +19,9 @@ enum class CellSymbols {
   HalfBlocks,  // 1 x 2 with a colour for each half: the upper half block over its background
 };
 
+// "braille", "sextants", "quadrants", "half blocks".
+const char* nameOf(CellSymbols symbols);
+
 struct DotGrid {
   int columns = 1;
   int rows = 2;

@@ -11,19 +11,7 @@ class CellPresenter final : public SurfacePresenter {
  public:
   explicit CellPresenter(CellSymbols symbols) : symbols_(symbols) {}
 
-  const char* name() const override {
-    switch (symbols_) {
-      case CellSymbols::Braille:
-        return "braille";
-      case CellSymbols::Sextants:
-        return "sextants";
-      case CellSymbols::Quadrants:
-        return "quadrants";
-      case CellSymbols::HalfBlocks:
-        break;
-    }
-    return "half blocks";
-  }
+  const char* name() const override { return nameOf(symbols_); }
   int frameIntervalMs() const override { return 50; }
 
   bool draw(CursesScreen& out, const platform::PixelSurface& surface, bool whole) override {

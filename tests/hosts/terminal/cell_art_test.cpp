@@ -24,24 +24,11 @@ namespace {
 using hosts::ArtCell;
 using hosts::CellArea;
 using hosts::CellSymbols;
+using hosts::nameOf;
 using platform::PixelSurface;
 
 constexpr CellSymbols kAllSymbols[] = {CellSymbols::Braille, CellSymbols::Sextants,
                                        CellSymbols::Quadrants, CellSymbols::HalfBlocks};
-
-const char* nameOf(CellSymbols s) {
-  switch (s) {
-    case CellSymbols::Braille:
-      return "braille";
-    case CellSymbols::Sextants:
-      return "sextants";
-    case CellSymbols::Quadrants:
-      return "quadrants";
-    case CellSymbols::HalfBlocks:
-      break;
-  }
-  return "half blocks";
-}
 
 // The dot of `count` dots across `size` pixels whose span holds pixel `p` (spans start at
 // dot * size / count, as the renderer cuts them).

@@ -18,21 +18,13 @@
 #include "hosts/terminal/colours.h"
 #include "platform/monitor_image.h"
 
+#include "hosts/terminal/command_output.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-    out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using terminal_testing::commandOutput;
 
 // A tmux server on a socket in a folder of its own; whatever happens to the test, the server
 // is killed and the folder removed when this goes.
@@ -53,8 +45,8 @@ class PrivateTmux {
 
   const fs::path& dir() const { return dir_; }
   std::string tmux(const std::string& args) {
-    return run("LC_ALL=C.UTF-8 tmux -u -S '" + (dir_ / "socket").string() + "' -f /dev/null " +
-               args);
+    return commandOutput("LC_ALL=C.UTF-8 tmux -u -S '" + (dir_ / "socket").string() +
+                         "' -f /dev/null " + args);
   }
   void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
 
