@@ -52,11 +52,13 @@ void countColours(const std::uint8_t* pixels, int x0, int x1, int y0, int y1,
   }
 }
 
-bool anyLit(const std::uint8_t* pixels, int x0, int x1, int y0, int y1) {
+// Whether a pixel of the block is lit in another colour than `ground` (0: any lit pixel).
+bool anyLitBut(const std::uint8_t* pixels, int x0, int x1, int y0, int y1, int ground) {
   for (int y = y0; y < y1; ++y) {
     const std::uint8_t* row = pixels + y * PixelSurface::kWidth;
     for (int x = x0; x < x1; ++x) {
-      if ((row[x] & 15) != 0) return true;
+      const int c = row[x] & 15;
+      if (c != 0 && c != ground) return true;
     }
   }
   return false;
@@ -128,9 +130,21 @@ ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols
   std::array<int, 16> counts{};
   countColours(pixels, x0, x1, y0, y1, counts);
   ArtCell cell;
-  const int ink = leadingColour(counts, 0);
+  int ink = leadingColour(counts, 0);
   if (ink == 0) return cell;
+  // Two colours of traces or warn lines in one cell (a trace along a warn line): the one with
+  // more pixels fills the cell's background, the other's dots stand on it, so neither is lost.
+  int ground = 0;
+  if (rankOf(ink) == 2) {
+    counts[0] = 0;
+    const int second = leadingColour(counts, ink);
+    if (second != ink && rankOf(second) == 2) {
+      ground = ink;
+      ink = second;
+    }
+  }
   cell.foreground = static_cast<std::uint8_t>(ink);
+  cell.background = static_cast<std::uint8_t>(ground);
   unsigned mask = 0;
   for (int r = 0; r < grid.rows; ++r) {
     const int dy0 = yOf(row * grid.rows + r);
@@ -138,7 +152,7 @@ ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols
     for (int c = 0; c < grid.columns; ++c) {
       const int dx0 = xOf(column * grid.columns + c);
       const int dx1 = xOf(column * grid.columns + c + 1);
-      if (anyLit(pixels, dx0, dx1, dy0, dy1)) mask |= 1u << (r * grid.columns + c);
+      if (anyLitBut(pixels, dx0, dx1, dy0, dy1, ground)) mask |= 1u << (r * grid.columns + c);
     }
   }
   switch (symbols) {

@@ -48,8 +48,9 @@ struct ArtCell {
 // One cell, on black: a dot is lit when any of its pixels is not black, and the lit dots take
 // the colour that leads among the cell's pixels: the colours of traces and warn lines (all but
 // black, grey and white) before grey and white, then the one with the most pixels, so that a
-// trace crossing an axis or a text keeps its colour. Half blocks give each half its own colour
-// by the same rule.
+// trace crossing an axis or a text keeps its colour. Where two colours of traces or warn lines
+// meet, the one with more pixels becomes the cell's background and the dots are the pixels of
+// the others. Half blocks give each half its own colour by the same rule.
 ArtCell artCell(const platform::PixelSurface& surface, CellArea area, CellSymbols symbols, int row,
                 int column);
 

@@ -171,7 +171,8 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
             const int dx = dotOf(x, dotColumns, PixelSurface::kWidth);
             const ArtCell& cell = f.at(dy / grid.rows, dx / grid.columns);
             if (s.pixel(x, y) == 0 || f.art->isTextPixel(x, y)) continue;
-            // A text's cell shows the lines through it as its background.
+            // A text's cell shows the lines through it as its background, as a cell where two
+            // traces or lines meet shows the one with more pixels.
             const bool text = f.art->isText(dy / grid.rows, dx / grid.columns);
             const int shown = !text && dotLit(cell, symbols, dx % grid.columns, dy % grid.rows)
                                   ? dotColour(cell, symbols, dy % grid.rows)

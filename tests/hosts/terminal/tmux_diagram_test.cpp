@@ -133,9 +133,11 @@ TEST(DiagramInTmux, EightTracesAndBothWarnLinesShowInTheirColours) {
   for (const int row : {8, 13})
     EXPECT_EQ(rows[static_cast<std::size_t>(row)].count(xterm(4)), 1u) << "row " << row << "\n"
                                                                        << pane;
+  // The traces themselves, in the plot's rows: row 1 holds the legend, whose "K1" to "K8" show
+  // the same colours.
   std::set<int> all;
-  for (const auto& r : rows)
-    all.insert(r.begin(), r.end());
+  for (std::size_t row = 2; row <= 23; ++row)
+    all.insert(rows[row].begin(), rows[row].end());
   for (const int traceColour : {9, 10, 11, 12, 13, 2, 3, 14})
     EXPECT_EQ(all.count(xterm(traceColour)), 1u) << "trace colour " << traceColour << "\n" << pane;
   t.keys("M-x");
