@@ -7,6 +7,7 @@
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "diagram/diagram_frame.h"
+#include "diagram/trace_plot.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/terminal/curses_screen.h"
 #include "hosts/terminal/recorded_terminal.h"
@@ -102,5 +103,40 @@ void BM_SurfaceFrame(benchmark::State& state) {
   platform::machine().host = nullptr;
 }
 BENCHMARK(BM_SurfaceFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// A run in unit "s" with 8 channels and the diagram open, the surface drawn as cells after every
+// sample (the worst case: frames come at most every 50 ms, five samples to a frame).
+void BM_CellFramePerSample(benchmark::State& state) {
+  SteppingClockHost host;
+  std::string error;
+  const auto ports = hosts::makePortBackend("sim", "", error);
+  platform::machine().host = &host;
+  platform::machine().ports = ports.get();
+  resetSystem();
+  startMainLoop();
+  settings.xUnit = "s";
+  settings.channelCount = 8;
+  drawDiagramFrame();
+  terminal_testing::RecordedTerminal terminal("xterm-256color");
+  const auto presenter = hosts::makeCellPresenter(hosts::CellSymbols::Braille);
+  presenter->draw(terminal.screen(), platform::machine().surface, true);
+  terminal.take();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    host.step();
+    if (sampleNo > 600) {
+      sampleNo = 0;
+      drawDiagramFrame();
+    }
+    plotSample();
+    presenter->draw(terminal.screen(), platform::machine().surface, false);
+    bytes += terminal.take().size();
+  }
+  state.counters["bytes_per_sample"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  platform::machine().host = nullptr;
+  platform::machine().ports = nullptr;
+}
+BENCHMARK(BM_CellFramePerSample);
 
 }  // namespace

@@ -402,16 +402,23 @@ void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols sym
     for (int y = 0; y < PixelSurface::kHeight; ++y) {
       const std::size_t offset = static_cast<std::size_t>(y) * PixelSurface::kWidth;
       if (std::memcmp(now + offset, pixels_.data() + offset, PixelSurface::kWidth) == 0) continue;
-      int x0 = PixelSurface::kWidth;
-      int x1 = -1;
+      // The changed span, eight pixels at a time from either end.
+      const std::uint8_t* a = now + offset;
+      const std::uint8_t* b = pixels_.data() + offset;
+      int x0 = 0;
+      while (x0 + 8 <= PixelSurface::kWidth && std::memcmp(a + x0, b + x0, 8) == 0)
+        x0 += 8;
+      int x1 = PixelSurface::kWidth - 1;
+      while (x1 >= 8 && std::memcmp(a + x1 - 7, b + x1 - 7, 8) == 0)
+        x1 -= 8;
+      while (a[x0] == b[x0])
+        ++x0;
+      while (a[x1] == b[x1])
+        --x1;
       const int rowStart = rowOf_[static_cast<std::size_t>(y)] * area.columns;
-      for (int x = 0; x < PixelSurface::kWidth; ++x) {
-        if (now[offset + static_cast<std::size_t>(x)] ==
-            pixels_[offset + static_cast<std::size_t>(x)])
-          continue;
-        if (x < x0) x0 = x;
-        x1 = x;
-        dirty_[static_cast<std::size_t>(rowStart + columnOf_[static_cast<std::size_t>(x)])] = 1;
+      for (int x = x0; x <= x1; ++x) {
+        if (a[x] != b[x])
+          dirty_[static_cast<std::size_t>(rowStart + columnOf_[static_cast<std::size_t>(x)])] = 1;
       }
       std::memcpy(pixels_.data() + offset, now + offset, PixelSurface::kWidth);
       rowChanges_.push_back({y, x0, x1});

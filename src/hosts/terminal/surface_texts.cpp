@@ -69,26 +69,24 @@ const std::unordered_map<std::uint64_t, std::uint8_t>& glyphsByBits() {
 
 }  // namespace
 
-void SurfaceTexts::takeRowBits(const std::uint8_t* pixels, int y) {
-  std::uint64_t* words = bits_.data() + static_cast<std::size_t>(y) * kWords;
-  for (int w = 0; w < kWords; ++w)
-    words[w] = 0;
-  const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * PixelSurface::kWidth;
-  for (int x = 0; x < PixelSurface::kWidth; ++x) {
-    if (row[x] != 0) words[x >> 6] |= 1ull << (x & 63);
+void SurfaceTexts::takeRowBits(const std::uint8_t* pixels, int y, int x0, int x1) {
+  const std::size_t offset = static_cast<std::size_t>(y) * PixelSurface::kWidth;
+  std::uint8_t* bytes = rowBytes_.data() + offset;
+  const std::uint8_t* row = pixels + offset;
+  // From the right: each byte is the one to its right moved on by a pixel, and its own pixel.
+  unsigned next = x1 + 1 < PixelSurface::kWidth ? bytes[x1 + 1] : 0u;
+  for (int x = x1; x >= (x0 - 7 > 0 ? x0 - 7 : 0); --x) {
+    next = ((next << 1) | (row[x] != 0 ? 1u : 0u)) & 0xFFu;
+    bytes[x] = static_cast<std::uint8_t>(next);
   }
 }
 
 std::uint64_t SurfaceTexts::blockBits(int x, int y) const {
+  const std::uint8_t* bytes =
+      rowBytes_.data() + static_cast<std::size_t>(y) * PixelSurface::kWidth + x;
   std::uint64_t block = 0;
-  const int word = x >> 6;
-  const int offset = x & 63;
-  for (int r = 0; r < 8; ++r) {
-    const std::uint64_t* words = bits_.data() + static_cast<std::size_t>(y + r) * kWords;
-    std::uint64_t v = words[word] >> offset;
-    if (offset > 56) v |= words[word + 1] << (64 - offset);
-    block |= (v & 0xFF) << (8 * r);
-  }
+  for (int r = 0; r < 8; ++r)
+    block |= static_cast<std::uint64_t>(bytes[r * PixelSurface::kWidth]) << (8 * r);
   return block;
 }
 
@@ -133,10 +131,10 @@ void SurfaceTexts::look(const std::uint8_t* pixels, int x, int y, std::vector<in
 }
 
 void SurfaceTexts::scanAll(const std::uint8_t* pixels) {
-  bits_.assign(static_cast<std::size_t>(PixelSurface::kHeight) * kWords, 0);
+  rowBytes_.assign(static_cast<std::size_t>(PixelSurface::kHeight) * PixelSurface::kWidth, 0);
   glyphs_.clear();
   for (int y = 0; y < PixelSurface::kHeight; ++y)
-    takeRowBits(pixels, y);
+    takeRowBits(pixels, y, 0, PixelSurface::kWidth - 1);
   for (int y = 0; y + 8 <= PixelSurface::kHeight; ++y) {
     for (int x = 0; x + 8 <= PixelSurface::kWidth; ++x)
       look(pixels, x, y, nullptr);
@@ -147,7 +145,7 @@ void SurfaceTexts::rowsChanged(const std::uint8_t* pixels, const std::vector<Row
                                std::vector<int>& changedGlyphs) {
   if (rows.empty()) return;
   for (const RowChange& r : rows)
-    takeRowBits(pixels, r.y);
+    takeRowBits(pixels, r.y, r.x0, r.x1);
   // Each block position from the top changed row less 7 to the bottom one, over the columns
   // that the changed rows it holds span.
   const int top = rows.front().y - 7 > 0 ? rows.front().y - 7 : 0;

@@ -39,13 +39,14 @@ class SurfaceTexts {
   const std::map<int, SurfaceGlyph>& glyphs() const { return glyphs_; }
 
  private:
-  static constexpr int kWords = platform::PixelSurface::kWidth / 64 + 1;  // one spare word
-  void takeRowBits(const std::uint8_t* pixels, int y);
+  // Takes the lit pixels of row y between columns x0 and x1 anew.
+  void takeRowBits(const std::uint8_t* pixels, int y, int x0, int x1);
   // The 8 x 8 block at (x, y): byte r holds row y + r, bit i the pixel x + i.
   std::uint64_t blockBits(int x, int y) const;
   void look(const std::uint8_t* pixels, int x, int y, std::vector<int>* changedGlyphs);
 
-  std::vector<std::uint64_t> bits_;  // lit pixels, kWords words a row
+  // Per pixel: bit i is set when pixel x + i of its row is lit (the 8 pixels from it rightwards).
+  std::vector<std::uint8_t> rowBytes_;
   std::map<int, SurfaceGlyph> glyphs_;
 };
 

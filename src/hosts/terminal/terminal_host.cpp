@@ -29,6 +29,9 @@ constexpr int kEscapeDelayMs = 25;
 constexpr int kTextFrameMs = 16;
 constexpr int kRunFrameMs = 40;
 constexpr int kTypingMs = 250;  // a key this recent counts as typing
+// The diagram's frames of a run: a trace moves at most a pixel a sample, 12.5 frames a second
+// show it moving; while the user types, the presenter's own pace.
+constexpr int kRunSurfaceFrameMs = 80;
 // While the program starts, its first screens go out at once: the frame cap would hold the
 // first whole screen back behind the blank one of the start.
 constexpr int kStartUncappedMs = 100;
@@ -393,10 +396,12 @@ int TerminalHost::present() {
   }
   SurfacePresenter* surface = showingSurface_ ? &surfacePresenter() : nullptr;
   const bool typing = monotonicMs() - lastInputMs_ < kTypingMs;
-  const int interval = elapsedMs() < kStartUncappedMs ? 0
-                       : surface                      ? surface->frameIntervalMs()
-                       : typing                       ? kTextFrameMs
-                                                      : kRunFrameMs;
+  int interval = typing ? kTextFrameMs : kRunFrameMs;
+  if (surface) {
+    interval = surface->frameIntervalMs();
+    if (!typing && interval < kRunSurfaceFrameMs) interval = kRunSurfaceFrameMs;
+  }
+  if (elapsedMs() < kStartUncappedMs) interval = 0;
   const int wait = frameWaitMs(interval);
   if (wait != 0) return wait;
   const bool whole = whole_;
