@@ -2,8 +2,10 @@
 PRESET ?= debug
 ARGS ?=
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437
 
-.PHONY: run test bench format build release asan clean
+.PHONY: run test bench format build release asan fuzz clean
 
 run: release
 	./build/release/orvenka $(ARGS)
@@ -11,12 +13,15 @@ run: release
 test: build
 	ctest --preset $(PRESET)
 
+# CMake's own lines are hidden; its summary says which displays and graphics were built.
 build:
 	cmake --preset $(PRESET) $(CMAKE_FLAGS) >/dev/null
+	@cat build/$(PRESET)/build-summary.txt
 	cmake --build --preset $(PRESET)
 
 release:
 	cmake --preset release $(CMAKE_FLAGS) >/dev/null
+	@cat build/release/build-summary.txt
 	cmake --build --preset release --target orvenka
 
 asan:
@@ -24,8 +29,23 @@ asan:
 
 bench:
 	cmake --preset release $(CMAKE_FLAGS) >/dev/null
+	@cat build/release/build-summary.txt
 	cmake --build --preset release --target orvenka_bench
 	./build/release/orvenka_bench $(ARGS)
+
+# Each fuzz target for FUZZ_SECONDS, from its seeds in fuzz/corpus/NAME; what it learns stays in
+# build/fuzz/corpus/NAME, a finding in build/fuzz/findings (and the run fails).
+fuzz:
+	cmake --preset fuzz $(CMAKE_FLAGS) >/dev/null
+	cmake --build --preset fuzz --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$t build/fuzz/findings || exit 1; \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/findings/$$t- build/fuzz/corpus/$$t fuzz/corpus/$$t \
+	    >build/fuzz/fuzz_$$t.log 2>&1 || { tail -n 40 build/fuzz/fuzz_$$t.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units' build/fuzz/fuzz_$$t.log; \
+	done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

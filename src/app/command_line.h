@@ -51,4 +51,7 @@ bool graphicsOf(const CommandLine& cl, const char* environment, Graphics& choice
 // The usage text (for --help and after an error).
 const char* usageText();
 
+// What --help adds to the usage: every option with its explanation, and the command keys.
+const char* helpText();
+
 }  // namespace app

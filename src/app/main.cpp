@@ -1,14 +1,14 @@
 // The program: reads the command line, builds one host and its converter, and runs the system.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "app/alarm.h"
 #include "app/command_line.h"
@@ -22,6 +22,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/ports/replay_converter.h"
+#include "records/run_state.h"
 #if defined(ORVENKA_HAVE_TERMINAL)
 #include "hosts/terminal/terminal_host.h"
 #endif
@@ -72,14 +73,34 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
   return true;
 }
 
+// Reads the whole file at `path` into `text`; returns 0 or the errno of the failed open or
+// read (a folder fails its first read with EISDIR).
+int readWholeFile(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  char buffer[65536];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  ::close(fd);
+  return error;
+}
+
 int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
   std::string text;
   if (!cl.script.empty()) {
-    std::ifstream in(cl.script, std::ios::binary);
-    if (!in) return usageError("Skript " + cl.script + " lässt sich nicht lesen");
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
+    if (const int code = readWholeFile(cl.script, text); code != 0) {
+      return usageError("Skript " + cl.script + " lässt sich nicht lesen: " + std::strerror(code));
+    }
   }
   hosts::Script script;
   std::string error;
@@ -90,6 +111,8 @@ int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
   hosts::HeadlessHost::Options options;
   options.startHundredths = cl.clockHundredths;
   options.snapshotDir = cl.snapshotDir;
+  // With no run on, a turn without a key changes nothing but the loop's clock records.
+  options.idle = [] { return RunState.empty(); };
   hosts::HeadlessHost host(options, std::move(script));
   host.start();
   const int status = app::runProgram(host);
@@ -131,19 +154,16 @@ int runTerminal([[maybe_unused]] app::Graphics graphics) {
 #endif
 }
 
-int runWindow() {
 #if defined(ORVENKA_HAVE_SDL2)
-  hosts::WindowHost host;
+int runWindow(hosts::WindowHost& host) {
   std::string error;
   if (!host.start(error)) {
     app::reportError(error);
     return 2;
   }
   return app::runProgram(host);
-#else
-  return usageError("--display window: ohne SDL2 gebaut (libsdl2-dev installieren, neu bauen)");
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -152,8 +172,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!app::parseCommandLine(argc, argv, cl, error)) return usageError(error);
   if (cl.help) {
-    std::printf("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n%s",
-                app::usageText());
+    std::printf("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n%s\n%s",
+                app::usageText(), app::helpText());
     return 0;
   }
   if (cl.version) {
@@ -170,6 +190,22 @@ int main(int argc, char** argv) {
   if (!cl.display && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
+  const app::Display display = cl.display.value_or(app::Display::Terminal);
+#if defined(ORVENKA_HAVE_SDL2)
+  // The window's display is reached before the converter and the record file are set up, so
+  // that without one nothing is left behind; the window itself opens last.
+  hosts::WindowHost window;
+  if (display == app::Display::Window) {
+    if (!window.connect(error)) {
+      app::reportError(error);
+      return 2;
+    }
+  }
+#else
+  if (display == app::Display::Window) {
+    return usageError("--display window: ohne SDL2 gebaut (libsdl2-dev installieren, neu bauen)");
+  }
+#endif
   // Start settings first: the settings beside the recording are written after them.
   app::StartSettings start;
   if (!cl.options.empty()) {
@@ -204,13 +240,17 @@ int main(int argc, char** argv) {
     }
     app::installAlarmDetector(&alarms);
   }
-  switch (cl.display.value_or(app::Display::Terminal)) {
+  switch (display) {
     case app::Display::Headless:
       return runHeadless(cl, alarms);
     case app::Display::Terminal:
       return runTerminal(graphics);
     case app::Display::Window:
-      return runWindow();
+#if defined(ORVENKA_HAVE_SDL2)
+      return runWindow(window);
+#else
+      break;
+#endif
   }
   return 2;
 }
