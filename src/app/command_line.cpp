@@ -22,7 +22,8 @@ const char* usageText() {
          "               [--clock HH:MM:SS[.cc]] [--snapshot-dir ORDNER] [--record DATEI]\n"
          "               [--publish mqtt[s]://[BENUTZER@]RECHNER[:PORT]/TOPIC]\n"
          "               [--publish-ca DATEI] [--publish-queue N] [--publish-retry]\n"
-         "               [--options DATEI] [--alarm] [--help] [--version]\n"
+         "               [--options DATEI] [--alarm]\n"
+         "               [--graphics auto|kitty|sixel|cells|blocks] [--help] [--version]\n"
          "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n";
 }
 
@@ -59,6 +60,10 @@ const char* helpText() {
          "        dann fallen die ältesten weg und werden gezählt\n"
          "  --publish-retry\n"
          "        ein Broker, der beim Start fehlt oder ablehnt, ist nur eine Warnung\n"
+         "  --graphics auto|kitty|sixel|cells|blocks\n"
+         "        wie das Terminal das Diagramm zeigt: fragt das Terminal (Vorgabe), als\n"
+         "        Kitty- oder Sixel-Bild, als Strichbild in Zeichen (Braille) oder in\n"
+         "        Halbblöcken; ORVENKA_GRAPHICS tut dasselbe, die Option geht vor\n"
          "  --script DATEI\n"
          "        Lauf ohne Anzeige nach dem Skript DATEI (key, type, line, wait, until,\n"
          "        snapshot, quit); ohne --display gilt --display headless\n"
@@ -203,6 +208,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       out.renderPicture = argv[++i];
       value = out.renderRecording;
       if (out.renderRecording.empty() || out.renderPicture.empty()) return bad("leerer Dateiname");
+    } else if (arg == "--graphics") {
+      if (!takeValue()) return false;
+      out.graphics = parseGraphics(value);
+      if (!out.graphics) return bad("unbekannte Grafikart (auto, kitty, sixel, cells, blocks)");
     } else {
       error = "unbekannte Option " + std::string(argv[i]);
       return false;
@@ -226,6 +235,37 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     error = "Option " + std::string(publishOption) + " gilt nur mit --publish";
     return false;
   }
+  if (out.graphics && out.display && out.display != Display::Terminal) {
+    error = "Option --graphics gilt nur mit --display terminal";
+    return false;
+  }
+  return true;
+}
+
+std::optional<Graphics> parseGraphics(std::string_view name) {
+  if (name == "auto") return Graphics::Auto;
+  if (name == "kitty") return Graphics::Kitty;
+  if (name == "sixel") return Graphics::Sixel;
+  if (name == "cells") return Graphics::Cells;
+  if (name == "blocks") return Graphics::Blocks;
+  return std::nullopt;
+}
+
+bool graphicsOf(const CommandLine& cl, const char* environment, Graphics& choice,
+                std::string& error) {
+  choice = Graphics::Auto;
+  if (cl.graphics) {
+    choice = *cl.graphics;
+    return true;
+  }
+  if (!environment || *environment == '\0') return true;
+  const auto fromEnvironment = parseGraphics(environment);
+  if (!fromEnvironment) {
+    error = std::string("ORVENKA_GRAPHICS: unbekannte Grafikart '") + environment +
+            "' (auto, kitty, sixel, cells, blocks)";
+    return false;
+  }
+  choice = *fromEnvironment;
   return true;
 }
 

@@ -5,12 +5,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "hosts/publish/publisher.h"
 
 namespace app {
 
 enum class Display { Terminal, Window, Headless };
+
+// How the terminal shows the diagram (--graphics): ask the terminal, kitty or sixel images,
+// line art in the finest cells, line art in half blocks.
+enum class Graphics { Auto, Kitty, Sixel, Cells, Blocks };
+std::optional<Graphics> parseGraphics(std::string_view name);
 
 struct CommandLine {
   // --display; --script alone means headless. Without either the program takes the terminal
@@ -28,6 +34,8 @@ struct CommandLine {
   // --render FILE.csv OUT.png: the recording's diagram as a picture, no display
   std::string renderRecording;
   std::string renderPicture;
+  // --graphics: how the terminal shows the diagram (unset: ORVENKA_GRAPHICS, else auto).
+  std::optional<Graphics> graphics;
   std::string publish;    // --publish URL, read when publishing starts
   std::string publishCa;  // --publish-ca FILE
   // --publish-queue N: the messages kept while the broker is away, one hour of unit "m" unless
@@ -43,6 +51,12 @@ struct CommandLine {
 // headless display and are bad options with any other; --render takes only --options;
 // --publish-ca, --publish-queue and --publish-retry belong to --publish.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+
+// The terminal's way of showing the diagram: --graphics, else the environment's
+// ORVENKA_GRAPHICS (`environment`, may be null), else auto. False with `error` naming the
+// variable when its value is none of the choices.
+bool graphicsOf(const CommandLine& cl, const char* environment, Graphics& choice,
+                std::string& error);
 
 // The usage text (for --help and after an error).
 const char* usageText();
