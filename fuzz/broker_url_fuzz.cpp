@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(url.user.find(':') == std::string::npos, "no password comes from the URL");
   // The URL as the messages name it reads back to the same parts.
   hosts::BrokerUrl again;
-  require(hosts::parseBrokerUrl(hosts::printableUrl(url), again, error),
-          "a shown URL reads back");
+  require(hosts::parseBrokerUrl(hosts::printableUrl(url), again, error), "a shown URL reads back");
   require(again.tls == url.tls && again.user == url.user && again.host == url.host &&
               again.port == url.port && again.topic == url.topic,
           "a shown URL reads back to the same parts");
