@@ -9,25 +9,12 @@
 #include <sstream>
 #include <thread>
 
+#include "hosts/terminal/command_output.h"
 #include "support/program_run.h"
 
 namespace testing_support {
 
-namespace {
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-    out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-}  // namespace
+using terminal_testing::commandOutput;
 
 bool haveTmux() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
@@ -64,7 +51,7 @@ Tmux::~Tmux() {
 }
 
 std::string Tmux::tmux(const std::string& args) {
-  return run("LC_ALL=C.UTF-8 tmux -u -S '" + socket_.string() + "' -f /dev/null " + args);
+  return commandOutput("LC_ALL=C.UTF-8 tmux -u -S '" + socket_.string() + "' -f /dev/null " + args);
 }
 
 void Tmux::keys(const std::string& keys) {
