@@ -182,7 +182,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   app::Graphics graphics = app::Graphics::Auto;
-  if (cl.display.value_or(app::Display::Terminal) == app::Display::Terminal &&
+  // A render shows nothing on a terminal: the variable is not its business.
+  if (cl.renderRecording.empty() &&
+      cl.display.value_or(app::Display::Terminal) == app::Display::Terminal &&
       !app::graphicsOf(cl, std::getenv("ORVENKA_GRAPHICS"), graphics, error)) {
     return usageError(error);
   }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 #include "app/sample_recorder.h"
 
@@ -17,14 +18,19 @@ constexpr int kColumns = 3 + kValueColumns;
 // The highest reading is 1023.75 counts (5.0037 V); a little more is kept for the wording of
 // the limit, whose grid test refuses everything above 4095 counts anyway.
 constexpr double kMostVolts = 5.0049;
+// The longest line taken: a recorded line has about 200 characters, and a file without line
+// ends (a device, a wrong file) must not be read whole as its first line.
+constexpr std::size_t kLongestLine = 4096;
 
 double voltsOfQuarterCounts(int q) {
   // As the scan computes it: the weighted answer bits, / 1023, × 5.0.
   return (q * 0.25) / 1023.0 * 5.0;
 }
 
+// Digits only: from_chars would also take a minus sign.
 bool readWhole(std::string_view text, int& value, int digits = 0) {
   if (text.empty() || (digits > 0 && static_cast<int>(text.size()) != digits)) return false;
+  if (text.find_first_not_of("0123456789") != std::string_view::npos) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc{} && end == text.data() + text.size();
 }
@@ -101,6 +107,8 @@ void RecordingParser::widen(int channels) {
 
 bool RecordingParser::take(std::string_view line, std::string& error) {
   ++lineNo_;
+  if (line.size() > kLongestLine)
+    return fail("länger als " + std::to_string(kLongestLine) + " Zeichen", error);
   if (lineNo_ == 1) {
     const std::string_view header = kRecordHeader.substr(0, kRecordHeader.size() - 1);
     if (line != header)
@@ -192,14 +200,20 @@ bool readRecordingFile(const std::string& path, Recording& out, std::string& err
     error = "Aufzeichnung " + path + " lässt sich nicht lesen";
     return false;
   }
-  // Line by line: a day of unit "s" is half a gigabyte of text.
+  // Line by line: a day of unit "s" is half a gigabyte of text. A line is read to one more
+  // character than the longest taken, so that an endless one (a device, a file without line
+  // ends) is refused as soon as it is too long.
   RecordingParser parser(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!parser.take(line, error)) {
+  std::vector<char> buffer(kLongestLine + 2);
+  while (in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+         in.gcount() > 0) {
+    const bool ended = !in.fail() && !in.eof();  // its line end was read (and counted)
+    const auto length = static_cast<std::size_t>(in.gcount()) - (ended ? 1 : 0);
+    if (!parser.take(std::string_view(buffer.data(), length), error)) {
       error = path + ", " + error;
       return false;
     }
+    if (in.fail()) break;
   }
   if (!parser.finish(error)) {
     error = path + ", " + error;

@@ -2,7 +2,7 @@
 #include "app/start_settings.h"
 
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include "app/observers.h"
 #include "platform/cp437.h"
@@ -71,9 +71,16 @@ bool StartSettings::load(const std::string& path, std::string& error) {
     error = "Optionsdatei " + path + " lässt sich nicht lesen";
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  return loadText(path, all.str(), error);
+  // The form writes fifteen short lines; a device or a wrong file is not read without end.
+  constexpr std::size_t kLongestFile = 65536;
+  std::string all(kLongestFile + 1, '\0');
+  in.read(all.data(), static_cast<std::streamsize>(all.size()));
+  all.resize(static_cast<std::size_t>(in.gcount()));
+  if (all.size() > kLongestFile) {
+    error = "Optionsdatei " + path + " ist größer als " + std::to_string(kLongestFile) + " Bytes";
+    return false;
+  }
+  return loadText(path, all, error);
 }
 
 bool StartSettings::loadText(std::string_view name, std::string_view text, std::string& error) {

@@ -87,6 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "Zeile 2: kein Kanal hat einen Wert"},
         Malformed{"time_goes_back", kHeader + kGood + "2000-01-01T09:59:00.00,1,1,1.25,,,,,,,\n",
                   "Zeile 3: die Zeit geht zurück"},
+        Malformed{"signed_time_field", kHeader + "2000-01-01T10:-1:00.00,1,0,1.25,,,,,,,\n",
+                  "Zeile 2: Zeit '2000-01-01T10:-1:00.00' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc"},
+        Malformed{"signed_hundredths", kHeader + "2000-01-01T10:00:00.-1,1,0,1.25,,,,,,,\n",
+                  "Zeile 2: Zeit '2000-01-01T10:00:00.-1' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc"},
+        Malformed{"signed_pass", kHeader + "2000-01-01T10:00:00.00,-0,0,1.25,,,,,,,\n",
+                  "Zeile 2: Dg '-0' ist keine Zahl von 0 bis 32767"},
+        Malformed{"line_too_long",
+                  kHeader + "2000-01-01T10:00:00.00,1,0,1." + std::string(4100, '0'),
+                  "Zeile 2: länger als 4096 Zeichen"},
         Malformed{"number_skipped", kHeader + kGood + "2000-01-01T10:01:00.00,1,2,1.25,,,,,,,\n",
                   "Zeile 3: Nr 2 folgt nicht auf die Nr davor"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -98,6 +107,14 @@ TEST(RecordingReader, ANewPassMayStartEarlier) {
   std::string error;
   ASSERT_TRUE(app::readRecording(text, r, error)) << error;
   EXPECT_EQ(app::lastRunStart(r), 1u);
+}
+
+TEST(RecordingReader, AFileWithoutLineEndsIsRefusedAtItsFirstLongLine) {
+  // /dev/zero never ends: read whole as one line, it would take all memory.
+  app::Recording r;
+  std::string error;
+  EXPECT_FALSE(app::readRecordingFile("/dev/zero", r, error));
+  EXPECT_EQ(error, "/dev/zero, Zeile 1: länger als 4096 Zeichen");
 }
 
 }  // namespace

@@ -163,6 +163,13 @@ TEST_F(StartSettingsTest, AMissingFileIsNamed) {
   EXPECT_EQ(error, "Optionsdatei fehlt.opt lässt sich nicht lesen");
 }
 
+TEST_F(StartSettingsTest, AFileWithoutEndIsRefusedAfterWhatAnOptionsFileCanHold) {
+  app::StartSettings start;
+  std::string error;
+  EXPECT_FALSE(start.load("/dev/zero", error));
+  EXPECT_EQ(error, "Optionsdatei /dev/zero ist größer als 65536 Bytes");
+}
+
 // A random entry that the row takes, as a user would type it.
 std::string randomEntry(int row, std::mt19937& rng, double yScale) {
   const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };

@@ -180,6 +180,7 @@ TEST(CommandLine, ABadGraphicsVariableIsRefusedUnlessTheOptionOverridesIt) {
   ::setenv("ORVENKA_GRAPHICS", "bunt", 1);
   const BinaryRun bad = runBinary(folder.path(), "--display terminal");
   const BinaryRun overridden = runBinary(folder.path(), "--display terminal --graphics cells");
+  const BinaryRun render = runBinary(folder.path(), "--render fehlt.csv bild.png");
   ::setenv("ORVENKA_GRAPHICS", "blocks", 1);
   const BinaryRun good = runBinary(folder.path(), "--display terminal");
   ::unsetenv("ORVENKA_GRAPHICS");
@@ -191,6 +192,9 @@ TEST(CommandLine, ABadGraphicsVariableIsRefusedUnlessTheOptionOverridesIt) {
   EXPECT_FALSE(contains(overridden.err, "ORVENKA_GRAPHICS")) << overridden.err;
   EXPECT_EQ(good.status, 2);
   EXPECT_FALSE(contains(good.err, "ORVENKA_GRAPHICS")) << good.err;
+  // A render has no terminal to draw on: its own fault is the one told.
+  EXPECT_EQ(render.status, 2);
+  EXPECT_EQ(render.err, "orvenka: Aufzeichnung fehlt.csv lässt sich nicht lesen\n");
 }
 
 TEST(CommandLine, BadScriptLineNamesItsLineThroughTheProgram) {
