@@ -3,7 +3,8 @@ PRESET ?= debug
 ARGS ?=
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437 broker_url
+FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437 broker_url \
+               terminal_reply recording options_file
 
 .PHONY: run test bench format build release asan fuzz clean
 

@@ -2,9 +2,14 @@
 // records and hands them to the MQTT client.
 #include "app/sample_publisher.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "app/alarm.h"
@@ -182,6 +187,23 @@ bool startPublishing(SamplePublisher& publisher, const CommandLine& cl) {
   if (!hosts::parseBrokerUrl(cl.publish, settings.url, error)) {
     reportError(shown + ": " + error);
     return false;
+  }
+  // A CA for a connection without TLS would be ignored: the broker would go unchecked.
+  if (!cl.publishCa.empty() && !settings.url.tls) {
+    reportError(shown + ": --publish-ca gilt nur mit mqtts:// (TLS)");
+    return false;
+  }
+  if (!cl.publishCa.empty()) {
+    // libmosquitto would only say "invalid arguments" for a CA file it cannot read.
+    const int fd = ::open(cl.publishCa.c_str(), O_RDONLY | O_CLOEXEC);
+    char byte = 0;
+    const int code = fd < 0 ? errno : (::read(fd, &byte, 1) < 0 ? errno : 0);
+    if (fd >= 0) ::close(fd);
+    if (code != 0) {
+      reportError(shown + ": --publish-ca " + cl.publishCa +
+                  " lässt sich nicht lesen: " + std::strerror(code));
+      return false;
+    }
   }
   if (!hosts::publishingAvailable()) {
     reportError("--publish: ohne libmosquitto gebaut (libmosquitto-dev installieren, neu bauen)");

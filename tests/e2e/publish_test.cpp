@@ -281,6 +281,12 @@ TEST_F(PublishRun, BadUrlsAndRefusedConnectionsEndWithOneLineAndStatus2) {
        "unbekannter Rechner"},
       {"mqtt://127.0.0.1:" + port + "/t", "mqtt://127.0.0.1:" + port + "/t",
        "Verbindung abgelehnt"},
+      {"mqtt://127.0.0.1/t --publish-ca ca.pem", "mqtt://127.0.0.1/t",
+       "--publish-ca gilt nur mit mqtts://"},
+      {"mqtts://127.0.0.1/t --publish-ca fehlt.pem", "mqtts://127.0.0.1/t",
+       "--publish-ca fehlt.pem lässt sich nicht lesen: "},
+      {"mqtts://127.0.0.1/t --publish-ca .", "mqtts://127.0.0.1/t",
+       "--publish-ca . lässt sich nicht lesen: "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(runHeadless("snapshot start\n", "--publish " + c.url), 2) << c.url;

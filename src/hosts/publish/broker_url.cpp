@@ -122,9 +122,18 @@ bool parseBrokerUrl(std::string_view text, BrokerUrl& url, std::string& error) {
       return false;
     }
     host = authority.substr(1, close - 1);
-    // An IPv6 address: hexadecimal digits and colons (an IPv4 tail's dots, a zone after %).
-    if (host.find(':') == std::string_view::npos ||
-        host.find_first_not_of("0123456789abcdefABCDEF:.%") != std::string_view::npos) {
+    // An IPv6 address: hexadecimal digits and colons (an IPv4 tail's dots), then perhaps a
+    // zone after % (an interface's name or number, as getaddrinfo takes it: fe80::1%eth0).
+    const std::size_t percent = host.find('%');
+    const std::string_view address = host.substr(0, percent);
+    const std::string_view zone =
+        percent == std::string_view::npos ? "-" : host.substr(percent + 1);
+    if (address.find(':') == std::string_view::npos ||
+        address.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos ||
+        zone.empty() ||
+        zone.find_first_not_of(
+            "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ._~-") !=
+            std::string_view::npos) {
       error = "ungültige IPv6-Adresse in [ ]";
       return false;
     }

@@ -25,6 +25,8 @@ TEST(BrokerUrl, ReadsEveryPart) {
       {"mqtts://user@name@h:8884/t", true, "user@name", "h", 8884, "t"},
       {"mqtt://[::1]:1999/messung", false, "", "::1", 1999, "messung"},
       {"mqtt://[fe80::1]/größe", false, "", "fe80::1", 1883, "größe"},
+      {"mqtt://[fe80::1%eth0]:1884/t", false, "", "fe80::1%eth0", 1884, "t"},
+      {"mqtt://[fe80::1%2]/t", false, "", "fe80::1%2", 1883, "t"},
   };
   for (const Good& c : cases) {
     hosts::BrokerUrl url;
@@ -56,6 +58,10 @@ TEST(BrokerUrl, RefusesBadOnesWithTheirReason) {
       {"mqtt://[::1]x/t", "IPv6"},
       {"mqtt://[[]/]/", "IPv6"},
       {"mqtt://[broker]/t", "IPv6"},
+      {"mqtt://[fe80::1%]/t", "IPv6"},
+      {"mqtt://[fe80::1%e th]/t", "IPv6"},
+      {"mqtt://[fe80::1%e%1]/t", "IPv6"},
+      {"mqtt://[%eth0]/t", "IPv6"},
       {"mqtt://bro]ker/t", "Rechnernamen"},
       {"mqtt://bro ker/t", "Rechnernamen"},
       {"mqtt://broker/lab/+", "+ noch #"},

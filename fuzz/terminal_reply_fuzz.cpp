@@ -1,0 +1,47 @@
+// Fuzz target: what a terminal sends back after the graphics query (DA1 and kitty's replies,
+// with keys typed meanwhile). Whatever comes, the keys keep their order and a DA1 reply at the
+// end is always heard.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "hosts/terminal/terminal_query.h"
+
+using fuzz_support::require;
+
+namespace {
+
+// Whether `part` is `whole` with some bytes taken out.
+bool keepsOrder(std::string_view part, std::string_view whole) {
+  std::size_t at = 0;
+  for (const char c : part) {
+    while (at < whole.size() && whole[at] != c)
+      ++at;
+    if (at == whole.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string rest;
+  const hosts::TerminalReply reply = hosts::decodeTerminalReply(input, rest);
+  require(rest.size() <= input.size(), "never more typed bytes than came");
+  require(keepsOrder(rest, input), "the typed bytes are the input's, in order");
+  require(reply.answered || !reply.sixel, "sixel only from a DA1 reply");
+  if (!reply.answered && rest != input)
+    require(input.find("\033_G") != std::string_view::npos, "without DA1 only kitty replies are taken");
+  // A DA1 reply after anything a terminal sent is heard, and is the one that counts.
+  std::string withDa1(input);
+  withDa1 += "\033[?62;4;22c";
+  std::string restAfter;
+  const hosts::TerminalReply last = hosts::decodeTerminalReply(withDa1, restAfter);
+  require(last.answered && last.sixel, "a DA1 reply at the end is heard");
+  require(restAfter.size() <= input.size(), "the DA1 reply is no typed key");
+  return 0;
+}
