@@ -74,8 +74,11 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
   return true;
 }
 
+// A script longer than this is no script (/dev/zero, a wrong file) and is not read on.
+constexpr std::size_t kLongestScript = std::size_t{64} << 20;
+
 // Reads the whole file at `path` into `text`; returns 0 or the errno of the failed open or
-// read (a folder fails its first read with EISDIR).
+// read (a folder fails its first read with EISDIR, a file beyond kLongestScript with EFBIG).
 int readWholeFile(const std::string& path, std::string& text) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
@@ -85,6 +88,10 @@ int readWholeFile(const std::string& path, std::string& text) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       text.append(buffer, static_cast<std::size_t>(n));
+      if (text.size() > kLongestScript) {
+        error = EFBIG;
+        break;
+      }
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {

@@ -233,7 +233,8 @@ TEST(CommandLine, PlainSerialStartsAndWarnsOfAMissingDevice) {
 TEST(CommandLine, ScriptThatCannotBeReadIsRefused) {
   const testing_support::TempFolder folder("cli-scriptdir");
   fs::create_directory(folder.path() / "skripte");
-  for (const char* script : {"skripte", "fehlt.script"}) {
+  // /dev/zero never ends: it is refused when it grows beyond what a script can be.
+  for (const char* script : {"skripte", "fehlt.script", "/dev/zero"}) {
     const BinaryRun run = runBinary(folder.path(), std::string("--script ") + script);
     EXPECT_EQ(run.status, 2) << script;
     EXPECT_TRUE(
