@@ -54,6 +54,11 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
       app::reportError("--converter: " + error);
       return false;
     }
+    // As for a render: a recording without a sample has nothing to replay.
+    if (recording.samples.empty()) {
+      app::reportError("--converter: " + path + ", Zeile 2: keine Messung in der Aufzeichnung");
+      return false;
+    }
     const std::string beside = app::besideRecording(path, ".opt");
     if (cl.options.empty() && std::filesystem::exists(beside) && !start.load(beside, error)) {
       app::reportError("--converter: " + error);

@@ -126,4 +126,18 @@ TEST_F(ReplayRun, MalformedRecordingIsOneLineWithItsNumberAndStatus2) {
   EXPECT_FALSE(fs::exists(dir / "out.png"));
 }
 
+TEST_F(ReplayRun, ARecordingWithoutASampleIsRefusedByReplayAndRenderAlike) {
+  // A recording whose program ended before its first sample: the header alone.
+  std::ofstream(dir / "leer.csv")
+      << "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n";
+  for (const std::string args :
+       {"--render leer.csv out.png", "--display headless --converter replay:leer.csv"}) {
+    EXPECT_EQ(command(args), 2) << args;
+    EXPECT_EQ(errors, "orvenka: " + std::string(args[2] == 'r' ? "" : "--converter: ") +
+                          "leer.csv, Zeile 2: keine Messung in der Aufzeichnung\n")
+        << args;
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+}
+
 }  // namespace
