@@ -66,6 +66,15 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
   }
   StartSettings start;
   const std::string beside = besideRecording(recordingPath, ".opt");
+  // The picture must not take the place of what it is drawn from.
+  for (const std::string& input : {recordingPath, optionsPath.empty() ? beside : optionsPath}) {
+    std::error_code unknown;
+    if (std::filesystem::equivalent(picturePath, input, unknown)) {
+      reportError("--render: das Bild " + picturePath + " ist " + input +
+                  ", das Bild würde es überschreiben");
+      return 2;
+    }
+  }
   if (!optionsPath.empty()) {
     if (!start.load(optionsPath, error)) {
       reportError("--options: " + error);

@@ -126,6 +126,22 @@ TEST_F(ReplayRun, MalformedRecordingIsOneLineWithItsNumberAndStatus2) {
   EXPECT_FALSE(fs::exists(dir / "out.png"));
 }
 
+TEST_F(ReplayRun, APictureInThePlaceOfTheRecordingIsRefusedAndTheRecordingKept) {
+  const std::string recording =
+      "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n"
+      "2000-01-01T10:00:00.00,1,0,1.25,,,,,,,\n";
+  std::ofstream(dir / "lauf.csv") << recording;
+  for (const std::string picture : {"lauf.csv", "./lauf.csv"}) {
+    EXPECT_EQ(command("--render lauf.csv " + picture), 2) << picture;
+    EXPECT_EQ(errors, "orvenka: --render: das Bild " + picture +
+                          " ist lauf.csv, das Bild würde es überschreiben\n");
+    EXPECT_EQ(testing_support::readFile(dir / "lauf.csv"), recording);
+  }
+  // Elsewhere the picture is written.
+  EXPECT_EQ(command("--render lauf.csv lauf.png"), 0) << errors;
+  EXPECT_TRUE(fs::exists(dir / "lauf.png"));
+}
+
 TEST_F(ReplayRun, ARecordingWithoutASampleIsRefusedByReplayAndRenderAlike) {
   // A recording whose program ended before its first sample: the header alone.
   std::ofstream(dir / "leer.csv")
