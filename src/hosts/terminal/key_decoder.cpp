@@ -14,6 +14,9 @@ namespace key = platform::key;
 
 // Longest escape sequence taken seriously; anything longer is noise.
 constexpr std::size_t kMaxSequence = 32;
+// The longest terminal string (ESC _ up to the terminator ESC backslash) taken as one; kitty's
+// replies are shorter.
+constexpr std::size_t kMaxString = 256;
 
 DecodedKey plain(std::uint8_t code, std::size_t consumed) {
   DecodedKey k;
@@ -193,6 +196,13 @@ DecodedKey decodeEscape(std::string_view in, bool final) {
     // ESC O alone after the delay is Alt-O, the options form.
     if (in.size() == 2) return final ? extended(scan::altLetter('o'), 2) : incomplete();
     return decodeSs3(in, final);
+  }
+  if (next == '_') {
+    // An APC string up to ST: a kitty graphics reply that came after the query stopped
+    // waiting (a slow link). It is no key; without an ST in time, the bytes are keys again.
+    const std::size_t st = in.find("\x1b\\", 2);
+    if (st != std::string_view::npos && st + 2 <= kMaxString) return ignored(st + 2);
+    if (!final && in.size() < kMaxString) return incomplete();
   }
   const std::uint8_t alt = altScanCode(next);
   if (alt != 0) return extended(alt, 2);

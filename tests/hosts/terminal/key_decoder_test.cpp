@@ -85,6 +85,9 @@ TEST(KeyDecoder, ByteSequencesGiveDosKeys) {
       {"a stray continuation byte is ignored", "\x80y", {'y'}},
       {"an unfinished sequence cut by text", "\x1b[1\x03", {3}},
       {"plain text", "j-5", {'j', '-', '5'}},
+      {"a late kitty reply is no key", "\x1b_Gi=31;OK\x1b\\x", {'x'}},
+      {"a late refusal of kitty's is none either", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\y", {'y'}},
+      {"ESC _ without its end stays Esc and text", "\x1b_G", {27, '_', 'G'}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decodeAll(c.bytes, true), c.keys) << c.what;
