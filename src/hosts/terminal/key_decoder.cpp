@@ -200,8 +200,8 @@ DecodedKey decodeEscape(std::string_view in, bool final) {
   if (next == '_') {
     // An APC string up to ST: a kitty graphics reply that came after the query stopped
     // waiting (a slow link). It is no key; without an ST in time, the bytes are keys again.
-    const std::size_t st = in.find("\x1b\\", 2);
-    if (st != std::string_view::npos && st + 2 <= kMaxString) return ignored(st + 2);
+    const std::size_t st = in.substr(0, kMaxString).find("\x1b\\", 2);
+    if (st != std::string_view::npos) return ignored(st + 2);
     if (!final && in.size() < kMaxString) return incomplete();
   }
   const std::uint8_t alt = altScanCode(next);
