@@ -105,19 +105,20 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
     const std::string_view field = fields[3 + c];
     out.quarters[static_cast<std::size_t>(c)] = hosts::RecordedConversions::kNotRecorded;
     if (field.empty()) continue;
-    const std::string name = "Kanal" + std::to_string(c + 1);
-    if (channels != c) return fail(name + " hat einen Wert nach einem leeren Kanal", error);
+    // Named only in a message: a day of unit "s" has millions of values.
+    const auto name = [c] { return "Kanal" + std::to_string(c + 1); };
+    if (channels != c) return fail(name() + " hat einen Wert nach einem leeren Kanal", error);
     double volts = 0;
     const auto [last, ec] = std::from_chars(field.data(), field.data() + field.size(), volts);
     if (ec != std::errc{} || last != field.data() + field.size())
-      return fail(name + " '" + std::string(field) + "' ist keine Zahl", error);
+      return fail(name() + " '" + std::string(field) + "' ist keine Zahl", error);
     if (!(volts >= 0.0 && volts <= kMostVolts))
-      return fail(name + " " + std::string(field) + " liegt nicht in 0 ... 5.0049 V", error);
+      return fail(name() + " " + std::string(field) + " liegt nicht in 0 ... 5.0049 V", error);
     const int q = quarterCountsOf(volts);
     if (q < 0)
-      return fail(
-          name + " " + std::string(field) + " ist kein Wert des Wandlers (Viertel von 5 V / 1023)",
-          error);
+      return fail(name() + " " + std::string(field) +
+                      " ist kein Wert des Wandlers (Viertel von 5 V / 1023)",
+                  error);
     out.quarters[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(q);
     channels = c + 1;
   }

@@ -16,9 +16,12 @@ SampleConversions ReplayConverterPorts::Kept::conversionsOf(std::size_t index) {
 }
 
 ReplayConverterPorts::ReplayConverterPorts(RecordedConversions recorded)
-    : kept_(std::make_unique<Kept>(std::move(recorded))), source_(*kept_) {}
+    : ConverterLinePorts(true, true),
+      kept_(std::make_unique<Kept>(std::move(recorded))),
+      source_(*kept_) {}
 
-ReplayConverterPorts::ReplayConverterPorts(RecordedSamples& source) : source_(source) {}
+ReplayConverterPorts::ReplayConverterPorts(RecordedSamples& source)
+    : ConverterLinePorts(true, true), source_(source) {}
 
 std::uint16_t ReplayConverterPorts::startConversion(int k) {
   if (k == 0) {
@@ -26,6 +29,7 @@ std::uint16_t ReplayConverterPorts::startConversion(int k) {
       if (!gone_) {
         current_ = source_.conversionsOf(begun_);
         gone_ = current_.quarters == nullptr;
+        if (gone_) leaveTheBus();
       }
       ++begun_;
       channel1InARow_ = 0;

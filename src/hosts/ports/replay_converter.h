@@ -55,8 +55,6 @@ class ReplayConverterPorts final : public ConverterLinePorts {
 
  private:
   std::uint16_t startConversion(int k) override;
-  bool onTheBus() const override { return !gone_; }
-  bool atEveryBase() const override { return true; }
 
   // The samples kept in memory, when they were given so.
   class Kept final : public RecordedSamples {
