@@ -62,7 +62,7 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
     }
     // Read as it is replayed: a recording of any length in the same memory.
     auto stream = std::make_unique<app::RecordingStream>();
-    if (!stream->open(path, 0, error)) {
+    if (!stream->open(path, outline, 0, error)) {
       app::reportError("--converter: " + error);
       return false;
     }

@@ -2,6 +2,7 @@
 #include "app/read_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,7 +62,20 @@ int LineFile::open(const std::string& path) {
   return fd_ < 0 ? errno : 0;
 }
 
+bool LineFile::readsAgain() const {
+  struct stat status {};
+  return fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 LineFile::Next LineFile::next(std::string_view& line, std::size_t longest) {
+  if (fromText_) {
+    if (text_.empty()) return Next::End;
+    const std::size_t end = text_.find('\n');
+    line = text_.substr(0, end);
+    if (line.size() > longest) return Next::TooLong;
+    text_.remove_prefix(end == std::string_view::npos ? text_.size() : end + 1);
+    return Next::Line;
+  }
   for (std::size_t searched = begin_;;) {
     const std::size_t end = buffer_.find('\n', searched);
     const std::size_t have = (end == std::string::npos ? buffer_.size() : end) - begin_;

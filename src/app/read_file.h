@@ -29,6 +29,10 @@ class LineFile {
 
   // Opens `path` for reading; returns 0 or the errno.
   int open(const std::string& path);
+  // Reads the lines of `text` instead, which outlives the reader.
+  void openText(std::string_view text) { text_ = text, fromText_ = true; }
+  // The file opened is one that reads the same again (a regular file, not a pipe).
+  bool readsAgain() const;
   // The next line without its "\n" (valid until the next call), End after the last, TooLong for a
   // line of more than `longest` bytes, Failed with error() for a failed read.
   Next next(std::string_view& line, std::size_t longest);
@@ -40,6 +44,8 @@ class LineFile {
   bool atEnd_ = false;
   std::string buffer_;
   std::size_t begin_ = 0;  // where the unread bytes in buffer_ start
+  std::string_view text_;
+  bool fromText_ = false;
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "app/read_file.h"
 #include "app/sample_recorder.h"
@@ -217,9 +218,11 @@ bool outlineRecordingFile(const std::string& path, RecordingOutline& out, std::s
   }
   RecordingLineChecker checker;
   RecordedLine read;
+  const bool keep = !file.readsAgain();
   const auto take = [&](std::string_view line) {
     bool isSample = false;
     if (!checker.take(line, read, isSample, error)) return false;
+    if (keep) out.kept.append(line).push_back('\n');
     if (!isSample) return true;
     if (read.sample.number == 0 && read.sample.pass != 0) {
       out.lastRunStart = out.samples;
@@ -235,9 +238,16 @@ bool outlineRecordingFile(const std::string& path, RecordingOutline& out, std::s
   return forEachLineOfFile(path, file, checker, take, error);
 }
 
-bool RecordingStream::open(const std::string& path, std::size_t first, std::string& error) {
+bool RecordingStream::open(const std::string& path, RecordingOutline& outline, std::size_t first,
+                           std::string& error) {
   path_ = path;
   first_ = first;
+  if (!outline.kept.empty()) {
+    kept_ = std::move(outline.kept);
+    outline.kept.clear();
+    file_.openText(kept_);
+    return true;
+  }
   if (const int code = file_.open(path); code != 0) {
     error = "Aufzeichnung " + path + " lässt sich nicht lesen: " + fileErrorText(code);
     return false;

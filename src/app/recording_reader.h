@@ -77,6 +77,9 @@ struct RecordingOutline {
   std::size_t lastRunStart = 0;    // as lastRunStart() gives it
   RecordedSample lastRunFirst;     // the sample there
   bool lastRunContinuous = false;  // the last run has later passes (Dg 0)
+  // The lines of a recording that reads only once (a pipe), kept for the replay; empty for a
+  // file, which the replay reads again.
+  std::string kept;
 };
 
 // Checks every line of the recording file `path` (as readRecording does) and outlines it;
@@ -88,8 +91,10 @@ bool outlineRecordingFile(const std::string& path, RecordingOutline& out, std::s
 // stays the same for a recording of any length.
 class RecordingStream final : public hosts::RecordedSamples {
  public:
-  // Opens `path`; its sample `first` (from 0) is then index 0.
-  bool open(const std::string& path, std::size_t first, std::string& error);
+  // Opens `path`, or takes over and reads the lines its outline kept; its sample `first` (from
+  // 0) is then index 0.
+  bool open(const std::string& path, RecordingOutline& outline, std::size_t first,
+            std::string& error);
   // The sample at `index`, nullptr past the last one, after a line that does not read (error())
   // or for an index before the few kept. Indexes are asked in order.
   const RecordedSample* sampleAt(std::size_t index);
@@ -102,6 +107,7 @@ class RecordingStream final : public hosts::RecordedSamples {
   const RecordedLine* lineAt(std::size_t index);
 
   std::string path_;
+  std::string kept_;
   std::size_t first_ = 0;
   LineFile file_;
   RecordingLineChecker checker_;

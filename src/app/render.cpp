@@ -79,7 +79,7 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
   }
 
   RecordingStream run;
-  if (!run.open(recordingPath, outline.lastRunStart, error)) {
+  if (!run.open(recordingPath, outline, outline.lastRunStart, error)) {
     reportError(error);
     return 2;
   }

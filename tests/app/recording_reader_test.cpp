@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "app/recording_reader.h"
 #include "app/sample_recorder.h"
@@ -155,7 +158,7 @@ TEST_F(RecordingFileTest, TheStreamGivesTheSamplesOfTheWholeReadAndTheOutlineIts
 
   for (const std::size_t first : {std::size_t{0}, outline.lastRunStart}) {
     app::RecordingStream stream;
-    ASSERT_TRUE(stream.open("lauf.csv", first, error)) << error;
+    ASSERT_TRUE(stream.open("lauf.csv", outline, first, error)) << error;
     const auto channels = static_cast<std::size_t>(whole.conversions.channels);
     for (std::size_t i = first; i < whole.samples.size(); ++i) {
       // The host asks for the next sample's time, the converter for the one before.
@@ -183,12 +186,35 @@ TEST_F(RecordingFileTest, AFileChangedAfterItsOutlineEndsTheStreamWithItsLine) {
       << kHeader << kGood << "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n"
       << "2000-01-01T10:02:00.00,1,2,1.3,,,,,,,\n";
   app::RecordingStream stream;
+  app::RecordingOutline outline;
   std::string error;
-  ASSERT_TRUE(stream.open("lauf.csv", 0, error));
+  ASSERT_TRUE(stream.open("lauf.csv", outline, 0, error));
   EXPECT_NE(stream.sampleAt(1), nullptr);
   EXPECT_EQ(stream.sampleAt(2), nullptr);
   EXPECT_EQ(stream.error(),
             "lauf.csv, Zeile 4: Kanal1 1.3 ist kein Wert des Wandlers (Viertel von 5 V / 1023)");
+}
+
+TEST_F(RecordingFileTest, ARecordingThatReadsOnceIsKeptForTheReplay) {
+  // A pipe (as from `--render <(...)`) gives its bytes once: the outline keeps its lines.
+  const std::string text = threeRuns();
+  ASSERT_EQ(::mkfifo("lauf.csv", 0600), 0);
+  std::thread writer([&] { std::ofstream(std::string("lauf.csv")) << text; });
+  app::RecordingOutline outline;
+  std::string error;
+  const bool outlined = app::outlineRecordingFile("lauf.csv", outline, error);
+  writer.join();
+  ASSERT_TRUE(outlined) << error;
+  app::Recording whole;
+  ASSERT_TRUE(app::readRecording(text, whole, error)) << error;
+  app::RecordingStream stream;
+  ASSERT_TRUE(stream.open("lauf.csv", outline, outline.lastRunStart, error)) << error;
+  std::size_t count = 0;
+  for (; stream.conversionsOf(count).quarters != nullptr; ++count)
+    ASSERT_EQ(stream.sampleAt(count)->hundredths,
+              whole.samples[outline.lastRunStart + count].hundredths);
+  EXPECT_EQ(count, whole.samples.size() - outline.lastRunStart);
+  EXPECT_EQ(stream.error(), "");
 }
 
 // Paths that hold no recording: a clear line each, and none is read without end.
