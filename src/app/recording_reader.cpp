@@ -242,6 +242,7 @@ bool RecordingStream::open(const std::string& path, RecordingOutline& outline, s
                            std::string& error) {
   path_ = path;
   first_ = first;
+  outlined_ = outline.samples;
   if (!outline.kept.empty()) {
     kept_ = std::move(outline.kept);
     outline.kept.clear();
@@ -256,7 +257,9 @@ bool RecordingStream::open(const std::string& path, RecordingOutline& outline, s
 }
 
 bool RecordingStream::readOne() {
-  if (ended_) return false;
+  // Only the samples the outline checked: a file that grows meanwhile (the recording of this
+  // very run appended to it) does not feed the replay its own samples back.
+  if (ended_ || read_ >= outlined_) return false;
   RecordedLine read;
   bool got = false;
   const auto take = [&](std::string_view line) {

@@ -92,7 +92,7 @@ bool outlineRecordingFile(const std::string& path, RecordingOutline& out, std::s
 class RecordingStream final : public hosts::RecordedSamples {
  public:
   // Opens `path`, or takes over and reads the lines its outline kept; its sample `first` (from
-  // 0) is then index 0.
+  // 0) is then index 0, and the samples end with the outline's last.
   bool open(const std::string& path, RecordingOutline& outline, std::size_t first,
             std::string& error);
   // The sample at `index`, nullptr past the last one, after a line that does not read (error())
@@ -112,6 +112,7 @@ class RecordingStream final : public hosts::RecordedSamples {
   LineFile file_;
   RecordingLineChecker checker_;
   std::size_t read_ = 0;                // samples read from the file
+  std::size_t outlined_ = 0;            // samples the outline found
   std::array<RecordedLine, 4> window_;  // index i at i % 4
   std::size_t base_ = 0;                // the oldest index kept
   std::size_t count_ = 0;               // indexes kept

@@ -181,19 +181,50 @@ TEST_F(RecordingFileTest, TheStreamGivesTheSamplesOfTheWholeReadAndTheOutlineIts
   }
 }
 
-TEST_F(RecordingFileTest, AFileChangedAfterItsOutlineEndsTheStreamWithItsLine) {
-  std::ofstream(std::string("lauf.csv"))
-      << kHeader << kGood << "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n"
-      << "2000-01-01T10:02:00.00,1,2,1.3,,,,,,,\n";
-  app::RecordingStream stream;
+// A recording file that changes between its outline and its replay: the replay gives at most
+// the samples the outline checked, and names the line that no longer reads.
+struct ChangedFile {
+  const char* name;
+  std::string after;  // the file's bytes when the replay reads it
+  std::size_t samples;
+  const char* error;
+};
+
+const std::string kThreeSamples = kHeader + kGood + "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n" +
+                                  "2000-01-01T10:02:00.00,1,2,1.25,,,,,,,\n";
+
+class ChangedRecordingTest : public testing_support::WorkingDirectoryTest,
+                             public ::testing::WithParamInterface<ChangedFile> {};
+
+TEST_P(ChangedRecordingTest, TheReplayGivesOnlyWhatTheOutlineChecked) {
+  std::ofstream(std::string("lauf.csv")) << kThreeSamples;
   app::RecordingOutline outline;
   std::string error;
-  ASSERT_TRUE(stream.open("lauf.csv", outline, 0, error));
-  EXPECT_NE(stream.sampleAt(1), nullptr);
-  EXPECT_EQ(stream.sampleAt(2), nullptr);
-  EXPECT_EQ(stream.error(),
-            "lauf.csv, Zeile 4: Kanal1 1.3 ist kein Wert des Wandlers (Viertel von 5 V / 1023)");
+  ASSERT_TRUE(app::outlineRecordingFile("lauf.csv", outline, error)) << error;
+  ASSERT_EQ(outline.samples, 3u);
+  std::ofstream(std::string("lauf.csv")) << GetParam().after;
+  app::RecordingStream stream;
+  ASSERT_TRUE(stream.open("lauf.csv", outline, 0, error)) << error;
+  std::size_t count = 0;
+  while (stream.conversionsOf(count).quarters != nullptr)
+    ++count;
+  EXPECT_EQ(count, GetParam().samples);
+  EXPECT_EQ(stream.error(), GetParam().error);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChangedRecordingTest,
+    ::testing::Values(
+        // The recording of the replayed run itself appended to the file it replays.
+        ChangedFile{"grown", kThreeSamples + kGood + "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n", 3,
+                    ""},
+        ChangedFile{"changed",
+                    kHeader + kGood + "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n" +
+                        "2000-01-01T10:02:00.00,1,2,1.3,,,,,,,\n",
+                    2,
+                    "lauf.csv, Zeile 4: Kanal1 1.3 ist kein Wert des Wandlers (Viertel von 5 V / "
+                    "1023)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingFileTest, ARecordingThatReadsOnceIsKeptForTheReplay) {
   // A pipe (as from `--render <(...)`) gives its bytes once: the outline keeps its lines.
