@@ -194,7 +194,7 @@ TEST(CommandLine, ABadGraphicsVariableIsRefusedUnlessTheOptionOverridesIt) {
   EXPECT_FALSE(contains(good.err, "ORVENKA_GRAPHICS")) << good.err;
   // A render has no terminal to draw on: its own fault is the one told.
   EXPECT_EQ(render.status, 2);
-  EXPECT_EQ(render.err, "orvenka: Aufzeichnung fehlt.csv lässt sich nicht lesen\n");
+  EXPECT_EQ(render.err, "orvenka: Aufzeichnung fehlt.csv lässt sich nicht lesen: gibt es nicht\n");
 }
 
 TEST(CommandLine, BadScriptLineNamesItsLineThroughTheProgram) {
