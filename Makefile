@@ -2,8 +2,10 @@
 PRESET ?= debug
 ARGS ?=
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: run test bench format build release asan clean
+.PHONY: run test bench format build release asan clean install package
 
 run: release
 	./build/release/orvenka $(ARGS)
@@ -26,6 +28,20 @@ bench:
 	cmake --preset release $(CMAKE_FLAGS) >/dev/null
 	cmake --build --preset release --target orvenka_bench
 	./build/release/orvenka_bench $(ARGS)
+
+# The program, its manual page, completion and desktop entry under $(PREFIX) (inside $(DESTDIR)
+# when given), from the release build.
+install:
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	cmake --build --preset release
+	DESTDIR="$(DESTDIR)" cmake --install build/release
+
+# The Debian package build/package/orvenka_VERSION_ARCH.deb, from a release build of its own.
+package:
+	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVENKA_TESTS=OFF \
+	  -DORVENKA_BENCH=OFF -DORVENKA_PACKAGE=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build build/package
+	cd build/package && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

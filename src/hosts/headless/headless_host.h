@@ -9,6 +9,10 @@
 #include "hosts/headless/script.h"
 #include "platform/host.h"
 
+namespace platform {
+struct MonitorImage;
+}
+
 namespace hosts {
 
 class HeadlessHost final : public platform::Host {
@@ -66,5 +70,9 @@ class HeadlessHost final : public platform::Host {
 // Writes NAME.txt, NAME.attr and NAME.png of the machine's screens into `dir`; a failure
 // ends the program with the runtime error of the file.
 void writeSnapshotFiles(const std::string& dir, const std::string& name);
+
+// Writes `image` as an indexed PNG with the 16 VGA colours to `path`; a failure ends the
+// program with the runtime error of the file.
+void writeMonitorPng(const platform::MonitorImage& image, const std::string& path);
 
 }  // namespace hosts
