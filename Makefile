@@ -36,10 +36,14 @@ install:
 	cmake --build --preset release
 	DESTDIR="$(DESTDIR)" cmake --install build/release
 
-# The Debian package build/package/orvenka_VERSION_ARCH.deb, from a release build of its own.
+# The Debian package build/package/orvenka_VERSION_ARCH.deb, from a release build of its own
+# with Debian's compiler and linker flags (all hardening on).
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVENKA_TESTS=OFF \
-	  -DORVENKA_BENCH=OFF -DORVENKA_PACKAGE=ON $(CMAKE_FLAGS) >/dev/null
+	  -DORVENKA_BENCH=OFF -DORVENKA_PACKAGE=ON \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/package
 	cd build/package && cpack -G DEB
 

@@ -67,9 +67,12 @@ if(SDL2_FOUND)
   add_custom_target(orvenka_icons ALL DEPENDS ${ORVENKA_ICONS})
   install(FILES ${ORVENKA_PACKAGING_DIR}/orvenka.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  set(ORVENKA_WITH_WINDOW 1)
+endif()
+# Read by packaging/check-install.sh, which expects the desktop entry and icons where it is 1.
+if(SDL2_FOUND)
+  set(ORVENKA_WINDOW_BUILT 1 CACHE INTERNAL "The window display is built")
 else()
-  set(ORVENKA_WITH_WINDOW 0)
+  set(ORVENKA_WINDOW_BUILT 0 CACHE INTERNAL "The window display is built")
 endif()
 
 if(ORVENKA_TESTS)
@@ -85,8 +88,7 @@ if(ORVENKA_TESTS)
            COMMAND ${ORVENKA_PACKAGING_DIR}/check-completion.sh
                    ${ORVENKA_PACKAGING_DIR}/orvenka.bash-completion $<TARGET_FILE_DIR:orvenka>)
   add_test(NAME install.destdir
-           COMMAND ${ORVENKA_PACKAGING_DIR}/check-install.sh destdir ${CMAKE_BINARY_DIR}
-                   ${PROJECT_VERSION} ${ORVENKA_WITH_WINDOW})
+           COMMAND ${ORVENKA_PACKAGING_DIR}/check-install.sh destdir ${CMAKE_BINARY_DIR})
   set_tests_properties(completion.bash PROPERTIES SKIP_RETURN_CODE 77)
   set_tests_properties(install.destdir PROPERTIES TIMEOUT 120)
 endif()

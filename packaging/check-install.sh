@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Checks of the installed program:
-#   check-install.sh destdir BUILD_DIR VERSION WITH_WINDOW
+#   check-install.sh destdir BUILD_DIR
 #       cmake --install of BUILD_DIR into a temporary DESTDIR under /usr/local
-#   check-install.sh make-install SOURCE_DIR VERSION WITH_WINDOW
-#       make install PREFIX=/opt/orvenka DESTDIR=a temporary folder, from the source tree
-#   check-install.sh package DEB VERSION WITH_WINDOW
-#       the package's files, lintian (no errors), dpkg -i, the installed program, dpkg -r
+#   check-install.sh make-install
+#       make install PREFIX=/opt/orvenka DESTDIR=a temporary folder, in this source tree
+#   check-install.sh package
+#       make package, then the package's files, lintian (no errors), dpkg -i, the installed
+#       program, dpkg -r
 # Each checks that every file is where the install list says and nothing else is installed,
 # runs the installed program's --version and a short headless script, finds the manual page
-# and completes with the installed completion. WITH_WINDOW is 1 where the window is built
-# (desktop entry and icons). The machine is left as it was, also when a check fails.
+# and completes with the installed completion. The version and whether the window is built
+# (desktop entry and icons) come from the build's CMake cache. The machine is left as it
+# was, also when a check fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -20,7 +22,12 @@ fail() {
 
 work=$(mktemp -d)
 cleanup_package=""
+cleanup_pids=()
 cleanup() {
+  local pid
+  for pid in "${cleanup_pids[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   if [ -n "$cleanup_package" ]; then
     $sudo dpkg -r "$cleanup_package" >/dev/null 2>&1 || true
   fi
@@ -88,6 +95,47 @@ check_program() {
   rm -rf "$run"
 }
 
+# Runs the entry's Exec line with the installed program on a private Xvfb: the window must
+# stay open until SIGTERM, which ends the program like closing the window (status 0).
+launch_desktop_entry() {
+  local entry=$1 bin=$2
+  if ! command -v Xvfb >/dev/null; then
+    echo "check-install: no Xvfb: the desktop entry's window is not started" >&2
+    return
+  fi
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
+  local xvfb=$!
+  cleanup_pids+=("$xvfb")
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  local exec status
+  exec=$(sed -n 's/^Exec=//p' "$entry")
+  # In a sanitizer build, LeakSanitizer would count what libdbus and the X drivers keep until
+  # the end of the process; our own code's leaks are the test suite's to find.
+  # shellcheck disable=SC2086
+  DISPLAY=:$(cat "$work/display") PATH=$bin:$PATH ASAN_OPTIONS=detect_leaks=0 \
+    $exec </dev/null 2>"$work/window.log" &
+  local program=$!
+  cleanup_pids+=("$program")
+  sleep 1.5
+  kill -0 "$program" 2>/dev/null ||
+    fail "'$exec' from the desktop entry did not stay open: $(cat "$work/window.log")"
+  if command -v xwininfo >/dev/null; then
+    xwininfo -display ":$(cat "$work/display")" -root -tree | grep -q '"Orvenka"' ||
+      fail "'$exec' from the desktop entry shows no window \"Orvenka\" on the X display"
+  fi
+  kill -TERM "$program"
+  status=0
+  wait "$program" || status=$?
+  [ "$status" -eq 0 ] || fail "'$exec' ended with status $status after SIGTERM: $(cat "$work/window.log")"
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null || true
+}
+
 # The installed desktop entry starts the installed program's window, with an icon of each size.
 check_desktop() {
   local root=$1 prefix=$2
@@ -97,6 +145,7 @@ check_desktop() {
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
   fi
+  launch_desktop_entry "$entry" "$root$prefix/bin"
   local size
   for size in 32 48 64 128 256; do
     [ "$(png_size "$root$prefix/share/icons/hicolor/${size}x${size}/apps/orvenka.png")" = "${size}x${size}" ] ||
@@ -122,33 +171,39 @@ check_tree() {
   [ "$with_window" = 0 ] || check_desktop "$root" "$prefix"
 }
 
-source_of_build() {
-  sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$1/CMakeCache.txt"
+# A value of the build's CMake cache: $1 the build folder, $2 the variable.
+cached() {
+  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
+source=$(cd "$here/.." && pwd)
 mode=${1:-}
 case "$mode" in
   destdir)
-    build=$2 version=$3 with_window=$4
+    build=$2
     layout=plain
-    grep -q '^ORVENKA_PACKAGE:BOOL=ON' "$build/CMakeCache.txt" && layout=package
+    [ "$(cached "$build" ORVENKA_PACKAGE)" = ON ] && layout=package
     DESTDIR=$work/root cmake --install "$build" --prefix /usr/local >/dev/null
-    check_tree "$work/root" /usr/local "$layout" "$with_window" "$(source_of_build "$build")" "$version"
+    check_tree "$work/root" /usr/local "$layout" "$(cached "$build" ORVENKA_WINDOW_BUILT)" \
+      "$(cached "$build" CMAKE_HOME_DIRECTORY)" "$(cached "$build" CMAKE_PROJECT_VERSION)"
     ;;
   make-install)
-    source=$2 version=$3 with_window=$4
     make -C "$source" install PREFIX=/opt/orvenka DESTDIR="$work/root" >/dev/null
-    check_tree "$work/root" /opt/orvenka plain "$with_window" "$source" "$version"
+    build=$source/build/release
+    check_tree "$work/root" /opt/orvenka plain "$(cached "$build" ORVENKA_WINDOW_BUILT)" \
+      "$source" "$(cached "$build" CMAKE_PROJECT_VERSION)"
     ;;
   package)
-    deb=$2 version=$3 with_window=$4
-    arch=$(dpkg --print-architecture)
-    [ "$(basename "$deb")" = "orvenka_${version}_${arch}.deb" ] || fail "$deb: not orvenka_${version}_${arch}.deb"
+    make -C "$source" package ${CMAKE_FLAGS:+CMAKE_FLAGS="$CMAKE_FLAGS"} >/dev/null
+    build=$source/build/package
+    version=$(cached "$build" CMAKE_PROJECT_VERSION)
+    with_window=$(cached "$build" ORVENKA_WINDOW_BUILT)
+    deb=$build/orvenka_${version}_$(dpkg --print-architecture).deb
+    [ -f "$deb" ] || fail "make package made no $deb"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: another version"
     [ -n "$(dpkg-deb -f "$deb" Depends)" ] || fail "$deb: no dependencies"
     # The package's files, unpacked as dpkg would put them under /usr.
     dpkg-deb -x "$deb" "$work/root"
-    source=$(cd "$here/.." && pwd)
     check_tree "$work/root" /usr package "$with_window" "$source" "$version"
     zcat "$work/root/usr/share/doc/orvenka/changelog.gz" | head -1 | grep -q "^orvenka ($version)" ||
       fail "the changelog's first entry is not version $version"
@@ -162,11 +217,13 @@ case "$mode" in
     fi
     cleanup_package=orvenka
     $sudo dpkg -i "$deb" >/dev/null || fail "dpkg -i $deb failed"
-    [ "$(command -v orvenka)" = /usr/bin/orvenka ] || fail "orvenka is not /usr/bin/orvenka"
-    shown=$(orvenka --version)
+    dpkg -L orvenka | grep -qx /usr/bin/orvenka || fail "the package has no /usr/bin/orvenka"
+    shown=$(/usr/bin/orvenka --version)
     [[ $shown == "orvenka $version "* ]] || fail "the installed orvenka shows '$shown'"
-    [ "$(man -w orvenka)" = /usr/share/man/man1/orvenka.1.gz ] || fail "man -w orvenka: $(man -w orvenka 2>&1)"
-    man orvenka 2>/dev/null | grep -q 'data logger' || fail "man orvenka does not show the page"
+    man -aw orvenka | grep -qx /usr/share/man/man1/orvenka.1.gz ||
+      fail "man -w orvenka does not find the package's page: $(man -aw orvenka 2>&1)"
+    man /usr/share/man/man1/orvenka.1.gz 2>/dev/null | grep -q 'data logger' ||
+      fail "man does not show the package's page"
     $sudo dpkg -r orvenka >/dev/null || fail "dpkg -r orvenka failed"
     cleanup_package=""
     ! dpkg-query -W -f='${Status}' orvenka 2>/dev/null | grep -q 'install ok installed' ||
@@ -174,7 +231,7 @@ case "$mode" in
     [ ! -e /usr/bin/orvenka ] || fail "/usr/bin/orvenka is left after dpkg -r"
     ;;
   *)
-    fail "usage: check-install.sh destdir BUILD_DIR VERSION WITH_WINDOW | make-install SOURCE_DIR VERSION WITH_WINDOW | package DEB VERSION WITH_WINDOW"
+    fail "usage: check-install.sh destdir BUILD_DIR | make-install | package"
     ;;
 esac
 echo "check-install $mode: passed"
