@@ -127,6 +127,36 @@ expect "orvenka --sim 1=const:2.5,3=r" ramp:
 expect "orvenka --clock "
 expect "orvenka --version --"  $options
 
+# The completion follows the help of the program it completes: a program whose help has
+# values of every form (a kind with a file, two files after one option, a flag, a URL).
+mkdir "$work/other"
+cat >"$work/other/orvenka" <<'HELP'
+#!/bin/sh
+cat <<'TEXT'
+Aufruf: orvenka [--display terminal|window|headless]
+               [--converter sim|none|serial[:GERÄT]|replay:DATEI.csv]
+               [--graphics auto|kitty|sixel|cells|blocks] [--options DATEI] [--alarm]
+               [--publish mqtt[s]://[BENUTZER@]RECHNER[:PORT]/TOPIC] [--help]
+       orvenka --render DATEI.csv BILD.png [--options DATEI]
+TEXT
+HELP
+chmod +x "$work/other/orvenka"
+touch "$work/runs/akku.csv" "$work/runs/plot.png" "$work/runs/notes.txt"
+PATH=$work/other:$PATH
+expect "orvenka --" --alarm --converter --display --graphics --help --options --publish --render
+expect "orvenka --graphics s" sixel
+expect "orvenka --graphics=c" cells
+expect "orvenka --converter r" replay:
+expect "orvenka --converter replay:runs/" runs/akku.csv runs/old
+expect "orvenka --converter=replay:runs/a" runs/akku.csv
+expect "orvenka --render runs/" runs/akku.csv runs/old
+expect "orvenka --render runs/akku.csv runs/" runs/plot.png runs/old
+expect "orvenka --render runs/akku.csv runs/plot.png --o" --options
+expect "orvenka --options runs/n" runs/notes.txt
+expect "orvenka --alarm --d" --display
+expect "orvenka --publish "
+PATH=$program_dir:${PATH#"$work/other:"}
+
 if ((failures > 0)); then
   echo "$failures completion checks failed" >&2
   exit 1

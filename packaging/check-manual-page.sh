@@ -59,16 +59,21 @@ check_options() {
   [ -z "$m" ] || report+=$'options of --help missing from SYNOPSIS:\n'"$m"$'\n'
   m=$(missing "$from_page" "$from_help")
   [ -z "$m" ] || report+=$'options the page mentions that --help does not name:\n'"$m"$'\n'
-  # Choices that --help lists (--display terminal|window|headless) are in the option's tag.
-  local option choices choice tag
-  while read -r option choices; do
+  # Choices that --help lists (--display terminal|window|headless, the kinds of
+  # --converter sim|none|serial[:GERÄT]) are in the option's tag.
+  local option value alternative choice tag
+  local -a alternatives
+  while read -r option value; do
+    [[ $value == *'|'* ]] || continue
     tag=$(section OPTIONS <"$page" | tags | sed 's/\\-/-/g' |
       grep -E -- "(^|[^a-z0-9-])${option}([^a-z0-9-]|$)" || true)
-    for choice in ${choices//|/ }; do
+    IFS='|' read -ra alternatives <<<"$value"
+    for alternative in "${alternatives[@]}"; do
+      choice=$(grep -oE '^[a-z0-9]+' <<<"$alternative") || continue
       grep -qE "(^|[^a-z0-9])${choice}([^a-z0-9]|$)" <<<"$tag" ||
         report+="the item of $option lacks the choice $choice"$'\n'
     done
-  done < <(grep -oE -- '--[a-z0-9-]+ [a-z0-9]+(\|[a-z0-9]+)+' <<<"$help")
+  done < <(grep -oE -- '--[a-z0-9]+(-[a-z0-9]+)* [^ ]+' <<<"$help")
   [ -z "$report" ] || fail "$page and $program --help differ:"$'\n'"$report"
 }
 
