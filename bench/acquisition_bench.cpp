@@ -6,12 +6,12 @@
 #include "acquisition/channel_scan.h"
 #include "acquisition/converter_exchange.h"
 #include "bench_system.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/serial_modem_ports.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/fake_modem_io.h"
 
 namespace {

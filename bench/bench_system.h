@@ -1,10 +1,10 @@
 // The system for benchmarks: zero start with its defaults on a headless host (virtual clock).
 #pragma once
 
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace bench_support {
 

@@ -3,13 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_system.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "diagram/diagram_frame.h"
 #include "diagram/trace_plot.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace {
 

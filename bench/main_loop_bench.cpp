@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/common/real_clock.h"
 #include "hosts/headless/headless_host.h"
@@ -20,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "bench_system.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "ui_text/analog_readout.h"
 #include "ui_text/frame_menus.h"
 

@@ -9,10 +9,10 @@
 #include "app/sample_recorder.h"
 #include "bench_system.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "diagram/diagram_frame.h"
 #include "hosts/ports/port_backends.h"
@@ -14,6 +13,7 @@
 #include "hosts/terminal/surface_presenter.h"
 #include "hosts/terminal/text_presenter.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace {
 

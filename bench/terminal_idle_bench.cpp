@@ -15,12 +15,12 @@
 #include <thread>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/ports/simulated_converter.h"
 #include "hosts/terminal/terminal_host.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace {
 

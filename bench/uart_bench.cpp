@@ -5,11 +5,11 @@
 #include "acquisition/channel_scan.h"
 #include "acquisition/converter_exchange.h"
 #include "bench_system.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/serial_modem_ports.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/uart_loopback.h"
 
 namespace {
@@ -40,7 +40,11 @@ void BM_UartLineCall(benchmark::State& state) {
   UartLoopback uart;
   if (!holdPort(state, uart)) return;
   hosts::ModemIo& io = hosts::systemModemIo();
-  const int fd = io.open(testing_support::kUartDevice);
+  int fd = -1;
+  if (io.open(testing_support::kUartDevice, fd) != 0) {
+    state.SkipWithError("/dev/ttyS0 does not open");
+    return;
+  }
   int bits = 0;
   for (auto _ : state) {
     io.lines(fd, hosts::ModemRequest::Get, bits);

@@ -2,7 +2,7 @@
 #include "acquisition/channel_scan.h"
 
 #include "acquisition/converter_exchange.h"
-#include "core/settings.h"
+#include "records/settings.h"
 
 void readChannel(std::uint8_t channel) {
   currentControlWord = channelTable[channel].ControlWord;

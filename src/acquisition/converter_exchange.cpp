@@ -1,8 +1,8 @@
 // The converter exchange: twelve clocked steps on the modem control and status registers.
 #include "acquisition/converter_exchange.h"
 
-#include "core/settings.h"
 #include "platform/ports.h"
+#include "records/settings.h"
 
 platform::BoundedText<12> currentControlWord;
 platform::Real rawValue = 0;

@@ -13,7 +13,9 @@
 #include "app/sample_recorder.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
+#if defined(ORVENKA_HAVE_TERMINAL)
 #include "hosts/terminal/terminal_host.h"
+#endif
 #if defined(ORVENKA_HAVE_SDL2)
 #include "hosts/window/window_host.h"
 #endif
@@ -67,6 +69,7 @@ int runHeadless(const app::CommandLine& cl) {
 }
 
 int runTerminal() {
+#if defined(ORVENKA_HAVE_TERMINAL)
   hosts::TerminalHost host;
   std::string error;
   if (!host.start(error)) {
@@ -74,6 +77,10 @@ int runTerminal() {
     return 2;
   }
   return app::runProgram(host);
+#else
+  return usageError(
+      "--display terminal: ohne ncursesw gebaut (libncurses-dev installieren, neu bauen)");
+#endif
 }
 
 int runWindow() {

@@ -9,10 +9,12 @@
 #include "app/observers.h"
 #include "app/report_error.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "platform/cp437.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/settings.h"
+
+using platform::ClockTime;
 
 namespace app {
 

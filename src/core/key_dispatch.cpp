@@ -2,15 +2,18 @@
 #include "core/key_dispatch.h"
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "diagram/diagram_frame.h"
 #include "files/settings_files.h"
 #include "platform/console.h"
+#include "platform/dos_keys.h"
 #include "platform/graphics.h"
 #include "platform/halt.h"
+#include "records/settings.h"
 #include "ui_text/frame_menus.h"
 #include "ui_text/info_screen.h"
 #include "ui_text/options_form.h"
+
+namespace scan = platform::scan;
 
 void readKey() {
   const char c = readKeyChar();
@@ -29,61 +32,66 @@ void readKey() {
 // so every command works whether its menu is open or not.
 void dispatchKey() {
   if (!extendedKey) {
-    if (keyCode == 27 && submenuOpen) drawFrame();
+    if (keyCode == platform::key::kEsc && submenuOpen) drawFrame();
     return;
   }
   switch (keyCode) {
-    case 32:  // Alt-D: Datei
+    case scan::altLetter('d'):  // Alt-D: Datei
       showFileMenu();
       break;
-    case 25:  // Alt-P: Speichern
-      writeDataFile();
+    case scan::altLetter('p'):  // Alt-P: Speichern
+      saveDataFile();
       break;
-    case 38:  // Alt-L: Laden
+    case scan::altLetter('l'):  // Alt-L: Laden
       showLoadPlaceholder();
       break;
-    case 24:  // Alt-O: Option
-      runOptionsForm();
+    case scan::altLetter('o'):  // Alt-O: Option
+      runOptionsForm(writeOptionsFile);
       break;
-    case 31:  // Alt-S: Start, only between runs
+    case scan::altLetter('s'):  // Alt-S: Start, only between runs
       if (RunState.empty()) showStartMenu();
       break;
-    case 18:  // Alt-E: Neu; a pending START, STOP or WEITER is never replaced
+    case scan::altLetter('e'):  // Alt-E: Neu; a pending START, STOP or WEITER is never replaced
       if (RunState.empty()) {
-        RunState = "START";
+        RunState = kRunStart;
         drawFrame();
         submenuOpen = false;
       }
       break;
-    case 17:  // Alt-W: Weiter, once a run has taken samples
+    case scan::altLetter('w'):  // Alt-W: Weiter, once a run has taken samples
       if (RunState.empty() && sampleNo > 0) {
-        RunState = "WEITER";
+        RunState = kRunWeiter;
         drawFrame();
         submenuOpen = false;
       }
       break;
-    case 20:  // Alt-T: Stop, in any state
-      RunState = "STOP";
+    case scan::altLetter('t'):  // Alt-T: Stop, in any state
+      RunState = kRunStop;
       break;
-    case 30:  // Alt-A: Anzeige
+    case scan::altLetter('a'):  // Alt-A: Anzeige
       showDisplayMenu();
       break;
-    case 49:  // Alt-N: Analog
+    case scan::altLetter('n'):  // Alt-N: Analog
       switchToAnalog();
       break;
-    case 34:  // Alt-G: Diagramm
+    case scan::altLetter('g'):  // Alt-G: Diagramm
       switchToDiagram();
       break;
-    case 23:  // Alt-I: Info
+    case scan::altLetter('i'):  // Alt-I: Info
       showInfoScreen();
       break;
-    case 48:  // Alt-B: Beenden
+    case scan::altLetter('b'):  // Alt-B: Beenden
       endProgram();
-    case 45:  // Alt-X: "Alt-X = ENDE" in the frame's bottom line
+    case scan::altLetter('x'):  // Alt-X: "Alt-X = ENDE" in the frame's bottom line
       endProgram();
     default:  // every other extended key does nothing
       break;
   }
+}
+
+void saveDataFile() {
+  showSaveNotice();
+  writeDataFile();
 }
 
 void switchToAnalog() {

@@ -3,6 +3,8 @@
 
 void readKey();
 void dispatchKey();
+// Alt-P: the frame with "Speichern" over its separator line, then the data file.
+void saveDataFile();
 void switchToAnalog();
 void switchToDiagram();
 [[noreturn]] void endProgram();

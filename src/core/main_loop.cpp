@@ -1,18 +1,21 @@
 // The main loop: one turn reads the clock and a key, and at each new time key acts on RunState.
 #include "core/main_loop.h"
 
-#include "core/clock_text.h"
 #include "core/key_dispatch.h"
-#include "core/settings.h"
 #include "diagram/trace_plot.h"
 #include "platform/console.h"
+#include "platform/dos_keys.h"
 #include "platform/graphics.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/clock_text.h"
+#include "records/settings.h"
 #include "ui_text/analog_readout.h"
 #include "ui_text/frame_menus.h"
+#include "ui_text/graphics_menus.h"
 
-platform::BoundedText<255> RunState;
+using platform::ClockTime;
+
 platform::ClockTime lastSampleTime;
 TimeKey currentKey = 0;
 TimeKey lastKey = 0;
@@ -40,7 +43,7 @@ void startStep() {
   startTime = currentTime;
   startText = "Start: ";
   appendClockText(startText, startTime);
-  RunState = "ON";
+  RunState = kRunOn;
   takeSample();
 }
 
@@ -55,7 +58,7 @@ void onStep() {
   takeSample();
   const bool pastLimit = sampleNo > plotArea.width;
   if (pastLimit && !(settings.continuous == "j")) {
-    RunState = "STOP";
+    RunState = kRunStop;
   } else if (pastLimit) {
     sampleNo = 0;
     passNo = 0;
@@ -64,13 +67,9 @@ void onStep() {
 
 void weiterStep() {
   drawStopItem();
-  setTextColour(10);
-  setTextBackground(13);
-  RunState = "ON";
-  if (settings.displayMode == "D") {
-    setSolidFill(0);
-    fillRect(125, 13, 190, 36);
-  }
+  setFrameColours();
+  RunState = kRunOn;
+  if (settings.displayMode == "D") clearGraphicsStartMenu();
   takeSample();
 }
 
@@ -117,12 +116,14 @@ void turnMainLoop() {
   const bool samplingStep = currentKey != lastKey;
   if (samplingStep) {
     lastSampleTime = getTime();
-    if (RunState == "START") startStep();
-    if (RunState == "STOP") stopStep();
-    if (RunState == "ON") onStep();
-    if (RunState == "WEITER") weiterStep();
+    if (RunState == kRunStart) startStep();
+    if (RunState == kRunStop) stopStep();
+    if (RunState == kRunOn) onStep();
+    if (RunState == kRunWeiter) weiterStep();
   }
-  if (keyCode == 45) {
+  // The code alone counts, extended or not: '-' ends the program here as Alt-X does, whose scan
+  // code it shares (Alt-X itself has ended it in the dispatch already).
+  if (keyCode == platform::scan::kAltXOrMinus) {
     setTextColour(7);
     setTextBackground(0);
     writeChar(13);
@@ -140,7 +141,6 @@ void runMainLoop() {
 }
 
 void resetMainLoopState() {
-  RunState.clear();
   lastSampleTime = ClockTime{};
   currentKey = 0;
   lastKey = 0;

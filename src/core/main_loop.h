@@ -3,11 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/bounded_text.h"
 #include "platform/clock_time.h"
-
-// Run state: empty (idle), "START", "ON", "STOP" or "WEITER".
-extern platform::BoundedText<255> RunState;
+#include "records/run_state.h"
 
 // A clock reading cut to the precision of the X-axis unit, as a plain decimal number.
 using TimeKey = std::uint32_t;

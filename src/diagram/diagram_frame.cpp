@@ -1,11 +1,14 @@
 // Drawing the diagram frame: axes, scale marks and numbers, warn lines, texts and legend.
 #include "diagram/diagram_frame.h"
 
-#include "core/settings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/number_text.h"
+#include "records/settings.h"
+
+using platform::Real;
+using platform::operator""_cp;
 
 std::int16_t pixelsPerVolt = 0;
 

@@ -4,12 +4,15 @@
 #include <algorithm>
 
 #include "acquisition/channel_scan.h"
-#include "core/clock_text.h"
 #include "diagram/diagram_frame.h"
 #include "platform/console.h"
 #include "platform/font8x8.h"
 #include "platform/graphics.h"
 #include "platform/number_text.h"
+#include "records/clock_text.h"
+
+using platform::BoundedText;
+using platform::Real;
 
 std::int16_t lastPlotY[kChannels + 1] = {};
 std::int16_t plotY = 0;

@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
-#include "core/settings.h"
+#include "records/settings.h"
 
 // y of each channel's last plotted point (1 to 8); 0 means no previous point.
 extern std::int16_t lastPlotY[kChannels + 1];
-extern std::int16_t plotY;           // y computed for the channel being plotted
-extern BoundedText<100> statusText;  // the status line under the diagram
+extern std::int16_t plotY;                     // y computed for the channel being plotted
+extern platform::BoundedText<100> statusText;  // the status line under the diagram
 
 // One sample in display mode "D": the next sample number, every channel read and plotted,
 // then the status line.

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
-#include "core/settings.h"
-#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/file_output.h"
 #include "platform/number_text.h"
-#include "ui_text/frame_menus.h"
+#include "records/settings.h"
+
+using platform::BoundedText;
+using platform::Real;
+using platform::operator""_cp;
 
 namespace {
 
@@ -53,11 +55,6 @@ void writeOptionsFile() {
 }
 
 void writeDataFile() {
-  drawFrame();
-  // Over the frame's separator line, in the frame colours.
-  gotoXY(70, 4);
-  writeText("Speichern");
-  submenuOpen = true;
   platform::TextFile file;
   rewriteFile(file, settings.dataFileName);
   writeSettingsLines(file);

@@ -3,6 +3,9 @@
 
 #include "platform/machine.h"
 
+using platform::ClockTime;
+using platform::Real;
+
 namespace {
 
 platform::TextScreen& screen() {

@@ -8,9 +8,6 @@
 #include "platform/clock_time.h"
 #include "platform/number_text.h"
 
-using platform::ClockTime;
-using platform::Real;
-
 // Console: positions are (column, row) from 1 on the 80 x 25 screen.
 void clearScreen();
 void gotoXY(int column, int row);
@@ -19,7 +16,7 @@ void setTextBackground(int colour);
 void writeText(std::string_view text);
 void writeChar(char c);
 void writeInteger(std::int64_t value);
-void writeReal(Real value, int decimals);
+void writeReal(platform::Real value, int decimals);
 void writeLineEnd();
 // Line editor with echo from the cursor: printable keys, Backspace, Enter. The line holds at
 // most 255 characters; afterwards the cursor stands at the start of the next row.
@@ -30,7 +27,7 @@ bool keyPressed();
 char readKeyChar();  // 0 for an extended key; the next call gives its scan code
 
 // Clock.
-ClockTime getTime();
+platform::ClockTime getTime();
 void delayMs(unsigned milliseconds);
 // Returns when a key is waiting or the time of day has reached `until` (its next occurrence).
-void waitForKeyOrTime(const ClockTime& until);
+void waitForKeyOrTime(const platform::ClockTime& until);

@@ -205,5 +205,3 @@ constexpr std::string_view operator""_cp() {
 }
 
 }  // namespace platform
-
-using platform::operator""_cp;

@@ -5,23 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+#include "platform/dos_keys.h"
 
-// DOS scan codes of the extended keys the hosts deliver.
-namespace scan {
-inline constexpr std::uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr std::uint8_t kUp = 72;
-inline constexpr std::uint8_t kLeft = 75;
-inline constexpr std::uint8_t kRight = 77;
-inline constexpr std::uint8_t kDown = 80;
-// Alt plus a letter gives the letter key's scan code.
-constexpr std::uint8_t altLetter(char letter) {
-  constexpr std::uint8_t codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  const char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter + 32) : letter;
-  return (lower >= 'a' && lower <= 'z') ? codes[lower - 'a'] : 0;
-}
-}  // namespace scan
+namespace platform {
 
 class KeyQueue {
  public:

@@ -2,10 +2,14 @@
 #include "ui_text/analog_readout.h"
 
 #include "acquisition/channel_scan.h"
-#include "core/clock_text.h"
-#include "core/settings.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "records/clock_text.h"
+#include "records/settings.h"
+
+using platform::BoundedText;
+using platform::ClockTime;
+using platform::operator""_cp;
 
 namespace {
 

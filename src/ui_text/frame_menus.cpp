@@ -3,18 +3,17 @@
 
 #include <string_view>
 
-#include "core/main_loop.h"
-#include "core/settings.h"
 #include "platform/bounded_text.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "records/run_state.h"
+#include "records/settings.h"
 #include "ui_text/graphics_menus.h"
+
+using platform::operator""_cp;
 
 namespace {
 
-// The frame colours: light green on a background that the console shows as magenta.
-constexpr int kFrameText = 10;
-constexpr int kFrameBackground = 13;
 // Menus: black on light grey, the Alt letter in red.
 constexpr int kMenuBackground = 7;
 constexpr int kMenuText = 0;
@@ -35,10 +34,14 @@ void writeFrameRow(int row, const FrameRow& text) {
   writeText(text);
 }
 
+}  // namespace
+
 void setFrameColours() {
   setTextColour(kFrameText);
   setTextBackground(kFrameBackground);
 }
+
+namespace {
 
 // A menu line whose Alt letter stands in red between two black parts.
 void writeKeyedLine(int column, int row, std::string_view before, char key,
@@ -59,10 +62,6 @@ void writeMenuLine(int column, int row, std::string_view text) {
 }
 
 }  // namespace
-
-bool runStartingOrOn() {
-  return RunState == "START" || RunState == "ON";
-}
 
 void drawStopItem() {
   setTextBackground(kMenuBackground);
@@ -189,6 +188,14 @@ void showStartMenu() {
   writeKeyedLine(17, 4, "│"_cp, 'W', "eiter│"_cp);
   writeMenuLine(17, 5, "└──────┘"_cp);
   setFrameColours();
+  submenuOpen = true;
+}
+
+void showSaveNotice() {
+  drawFrame();
+  // Over the frame's separator line, in the frame colours.
+  gotoXY(70, 4);
+  writeText("Speichern");
   submenuOpen = true;
 }
 

@@ -1,10 +1,9 @@
 // The menu bar and the Start menu on the graphics surface.
 #include "ui_text/graphics_menus.h"
 
-#include "core/main_loop.h"
-#include "core/settings.h"
 #include "platform/graphics.h"
-#include "ui_text/frame_menus.h"
+#include "records/run_state.h"
+#include "records/settings.h"
 
 namespace {
 
@@ -34,16 +33,20 @@ void drawGraphicsMenuBar() {
     setDrawColour(4);
     drawText(0, 3, "                  t      n");
     // The Start menu hangs below the bar; a running measurement has no use for it.
-    setSolidFill(0);
-    fillRect(125, 13, 190, 36);
+    clearGraphicsStartMenu();
   }
+}
+
+void clearGraphicsStartMenu() {
+  setSolidFill(0);
+  fillRect(kStartMenuLeft, kStartMenuTop, kStartMenuRight, kStartMenuBottom);
 }
 
 void showGraphicsStartMenu() {
   setDrawColour(4);
   drawLine(0, 0, 1, 1);
   setSolidFill(15);
-  fillRect(125, 13, 190, 36);
+  fillRect(kStartMenuLeft, kStartMenuTop, kStartMenuRight, kStartMenuBottom);
   setDrawColour(0);
   drawText(0, 15, "                 N u");
   drawText(0, 27, "                  eiter");

@@ -7,6 +7,8 @@
 #include "platform/cp437.h"
 #include "ui_text/frame_menus.h"
 
+using platform::operator""_cp;
+
 namespace {
 
 struct InfoLine {

@@ -8,7 +8,7 @@
 
 #include "acquisition/converter_exchange.h"
 #include "acquisition/recording_ports.h"
-#include "core/settings.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 
 namespace {

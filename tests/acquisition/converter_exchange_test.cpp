@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "acquisition/recording_ports.h"
-#include "core/settings.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "app/observers.h"
-#include "core/settings.h"
+#include "files/settings_files.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 #include "ui_text/options_form.h"
 
@@ -69,7 +70,7 @@ TEST_F(ObserversTest, OptionsObserversAreToldWhenTheFormCloses) {
   ASSERT_TRUE(app::addOptionsObserver(&note, &a));
   setDefaults();
   testing_support::pushKeys("j");
-  runOptionsForm();
+  runOptionsForm(writeOptionsFile);
   EXPECT_EQ(log, "a");
   app::removeOptionsObserver(&a);
   EXPECT_EQ(platform::machine().optionsObserver, nullptr);

@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/file_size_limit.h"
 #include "support/machine_fixture.h"
 #include "support/working_directory.h"
+
+using platform::Real;
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "core/key_dispatch.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "platform/console.h"
 #include "platform/halt.h"
+#include "records/settings.h"
 #include "support/working_directory.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 
 namespace {

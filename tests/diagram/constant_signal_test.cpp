@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "diagram/diagram_frame.h"
 #include "diagram/surface_checks.h"
 #include "diagram/trace_plot.h"
+#include "records/settings.h"
 #include "support/constant_converter.h"
 #include "support/machine_fixture.h"
 

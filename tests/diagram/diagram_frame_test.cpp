@@ -6,12 +6,15 @@
 #include <map>
 #include <vector>
 
-#include "core/settings.h"
 #include "diagram/surface_checks.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
+
+using platform::Real;
+using platform::operator""_cp;
 
 namespace {
 

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "diagram/diagram_frame.h"
 #include "diagram/surface_checks.h"
 #include "platform/graphics.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
+
+using platform::Real;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "support/program_run.h"
@@ -142,3 +143,24 @@ TEST(CommandLine, PlainSerialStartsAndWarnsOfAMissingDevice) {
 }
 
 }  // namespace
+
+TEST(CommandLine, ADisplayLeftOutOfTheBuildSaysSoAndExitsTwo) {
+  struct Case {
+    const char* arguments;
+    const char* says;
+  };
+  std::vector<Case> absent;
+#if !defined(ORVENKA_HAVE_TERMINAL)
+  absent.push_back({"--display terminal", "orvenka: --display terminal: ohne ncursesw gebaut"});
+#endif
+#if !defined(ORVENKA_HAVE_SDL2)
+  absent.push_back({"--display window", "orvenka: --display window: ohne SDL2 gebaut"});
+#endif
+  if (absent.empty()) GTEST_SKIP() << "this build has every display";
+  const testing_support::TempFolder folder("cli-absent");
+  for (const Case& c : absent) {
+    const BinaryRun run = runBinary(folder.path(), c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_TRUE(run.err.starts_with(c.says)) << run.err;
+  }
+}

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#if defined(ORVENKA_HAVE_TERMINAL)
 #include "hosts/terminal/terminal_host.h"
+#endif
 #include "platform/halt.h"
 #include "support/program_run.h"
 
@@ -67,6 +69,16 @@ std::string joined(const std::vector<std::string>& lines) {
   return all;
 }
 
+// The status of an end by signal, as the terminal host gives it (the page names it whether
+// the terminal is built or not).
+int signalStatus(int signalNumber) {
+#if defined(ORVENKA_HAVE_TERMINAL)
+  return hosts::TerminalHost::signalExitStatus(signalNumber);
+#else
+  return 128 + signalNumber;
+#endif
+}
+
 // Every runtime error code a failed file operation, write or terminal write can end with.
 std::set<int> runtimeErrorCodes() {
   std::set<int> codes;
@@ -109,10 +121,10 @@ TEST_F(ManualPageExitStatus, EveryOtherEndIsAnItem) {
   const int ends[] = {
       0,  // the user's end, a script's end, --help, --version
       2,  // a bad option, script line, file or display
-      hosts::TerminalHost::signalExitStatus(SIGHUP),
-      hosts::TerminalHost::signalExitStatus(SIGINT),
-      hosts::TerminalHost::signalExitStatus(SIGQUIT),
-      hosts::TerminalHost::signalExitStatus(SIGTERM),
+      signalStatus(SIGHUP),
+      signalStatus(SIGINT),
+      signalStatus(SIGQUIT),
+      signalStatus(SIGTERM),
   };
   for (int status : ends)
     EXPECT_TRUE(items_.count(status)) << "no item for status " << status;
@@ -123,7 +135,7 @@ TEST_F(ManualPageExitStatus, NoItemNamesAStatusTheProgramNeverUses) {
   for (int status : {0, 2})
     used.insert(status);
   for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-    used.insert(hosts::TerminalHost::signalExitStatus(s));
+    used.insert(signalStatus(s));
   }
   for (int item : items_)
     EXPECT_TRUE(used.count(item)) << "the page names status " << item;

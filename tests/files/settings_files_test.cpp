@@ -1,15 +1,16 @@
 // The options file and the data file: their bytes, and the runtime errors of failed writes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "core/settings.h"
 #include "files/settings_files.h"
 #include "platform/file_output.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/file_size_limit.h"
 #include "support/working_directory.h"
 
@@ -54,17 +55,7 @@ std::string lineOf(const std::string& bytes, int n) {
   return bytes.substr(start, bytes.find("\r\n", start) - start);
 }
 
-// Runs `write` and returns how the program ended; code -1 when it did not end.
-platform::ProgramHalt haltOf(void (*write)()) {
-  try {
-    write();
-  } catch (const platform::ProgramHalt& halt) {
-    return halt;
-  }
-  platform::ProgramHalt none;
-  none.code = -1;
-  return none;
-}
+using testing_support::haltOf;
 
 TEST_F(SettingsFilesTest, DefaultsGiveTheWorkedExample) {
   writeOptionsFile();
@@ -141,39 +132,13 @@ TEST_F(SettingsFilesTest, PortAddressFollowsTheTextWritten) {
   }
 }
 
-TEST_F(SettingsFilesTest, DataFileWriteShowsItsLabelAndOpensTheEscRedraw) {
+// The files only write: the screen and the menu flag are the command's (tests/core).
+TEST_F(SettingsFilesTest, WritingTouchesNoScreen) {
+  const std::uint64_t before = platform::machine().screen.generation();
+  writeOptionsFile();
   writeDataFile();
-  EXPECT_EQ(screenText(70, 4, 9), "Speichern");
-  // In the frame colours: 10 on 13, which the console keeps as 5 (magenta).
-  EXPECT_EQ(platform::machine().screen.cell(70, 4).foreground, 10);
-  EXPECT_EQ(platform::machine().screen.cell(78, 4).background, 5);
-  EXPECT_EQ(screenText(1, 4, 1), "╠");
-  EXPECT_TRUE(submenuOpen);
-}
-
-// A failed create, line or close ends the program with the DOS code and a line naming the
-// code, its meaning and the file.
-TEST_F(SettingsFilesTest, FailuresEndWithTheirDosCode) {
-  struct Case {
-    const char* dataFileName;
-    int code;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"nodir/a.dat", 3, "Laufzeitfehler 3: Pfad nicht gefunden (nodir/a.dat)"},
-      {"Orvenka.dat", 5, "Laufzeitfehler 5: Zugriff verweigert (Orvenka.dat)"},
-      {"/dev/full", 101, "Laufzeitfehler 101: Schreibfehler (Datenträger voll) (/dev/full)"},
-  };
-  std::filesystem::create_directory("Orvenka.dat");  // a directory in the way
-  for (const Case& c : cases) {
-    settings.dataFileName = c.dataFileName;
-    platform::machine().screen.reset();
-    const platform::ProgramHalt halt = haltOf(writeDataFile);
-    EXPECT_EQ(halt.code, c.code) << c.dataFileName;
-    EXPECT_EQ(halt.text(), c.message);
-    // The label was written before the file was created.
-    EXPECT_EQ(screenText(70, 4, 9), "Speichern") << c.dataFileName;
-  }
+  EXPECT_EQ(platform::machine().screen.generation(), before);
+  EXPECT_FALSE(submenuOpen);
 }
 
 TEST_F(SettingsFilesTest, OptionsFileFailureEndsTheProgram) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using platform::operator""_cp;
+
 namespace {
 
 TEST(Cp437, EveryCodeRoundTrips) {

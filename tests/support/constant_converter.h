@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/settings.h"
 #include "platform/ports.h"
+#include "records/settings.h"
 
 namespace testing_support {
 

@@ -74,12 +74,13 @@ class FakeModemIo final : public hosts::ModemIo {
     devices[path].lines = lines;
   }
 
-  int open(const std::string& path) override {
+  int open(const std::string& path, int& fd) override {
     opened.push_back(path);
     auto it = devices.find(path);
-    if (it == devices.end() || !it->second.present) return -ENOENT;
+    if (it == devices.end() || !it->second.present) return ENOENT;
     open_.push_back({&it->second, true});
-    return static_cast<int>(open_.size()) + kFirstFd - 1;
+    fd = static_cast<int>(open_.size()) + kFirstFd - 1;
+    return 0;
   }
   void close(int fd) override {
     if (Open* o = find(fd)) o->device = nullptr;

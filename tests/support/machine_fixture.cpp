@@ -42,6 +42,17 @@ std::string screenText(int column, int row, int length) {
   return out;
 }
 
+platform::ProgramHalt haltOf(void (*operation)()) {
+  try {
+    operation();
+  } catch (const platform::ProgramHalt& halt) {
+    return halt;
+  }
+  platform::ProgramHalt none;
+  none.code = -1;
+  return none;
+}
+
 std::string rowText(int row) {
   return screenText(1, row, platform::TextScreen::kColumns);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "hosts/headless/headless_host.h"
+#include "platform/halt.h"
 #include "platform/machine.h"
 
 namespace testing_support {
@@ -25,6 +26,9 @@ constexpr std::uint32_t at(unsigned h, unsigned m, unsigned s, unsigned cs = 0) 
 // a script error.
 int runScript(std::string_view script, const std::function<void(std::string_view)>& onSnapshot = {},
               hosts::HeadlessHost::Options options = {});
+
+// Runs `operation` and returns how the program ended; code -1 when it did not end.
+platform::ProgramHalt haltOf(void (*operation)());
 
 // Text of one screen row (1 to 25) as UTF-8, 80 characters.
 std::string rowText(int row);

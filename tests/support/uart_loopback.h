@@ -164,7 +164,7 @@ class UartLoopback {
 class CountingModemIo final : public hosts::ModemIo {
  public:
   explicit CountingModemIo(hosts::ModemIo& real = hosts::systemModemIo()) : real_(real) {}
-  int open(const std::string& path) override { return real_.open(path); }
+  int open(const std::string& path, int& fd) override { return real_.open(path, fd); }
   void close(int fd) override { real_.close(fd); }
   int lines(int fd, hosts::ModemRequest request, int& bits) override {
     if (record) calls.push_back({request, request == hosts::ModemRequest::Get ? 0 : bits});

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/settings.h"
 #include "platform/console.h"
+#include "records/settings.h"
 #include "support/constant_converter.h"
 #include "support/machine_fixture.h"
 #include "ui_text/analog_readout.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/settings.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 #include "ui_text/golden_screen.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/key_dispatch.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "platform/console.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 #include "ui_text/frame_menus.h"
 #include "ui_text/golden_screen.h"

@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
 #include "core/system_reset.h"
+#include "files/settings_files.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/form_script.h"
 #include "support/working_directory.h"
 #include "ui_text/options_form.h"
+
+using platform::Real;
 
 namespace {
 
@@ -61,7 +64,7 @@ class OptionsFormTest : public testing_support::WorkingDirectoryTest {
       }
     }
     try {
-      runOptionsForm();
+      runOptionsForm(writeOptionsFile);
       return true;
     } catch (const platform::ProgramHalt& halt) {
       EXPECT_EQ(halt.code, 0) << halt.text();

@@ -38,10 +38,10 @@ bool keyBytesOf(std::string_view name, std::vector<std::uint8_t>& out) {
     bool extended;
   };
   static constexpr Named kNamed[] = {
-      {"esc", 27, false},
-      {"enter", 13, false},
-      {"backspace", 8, false},
-      {"tab", 9, false},
+      {"esc", platform::key::kEsc, false},
+      {"enter", platform::key::kEnter, false},
+      {"backspace", platform::key::kBackspace, false},
+      {"tab", platform::key::kTab, false},
       {"up", platform::scan::kUp, true},
       {"down", platform::scan::kDown, true},
       {"left", platform::scan::kLeft, true},
@@ -119,7 +119,7 @@ bool parseScript(std::string_view text, Script& script, std::string& error) {
     } else if (word == "type" || word == "line") {
       cmd.kind = ScriptCommand::Kind::Keys;
       appendCp437Keys(rest, cmd.keys);
-      if (word == "line") cmd.keys.push_back(13);
+      if (word == "line") cmd.keys.push_back(platform::key::kEnter);
       if (word == "type" && cmd.keys.empty()) return fail("type ohne Text");
     } else if (word == "wait") {
       cmd.kind = ScriptCommand::Kind::Wait;

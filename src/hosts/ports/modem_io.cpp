@@ -13,14 +13,13 @@ namespace {
 
 class SystemModemIo final : public ModemIo {
  public:
-  int open(const std::string& path) override {
+  int open(const std::string& path, int& fd) override {
     // O_NONBLOCK: no wait for carrier (DCD); O_NOCTTY: the port never becomes our controlling
     // terminal. The line settings (baud rate, framing) stay as they are: no data is sent.
-    int fd = -1;
     do {
       fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    return fd < 0 ? -errno : fd;
+    return fd < 0 ? errno : 0;
   }
   void close(int fd) override { ::close(fd); }
   int lines(int fd, ModemRequest request, int& bits) override {

@@ -10,13 +10,14 @@ namespace hosts {
 enum class ModemRequest { Get, Set, Clear };
 
 // Every system call of the serial backend goes through here, so tests can drive the backend
-// without hardware. Line bits are the kernel's TIOCM_* bits.
+// without hardware. Line bits are the kernel's TIOCM_* bits. Every call that can fail returns
+// 0 or the errno of the failure, as the whole serial backend does.
 class ModemIo {
  public:
   virtual ~ModemIo() = default;
   // Opens `path` for reading and writing, without waiting for carrier and without making it
-  // the controlling terminal. Returns the descriptor, or -errno.
-  virtual int open(const std::string& path) = 0;
+  // the controlling terminal. Returns 0 with the descriptor in `fd`, or errno.
+  virtual int open(const std::string& path, int& fd) = 0;
   virtual void close(int fd) = 0;
   // Get: stores the line states in `bits`; Set / Clear: switches the lines in `bits` on / off.
   // Returns 0 or errno.

@@ -72,8 +72,8 @@ SerialModemPorts::Line* SerialModemPorts::lineAt(std::uint16_t address) {
 
 int SerialModemPorts::open(Line& line) {
   if (line.fd >= 0) return 0;
-  const int fd = io_.open(line.path);
-  if (fd < 0) return -fd;
+  int fd = -1;
+  if (const int error = io_.open(line.path, fd); error != 0) return error;
   // The lines start as the system left them (opening a tty usually raises DTR and RTS); the
   // shadow takes them over and keeps its other bits.
   int bits = 0;

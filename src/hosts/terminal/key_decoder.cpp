@@ -10,17 +10,7 @@ namespace {
 
 namespace scan = platform::scan;
 
-// DOS scan codes of the keys beyond those the keyboard buffer names.
-constexpr std::uint8_t kHome = 71;
-constexpr std::uint8_t kPageUp = 73;
-constexpr std::uint8_t kEnd = 79;
-constexpr std::uint8_t kPageDown = 81;
-constexpr std::uint8_t kInsert = 82;
-constexpr std::uint8_t kDelete = 83;
-constexpr std::uint8_t kShiftTab = 15;
-constexpr std::uint8_t kF11 = 133;
-constexpr std::uint8_t kF12 = 134;
-constexpr std::uint8_t kAlt1 = 120;  // Alt-1 to Alt-9 are 120 to 128, Alt-0 129
+namespace key = platform::key;
 
 // Longest escape sequence taken seriously; anything longer is noise.
 constexpr std::size_t kMaxSequence = 32;
@@ -66,9 +56,7 @@ std::uint8_t altScanCode(std::uint8_t c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
     return scan::altLetter(static_cast<char>(c));
   }
-  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(kAlt1 + (c - '1'));
-  if (c == '0') return static_cast<std::uint8_t>(kAlt1 + 9);
-  return 0;
+  return scan::altDigit(static_cast<char>(c));
 }
 
 // The final byte of a cursor key (CSI or SS3 with the same letters).
@@ -83,9 +71,9 @@ std::uint8_t cursorScanCode(std::uint8_t final) {
     case 'D':
       return scan::kLeft;
     case 'H':
-      return kHome;
+      return scan::kHome;
     case 'F':
-      return kEnd;
+      return scan::kEnd;
     default:
       return 0;
   }
@@ -96,18 +84,18 @@ std::uint8_t tildeScanCode(unsigned n) {
   switch (n) {
     case 1:
     case 7:
-      return kHome;
+      return scan::kHome;
     case 2:
-      return kInsert;
+      return scan::kInsert;
     case 3:
-      return kDelete;
+      return scan::kDelete;
     case 4:
     case 8:
-      return kEnd;
+      return scan::kEnd;
     case 5:
-      return kPageUp;
+      return scan::kPageUp;
     case 6:
-      return kPageDown;
+      return scan::kPageDown;
     case 11:
       return scan::kF1;
     case 12:
@@ -129,9 +117,9 @@ std::uint8_t tildeScanCode(unsigned n) {
     case 21:
       return scan::kF1 + 9;
     case 23:
-      return kF11;
+      return scan::kF11;
     case 24:
-      return kF12;
+      return scan::kF12;
     default:
       return 0;
   }
@@ -168,7 +156,7 @@ DecodedKey decodeCsi(std::string_view in, bool final) {
     if (c >= 0x40 && c <= 0x7E) {
       const std::size_t length = i + 1;
       if (c == '~') return extended(tildeScanCode(firstParameter), length);
-      if (c == 'Z') return extended(kShiftTab, length);
+      if (c == 'Z') return extended(scan::kShiftTab, length);
       // xterm's function keys with modifiers: CSI 1 ; m P to S.
       if (c >= 'P' && c <= 'S') {
         return extended(static_cast<std::uint8_t>(scan::kF1 + (c - 'P')), length);
@@ -192,13 +180,13 @@ DecodedKey decodeSs3(std::string_view in, bool final) {
   const auto c = static_cast<std::uint8_t>(in[i]);
   if (c >= 'P' && c <= 'S')
     return extended(static_cast<std::uint8_t>(scan::kF1 + (c - 'P')), i + 1);
-  if (c == 'M') return plain(13, i + 1);  // keypad Enter
+  if (c == 'M') return plain(key::kEnter, i + 1);  // keypad Enter
   if (c < 0x40 || c > 0x7E) return ignored(i);
   return extended(cursorScanCode(c), i + 1);
 }
 
 DecodedKey decodeEscape(std::string_view in, bool final) {
-  if (in.size() == 1) return final ? plain(27, 1) : incomplete();
+  if (in.size() == 1) return final ? plain(key::kEsc, 1) : incomplete();
   const auto next = static_cast<std::uint8_t>(in[1]);
   if (next == '[') return decodeCsi(in, final);
   if (next == 'O') {
@@ -209,7 +197,7 @@ DecodedKey decodeEscape(std::string_view in, bool final) {
   const std::uint8_t alt = altScanCode(next);
   if (alt != 0) return extended(alt, 2);
   // ESC before anything else is a lone Esc; the next byte is decoded on its own.
-  return plain(27, 1);
+  return plain(key::kEsc, 1);
 }
 
 // The length of the UTF-8 character a lead byte starts, 0 when it starts none.
@@ -256,10 +244,10 @@ DecodedKey decodeTerminalKey(std::string_view input, bool final) {
   switch (b) {
     case 0x0D:
     case 0x0A:
-      return plain(13, 1);  // Enter, whether the tty maps CR to LF or not
+      return plain(key::kEnter, 1);  // Enter, whether the tty maps CR to LF or not
     case 0x7F:
     case 0x08:
-      return plain(8, 1);  // Backspace, as DEL or as BS
+      return plain(key::kBackspace, 1);  // Backspace, as DEL or as BS
     case 0x00:
       return ignored(1);  // a 0 would start an extended key in the buffer
     default:

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -63,7 +64,8 @@ struct sigaction gSavedActions[std::size(kCaughtSignals)];
 // Installed before curses starts: curses puts handlers of its own on SIGINT, SIGTERM, SIGTSTP
 // and SIGWINCH where it finds the default action (and leaves them there after it ends), and
 // its SIGTSTP handler would redraw at any moment, even in the middle of a frame.
-void installSignals() {
+// Returns 0, or the errno of the call that failed, with every action put back as it was.
+int installSignals() {
   sigset_t blocked;
   sigemptyset(&blocked);
   struct sigaction action {};
@@ -72,15 +74,29 @@ void installSignals() {
   std::size_t i = 0;
   for (const CaughtSignal& c : kCaughtSignals) {
     action.sa_handler = c.handler;
-    sigaction(c.number, &action, &gSavedActions[i++]);
+    if (sigaction(c.number, &action, &gSavedActions[i]) != 0) {
+      const int error = errno;
+      while (i > 0) {
+        --i;
+        sigaction(kCaughtSignals[i].number, &gSavedActions[i], nullptr);
+      }
+      return error;
+    }
+    ++i;
     sigaddset(&blocked, c.number);
   }
-  sigprocmask(SIG_BLOCK, &blocked, &gSavedMask);
+  if (sigprocmask(SIG_BLOCK, &blocked, &gSavedMask) != 0) {
+    const int error = errno;
+    for (std::size_t k = 0; k < std::size(kCaughtSignals); ++k)
+      sigaction(kCaughtSignals[k].number, &gSavedActions[k], nullptr);
+    return error;
+  }
   gWaitMask = gSavedMask;
   for (const CaughtSignal& c : kCaughtSignals)
     sigdelset(&gWaitMask, c.number);
   // A terminal that went away must give a write error, not kill the process unrestored.
   std::signal(SIGPIPE, SIG_IGN);
+  return 0;
 }
 
 // Takes a signal that waits, blocked, without running its handler.
@@ -116,10 +132,15 @@ void restoreSignals() {
   for (int s = pendingStopSignal(); s != 0; s = pendingStopSignal())
     takePending(s);
   if (isPending(SIGTSTP) && sigismember(&gSavedMask, SIGTSTP) == 0) takePending(SIGTSTP);
+  // Each action and the mask are put back even where another fails: the program is ending,
+  // and what can be restored is.
   std::size_t i = 0;
-  for (const CaughtSignal& c : kCaughtSignals)
-    sigaction(c.number, &gSavedActions[i++], nullptr);
-  sigprocmask(SIG_SETMASK, &gSavedMask, nullptr);
+  for (const CaughtSignal& c : kCaughtSignals) {
+    if (sigaction(c.number, &gSavedActions[i++], nullptr) != 0) {
+      std::perror("orvenka: sigaction");
+    }
+  }
+  if (sigprocmask(SIG_SETMASK, &gSavedMask, nullptr) != 0) std::perror("orvenka: sigprocmask");
 }
 
 // Stops the process as Ctrl-Z stops a program without a handler of its own, so the shell
@@ -130,14 +151,18 @@ void stopAsCtrlZDoes() {
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   struct sigaction ours {};
-  sigaction(SIGTSTP, &byDefault, &ours);
+  // Without the default action the process could not stop: it goes on as if continued.
+  if (sigaction(SIGTSTP, &byDefault, &ours) != 0) return;
   sigset_t tstp;
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
-  raise(SIGTSTP);                            // waits, blocked
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // taken here: the process stops
-  sigprocmask(SIG_BLOCK, &tstp, nullptr);    // continued
-  sigaction(SIGTSTP, &ours, nullptr);
+  raise(SIGTSTP);                                                        // waits, blocked
+  const bool unblocked = sigprocmask(SIG_UNBLOCK, &tstp, nullptr) == 0;  // the process stops
+  if (unblocked && sigprocmask(SIG_BLOCK, &tstp, nullptr) != 0) {        // continued
+    std::perror("orvenka: sigprocmask");
+  }
+  if (sigaction(SIGTSTP, &ours, nullptr) != 0) std::perror("orvenka: sigaction");
+  if (!unblocked) takePending(SIGTSTP);
   // The SIGCONT of the return waits, blocked; the repaint it asks for follows at once.
   takePending(SIGCONT);
 }
@@ -156,7 +181,11 @@ bool TerminalHost::start(std::string& error) {
     return false;
   }
   useUtf8Locale();
-  installSignals();
+  if (const int failed = installSignals(); failed != 0) {
+    error =
+        std::string("die Signale des Terminals lassen sich nicht setzen: ") + std::strerror(failed);
+    return false;
+  }
   out_ = std::make_unique<CursesScreen>(stdout, stdin);
   if (!out_->started()) {
     const char* term = std::getenv("TERM");

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "platform/dos_keys.h"
 #include "platform/key_queue.h"
 
 namespace hosts {
@@ -28,25 +29,25 @@ WindowKey extended(std::uint8_t scanCode) {
 
 WindowKey windowKeyOf(int scancode, int keycode, unsigned modifiers) {
   namespace scan = platform::scan;
+  namespace key = platform::key;
   const bool leftAlt = (modifiers & KMOD_LALT) != 0;
   const bool control = (modifiers & KMOD_CTRL) != 0;
   const bool letter = keycode >= SDLK_a && keycode <= SDLK_z;
   if (letter && leftAlt) return extended(scan::altLetter(static_cast<char>(keycode)));
   if (letter && control) return character(static_cast<std::uint8_t>(keycode - SDLK_a + 1));
-  if (keycode >= SDLK_1 && keycode <= SDLK_9 && leftAlt) {
-    return extended(static_cast<std::uint8_t>(120 + (keycode - SDLK_1)));
+  if (keycode >= SDLK_0 && keycode <= SDLK_9 && leftAlt) {
+    return extended(scan::altDigit(static_cast<char>('0' + (keycode - SDLK_0))));
   }
-  if (keycode == SDLK_0 && leftAlt) return extended(129);
   switch (scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return character(27);
+      return character(key::kEsc);
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      return character(13);
+      return character(key::kEnter);
     case SDL_SCANCODE_BACKSPACE:
-      return character(8);
+      return character(key::kBackspace);
     case SDL_SCANCODE_TAB:
-      return (modifiers & KMOD_SHIFT) ? extended(15) : character(9);
+      return (modifiers & KMOD_SHIFT) ? extended(scan::kShiftTab) : character(key::kTab);
     case SDL_SCANCODE_UP:
       return extended(scan::kUp);
     case SDL_SCANCODE_DOWN:
@@ -56,17 +57,17 @@ WindowKey windowKeyOf(int scancode, int keycode, unsigned modifiers) {
     case SDL_SCANCODE_RIGHT:
       return extended(scan::kRight);
     case SDL_SCANCODE_HOME:
-      return extended(71);
+      return extended(scan::kHome);
     case SDL_SCANCODE_END:
-      return extended(79);
+      return extended(scan::kEnd);
     case SDL_SCANCODE_PAGEUP:
-      return extended(73);
+      return extended(scan::kPageUp);
     case SDL_SCANCODE_PAGEDOWN:
-      return extended(81);
+      return extended(scan::kPageDown);
     case SDL_SCANCODE_INSERT:
-      return extended(82);
+      return extended(scan::kInsert);
     case SDL_SCANCODE_DELETE:
-      return extended(83);
+      return extended(scan::kDelete);
     default:
       break;
   }

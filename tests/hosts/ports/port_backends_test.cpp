@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -24,9 +24,10 @@ bool contains(const std::string& text, const std::string& part) {
 class OneDeviceIo final : public hosts::ModemIo {
  public:
   explicit OneDeviceIo(int openError) : openError_(openError) {}
-  int open(const std::string& path) override {
+  int open(const std::string& path, int& fd) override {
     opened.push_back(path);
-    return openError_ != 0 ? -openError_ : 3;
+    if (openError_ == 0) fd = 3;
+    return openError_;
   }
   void close(int) override {}
   int lines(int, hosts::ModemRequest request, int& bits) override {

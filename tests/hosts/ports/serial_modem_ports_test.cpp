@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "acquisition/converter_exchange.h"
-#include "core/settings.h"
+#include "records/settings.h"
 #include "support/fake_modem_io.h"
 #include "support/machine_fixture.h"
 

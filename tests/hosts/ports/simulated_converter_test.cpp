@@ -8,8 +8,8 @@
 
 #include "acquisition/channel_scan.h"
 #include "acquisition/converter_exchange.h"
-#include "core/settings.h"
 #include "hosts/ports/port_backends.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "acquisition/channel_scan.h"
 #include "acquisition/converter_exchange.h"
-#include "core/settings.h"
 #include "hosts/ports/serial_modem_ports.h"
+#include "records/settings.h"
 #include "support/form_script.h"
 #include "support/machine_fixture.h"
 #include "support/program_run.h"

@@ -9,8 +9,8 @@
 
 #include "app/sample_recorder.h"
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "hosts/ports/simulated_converter.h"
+#include "records/settings.h"
 #include "support/allocation_counter.h"
 #include "support/form_script.h"
 #include "support/working_directory.h"

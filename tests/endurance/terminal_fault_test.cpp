@@ -184,7 +184,15 @@ std::string formKeys(std::string_view unit, std::string_view continuous) {
   return keys + "n\rj";
 }
 
-class TerminalFaultTest : public testing_support::WorkingDirectoryTest {};
+class TerminalFaultTest : public testing_support::WorkingDirectoryTest {
+ protected:
+  void SetUp() override {
+    WorkingDirectoryTest::SetUp();
+#if !defined(ORVENKA_HAVE_TERMINAL)
+    GTEST_SKIP() << "built without the terminal host (ncursesw was not found)";
+#endif
+  }
+};
 
 TEST_F(TerminalFaultTest, SigtermWhileTheFormWaitsEndsWithTheTerminalRestored) {
   struct Case {

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/allocation_counter.h"
 #include "support/form_script.h"
 #include "support/working_directory.h"

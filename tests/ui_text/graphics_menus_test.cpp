@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "diagram/diagram_frame.h"
 #include "diagram/surface_checks.h"
 #include "platform/graphics.h"
+#include "records/settings.h"
 #include "support/machine_fixture.h"
 #include "ui_text/frame_menus.h"
 

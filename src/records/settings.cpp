@@ -1,7 +1,10 @@
 // The global records and their compiled-in defaults.
-#include "core/settings.h"
+#include "records/settings.h"
 
 #include "platform/console.h"
+
+using platform::BoundedText;
+using platform::ClockTime;
 
 Settings settings;
 ChannelTable channelTable;

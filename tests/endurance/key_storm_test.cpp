@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "core/system_reset.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 #include "support/working_directory.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/main_loop.h"
-#include "core/settings.h"
 #include "hosts/ports/serial_modem_ports.h"
+#include "records/settings.h"
 #include "support/fake_modem_io.h"
 #include "support/form_script.h"
 #include "support/machine_fixture.h"
