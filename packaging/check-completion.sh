@@ -80,6 +80,23 @@ expect() {
   fi
 }
 
+# expect_includes LINE WORD...: completing LINE offers at least WORD... (the program may have
+# more kinds than these).
+expect_includes() {
+  local line=$1 word
+  shift
+  split_line "$line"
+  COMPREPLY=()
+  _orvenka
+  for word in "$@"; do
+    if ! printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "$word"; then
+      printf 'completing "%s": %s is not offered (offered: %s)\n' "$line" "$word" \
+        "$(echo "${COMPREPLY[@]}")" >&2
+      failures=$((failures + 1))
+    fi
+  done
+}
+
 # The options, from the program's own --help.
 options=$(orvenka --help | grep -oE -- '--[a-z0-9]+(-[a-z0-9]+)*' | LC_ALL=C sort -u) || exit 1
 # shellcheck disable=SC2086
@@ -100,7 +117,7 @@ for d in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*; do
 done
 serial=()
 for d in "${devices[@]}"; do serial+=("serial:$d"); done
-expect "orvenka --converter " sim none serial "${serial[@]}"
+expect_includes "orvenka --converter " sim none serial "${serial[@]}"
 expect "orvenka --converter n" none
 if [[ -c /dev/ttyS0 ]]; then
   # After "serial:" readline replaces only the device, the part after the colon.

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
       image.indices[y * size + x] = surface.pixel(x, y);
   }
   try {
-    hosts::writeMonitorPng(image, argv[2]);
+    hosts::writeIndexedPng(image, argv[2]);
   } catch (const platform::ProgramHalt& halt) {
     std::fprintf(stderr, "draw_icon: %.*s\n", static_cast<int>(halt.text().size()),
                  halt.text().data());

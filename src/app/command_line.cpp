@@ -9,14 +9,16 @@ namespace app {
 
 const char* usageText() {
   return "Aufruf: orvenka [--display terminal|window|headless]\n"
-         "               [--converter sim|none|serial[:GERÄT]]\n"
+         "               [--converter sim|none|serial[:GERÄT]|replay:DATEI.csv]\n"
          "               [--sim KANAL=SIGNAL[,KANAL=SIGNAL...]] [--script DATEI]\n"
          "               [--clock HH:MM:SS[.cc]] [--snapshot-dir ORDNER] [--record DATEI]\n"
-         "               [--help] [--version]\n";
+         "               [--options DATEI] [--alarm] [--help] [--version]\n"
+         "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n";
 }
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
-  std::string_view headlessOption;  // the first option given that only a headless run uses
+  std::string_view headlessOption;   // the first option given that only a headless run uses
+  std::string_view otherThanRender;  // the first option given that a render does not take
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -64,7 +66,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!takeValue()) return false;
       if (value == "sim" || value == "none" || value == "serial") {
         out.converter = std::string(value);
-      } else if (value.substr(0, 7) == "serial:" && value.size() > 7) {
+      } else if ((value.substr(0, 7) == "serial:" || value.substr(0, 7) == "replay:") &&
+                 value.size() > 7) {
         out.converter = std::string(value);
       } else {
         return bad("unbekannter Wandler");
@@ -94,10 +97,35 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!takeValue()) return false;
       if (value.empty()) return bad("leerer Dateiname");
       out.record = std::string(value);
+    } else if (arg == "--options") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("leerer Dateiname");
+      out.options = std::string(value);
+    } else if (arg == "--alarm") {
+      if (hasValue) return bad("erwartet keinen Wert");
+      out.alarm = true;
+    } else if (arg == "--render") {
+      if (hasValue || i + 2 >= argc) {
+        error = "Option --render braucht zwei Werte: DATEI.csv BILD.png";
+        return false;
+      }
+      out.renderRecording = argv[++i];
+      out.renderPicture = argv[++i];
+      value = out.renderRecording;
+      if (out.renderRecording.empty() || out.renderPicture.empty()) return bad("leerer Dateiname");
     } else {
       error = "unbekannte Option " + std::string(argv[i]);
       return false;
     }
+    if (arg != "--render" && arg != "--options" && otherThanRender.empty()) otherThanRender = arg;
+  }
+  if (out.converter.substr(0, 7) == "replay:" && !out.sim.empty()) {
+    error = "Option --sim gilt nicht mit --converter replay: (die Aufzeichnung gibt die Werte)";
+    return false;
+  }
+  if (!out.renderRecording.empty() && !otherThanRender.empty()) {
+    error = "Option " + std::string(otherThanRender) + " gilt nicht mit --render";
+    return false;
   }
   if (!out.display && !out.script.empty()) out.display = Display::Headless;
   if (!headlessOption.empty() && out.display != Display::Headless) {

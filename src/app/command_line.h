@@ -13,19 +13,25 @@ struct CommandLine {
   // --display; --script alone means headless. Without either the program takes the terminal
   // when standard input and output are one.
   std::optional<Display> display;
-  std::string converter = "sim";                  // "sim", "none", "serial" or "serial:DEVICE"
+  // "sim", "none", "serial", "serial:DEVICE" or "replay:FILE"
+  std::string converter = "sim";
   std::string sim;                                // the --sim signals as given
   std::string script;                             // headless script file
   std::uint32_t clockHundredths = 12u * 360000u;  // --clock
   std::string snapshotDir = ".";
-  std::string record;  // --record FILE
+  std::string record;   // --record FILE
+  std::string options;  // --options FILE: the start settings from an options file
+  bool alarm = false;   // --alarm: warn when a reading leaves the warn levels
+  // --render FILE.csv OUT.png: the recording's diagram as a picture, no display
+  std::string renderRecording;
+  std::string renderPicture;
   bool help = false;
   bool version = false;
 };
 
 // Parses argv. Returns false with `error` naming the bad option (the caller prints it with
 // the usage and exits with status 2); --script, --clock and --snapshot-dir belong to the
-// headless display and are bad options with any other.
+// headless display and are bad options with any other; --render takes only --options.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 
 // The usage text (for --help and after an error).

@@ -7,12 +7,20 @@
 #include <sstream>
 #include <string>
 
+#include <filesystem>
+
+#include "app/alarm.h"
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/recording_reader.h"
+#include "app/recording_sidecar.h"
+#include "app/render.h"
 #include "app/report_error.h"
 #include "app/sample_recorder.h"
+#include "app/start_settings.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
+#include "hosts/ports/replay_converter.h"
 #if defined(ORVENKA_HAVE_TERMINAL)
 #include "hosts/terminal/terminal_host.h"
 #endif
@@ -32,8 +40,26 @@ int usageError(const std::string& error) {
 // Builds the converter of --converter and --sim and installs it for every display. A malformed
 // signal or a named device that does not open is a bad option: message, usage, exit status 2,
 // before any screen is touched. A standard device that does not open is only a warning there.
-bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBackend>& ports) {
+bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBackend>& ports,
+                  app::StartSettings& start) {
   std::string error;
+  if (cl.converter.substr(0, 7) == "replay:") {
+    // The recording's settings beside it, unless --options gives others.
+    const std::string path = cl.converter.substr(7);
+    app::Recording recording;
+    if (!app::readRecordingFile(path, recording, error)) {
+      app::reportError("--converter: " + error);
+      return false;
+    }
+    const std::string beside = app::besideRecording(path, ".opt");
+    if (cl.options.empty() && std::filesystem::exists(beside) && !start.load(beside, error)) {
+      app::reportError("--converter: " + error);
+      return false;
+    }
+    ports = std::make_unique<hosts::ReplayConverterPorts>(std::move(recording.conversions));
+    platform::machine().ports = ports.get();
+    return true;
+  }
   std::string warning;
   ports = hosts::makePortBackend(cl.converter, cl.sim, error, &warning);
   if (!ports) {
@@ -45,7 +71,7 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
   return true;
 }
 
-int runHeadless(const app::CommandLine& cl) {
+int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
   std::string text;
   if (!cl.script.empty()) {
     std::ifstream in(cl.script, std::ios::binary);
@@ -65,7 +91,10 @@ int runHeadless(const app::CommandLine& cl) {
   options.snapshotDir = cl.snapshotDir;
   hosts::HeadlessHost host(options, std::move(script));
   host.start();
-  return app::runProgram(host);
+  const int status = app::runProgram(host);
+  // Headless, the alarms are only counted: the count is the run's last word.
+  if (cl.alarm) app::reportError("Alarme: " + std::to_string(alarms.raised()));
+  return status;
 }
 
 int runTerminal() {
@@ -112,17 +141,48 @@ int main(int argc, char** argv) {
     std::printf("orvenka %s (Orvenka V1.003)\n", ORVENKA_VERSION);
     return 0;
   }
+  if (!cl.renderRecording.empty())
+    return app::renderRecording(cl.renderRecording, cl.renderPicture, cl.options);
   if (!cl.display && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
+  // Start settings first: the settings beside the recording are written after them.
+  app::StartSettings start;
+  if (!cl.options.empty()) {
+    std::string error;
+    if (!start.load(cl.options, error)) {
+      app::reportError("--options: " + error);
+      return 2;
+    }
+  }
   std::unique_ptr<platform::PortBackend> ports;
-  if (!installPorts(cl, ports)) return 2;
+  if (!installPorts(cl, ports, start)) return 2;
+  start.install();
   // Opened before any screen is touched; closed when main returns.
   app::SampleRecorder recorder;
-  if (!cl.record.empty() && !app::startRecording(recorder, cl.record)) return 2;
+  app::SettingsSidecar sidecar;
+  if (!cl.record.empty()) {
+    std::string error;
+    if (!sidecar.start(cl.record, error)) {
+      app::reportError("--record: " + error);
+      return 2;
+    }
+    if (!app::startRecording(recorder, cl.record)) return 2;
+  }
+  // The alarm watches after the recorder, so its line follows the sample's.
+  app::AlarmDetector alarms;
+  if (cl.alarm) {
+    std::string error;
+    if (!cl.record.empty() &&
+        !alarms.openList(app::besideRecording(cl.record, ".alarms.csv"), error)) {
+      app::reportError("--alarm: " + error);
+      return 2;
+    }
+    app::installAlarmDetector(&alarms);
+  }
   switch (cl.display.value_or(app::Display::Terminal)) {
     case app::Display::Headless:
-      return runHeadless(cl);
+      return runHeadless(cl, alarms);
     case app::Display::Terminal:
       return runTerminal();
     case app::Display::Window:

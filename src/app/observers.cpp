@@ -41,40 +41,50 @@ struct ObserverList {
   }
 };
 
+using Slot = void (*platform::Machine::*)();
+
+// One list behind one of the machine's observer slots: the first observer added installs the
+// list's tell function there, the last one removed takes it out.
+template <ObserverList& list, Slot slot>
+struct SlotList {
+  static void tell() { list.tell(); }
+  static bool add(ObserverFunction function, void* context) {
+    if (!list.add(function, context)) return false;
+    platform::machine().*slot = &tell;
+    return true;
+  }
+  static void remove(void* context) {
+    list.remove(context);
+    if (list.count == 0 && platform::machine().*slot == &tell) platform::machine().*slot = nullptr;
+  }
+};
+
 ObserverList sampleObservers;
 ObserverList optionsObservers;
-
-void tellSampleObservers() {
-  sampleObservers.tell();
-}
-void tellOptionsObservers() {
-  optionsObservers.tell();
-}
+ObserverList startObservers;
+using Samples = SlotList<sampleObservers, &platform::Machine::sampleObserver>;
+using Options = SlotList<optionsObservers, &platform::Machine::optionsObserver>;
+using Starts = SlotList<startObservers, &platform::Machine::startObserver>;
 
 }  // namespace
 
 bool addSampleObserver(ObserverFunction function, void* context) {
-  if (!sampleObservers.add(function, context)) return false;
-  platform::machine().sampleObserver = &tellSampleObservers;
-  return true;
+  return Samples::add(function, context);
 }
-
 void removeSampleObserver(void* context) {
-  sampleObservers.remove(context);
-  if (sampleObservers.count == 0 && platform::machine().sampleObserver == &tellSampleObservers)
-    platform::machine().sampleObserver = nullptr;
+  Samples::remove(context);
 }
-
 bool addOptionsObserver(ObserverFunction function, void* context) {
-  if (!optionsObservers.add(function, context)) return false;
-  platform::machine().optionsObserver = &tellOptionsObservers;
-  return true;
+  return Options::add(function, context);
 }
-
 void removeOptionsObserver(void* context) {
-  optionsObservers.remove(context);
-  if (optionsObservers.count == 0 && platform::machine().optionsObserver == &tellOptionsObservers)
-    platform::machine().optionsObserver = nullptr;
+  Options::remove(context);
+}
+bool addStartObserver(ObserverFunction function, void* context) {
+  return Starts::add(function, context);
+}
+void removeStartObserver(void* context) {
+  Starts::remove(context);
 }
 
 }  // namespace app

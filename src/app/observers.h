@@ -17,4 +17,8 @@ void removeSampleObserver(void* context);
 bool addOptionsObserver(ObserverFunction function, void* context);
 void removeOptionsObserver(void* context);
 
+// The same for the start, once the system has set its defaults (before its first screen).
+bool addStartObserver(ObserverFunction function, void* context);
+void removeStartObserver(void* context);
+
 }  // namespace app

@@ -47,49 +47,12 @@ char* putChar(char* out, char* end, char c) {
 
 }  // namespace
 
-SampleRecorder::SampleRecorder(std::unique_ptr<RecordFile> file) : file_(std::move(file)) {}
-
-SampleRecorder::~SampleRecorder() {
-  if (installed == this) installSampleRecorder(nullptr);
-  std::string error;
-  if (!close(error)) reportError(error);
-}
-
-bool SampleRecorder::open(const std::string& path, std::string& error) {
-  std::string ignored;
-  close(ignored);
-  // Runtime errors name the file in the system's code page, as they do for its own files.
-  subject_.clear();
-  platform::utf8ToCp437(
-      path, [&](char code) { subject_.append(code); }, platform::MissingInCp437::Question);
-  const RecordFile::Opened opened = file_->open(path);
-  const auto fail = [&](int errnoValue) {
-    error = "Aufzeichnung in " + path + " nicht möglich: " +
-            std::string(platform::dosErrorMeaning(platform::dosErrorFromErrno(errnoValue))) + " (" +
-            std::strerror(errnoValue) + ")";
-    file_->close();
-    return false;
-  };
-  if (opened.error != 0) return fail(opened.error);
-  // A line cut off by a crash gets its end, so the first new line stands on a line of its own.
-  const std::string_view start = opened.empty ? kRecordHeader : opened.endsInLine ? "" : "\n";
-  if (!start.empty()) {
-    const int result = file_->append(start);
-    if (result != 0) return fail(result);
-  }
-  open_ = true;
-  return true;
-}
-
-void SampleRecorder::recordSample() {
-  if (!open_ || RunState.empty()) return;
+char* putSampleTime(char* out, char* end) {
   platform::Host* host = platform::machine().host;
   // The time of the sample is the one the screens show with it; both displays read the clock
   // into currentTime after the scan.
   const ClockTime& t = currentTime;
   const platform::CalendarDate date = host ? host->dateOf(t) : platform::CalendarDate{};
-  char* out = line_.data();
-  char* const end = line_.data() + line_.size();
   out = putNumber(out, end, date.year, 4);
   out = putChar(out, end, '-');
   out = putNumber(out, end, date.month, 2);
@@ -102,7 +65,26 @@ void SampleRecorder::recordSample() {
   out = putChar(out, end, ':');
   out = putNumber(out, end, t.second, 2);
   out = putChar(out, end, '.');
-  out = putNumber(out, end, t.hundredths, 2);
+  return putNumber(out, end, t.hundredths, 2);
+}
+
+SampleRecorder::SampleRecorder(std::unique_ptr<RecordFile> file) : log_(std::move(file)) {}
+
+SampleRecorder::~SampleRecorder() {
+  if (installed == this) installSampleRecorder(nullptr);
+  std::string error;
+  if (!close(error)) reportError(error);
+}
+
+bool SampleRecorder::open(const std::string& path, std::string& error) {
+  return log_.open(path, kRecordHeader, "Aufzeichnung", error);
+}
+
+void SampleRecorder::recordSample() {
+  if (!log_.isOpen() || RunState.empty()) return;
+  char* out = line_.data();
+  char* const end = line_.data() + line_.size();
+  out = putSampleTime(out, end);
   out = putChar(out, end, ',');
   out = putNumber(out, end, passNo);
   out = putChar(out, end, ',');
@@ -120,25 +102,11 @@ void SampleRecorder::recordSample() {
     if (ec == std::errc{}) out = last;
   }
   out = putChar(out, end, '\n');
-  append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
-}
-
-void SampleRecorder::append(std::string_view bytes) {
-  const int result = file_->append(bytes);
-  if (result == 0) return;
-  // As the system's own files: a write that the device does not take whole is a full disk.
-  open_ = false;
-  file_->close();
-  runtimeError(platform::dosWriteErrorFromErrno(result), subject_.view());
+  log_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
 }
 
 bool SampleRecorder::close(std::string& error) {
-  if (!open_) return true;
-  open_ = false;
-  const int result = file_->close();
-  if (result == 0) return true;
-  error = "Aufzeichnung: Schließen fehlgeschlagen: " + std::string(std::strerror(result));
-  return false;
+  return log_.close(error);
 }
 
 void installSampleRecorder(SampleRecorder* recorder) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/line_log.h"
 #include "app/record_file.h"
-#include "platform/bounded_text.h"
 
 namespace app {
 
@@ -43,17 +43,18 @@ class SampleRecorder {
   // Closes the file. Returns false with `error` when the device reports a failure.
   bool close(std::string& error);
 
-  bool isOpen() const { return open_; }
+  bool isOpen() const { return log_.isOpen(); }
 
  private:
-  // Writes `bytes` in one piece or ends the program with the file's runtime error.
-  void append(std::string_view bytes);
-
-  std::unique_ptr<RecordFile> file_;
-  bool open_ = false;
-  platform::BoundedText<255> subject_;            // the file's name in CP437, for runtime errors
+  LineLog log_;
   std::array<char, kRecordLineCapacity> line_{};  // the line being formed, reused per sample
 };
+
+// The longest sample time: "YYYY-MM-DDTHH:MM:SS.cc".
+inline constexpr std::size_t kSampleTimeCapacity = 22;
+// Writes the date and time of day of the sample the system has just taken, as the recording
+// has it (ISO 8601 with hundredths, the host's local date), from `out` on; returns the end.
+char* putSampleTime(char* out, char* end);
 
 // Makes `recorder` one of the sample observers (in place of the one before); nullptr removes it.
 void installSampleRecorder(SampleRecorder* recorder);

@@ -97,6 +97,7 @@ void takeSample() {
 void startMainLoop() {
   clearScreen();
   setDefaults();
+  platform::reportDefaultsSet();
   drawMenuBar();
   drawFrame();
 }

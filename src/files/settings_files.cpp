@@ -48,8 +48,12 @@ void writeSettingsLines(platform::TextFile& file) {
 }  // namespace
 
 void writeOptionsFile() {
+  writeOptionsFileTo(settings.optionsFileName);
+}
+
+void writeOptionsFileTo(std::string_view name) {
   platform::TextFile file;
-  rewriteFile(file, settings.optionsFileName);
+  rewriteFile(file, name);
   writeSettingsLines(file);
   closeFile(file);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/clock_time.h"
 
@@ -34,6 +35,11 @@ class Host {
   // Whether the graphics surface can open on this host. The monitor follows the surface's
   // state at every frame (platform::monitorShowsSurface).
   virtual bool graphicsAvailable() = 0;
+
+  // An alarm of a feature outside the system (the warn alarm): the host makes it heard or
+  // seen beside the screens, never in them (the terminal's bell and title, the window's tone
+  // and title). `text` is UTF-8. Hosts without a way to show it ignore it.
+  virtual void alert(std::string_view text) { (void)text; }
 
   // Last words before the process ends: restore the terminal, close the window. Called once
   // by the program's exit path, before its message (if any) goes to standard error.

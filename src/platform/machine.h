@@ -23,6 +23,9 @@ struct Machine {
   // Told each time the options form closes (the settings may have changed), for the same
   // features.
   void (*optionsObserver)() = nullptr;
+  // Told once at start, when the system has set its defaults and before it draws its first
+  // screen, for features that give the settings other start values (an options file).
+  void (*startObserver)() = nullptr;
   PortBackend* ports = nullptr;  // none: an empty bus
 };
 
@@ -41,6 +44,11 @@ inline void reportSample() {
 // Tells the options observer, if any, that the options form has closed.
 inline void reportOptionsClosed() {
   if (machine().optionsObserver) machine().optionsObserver();
+}
+
+// Tells the start observer, if any, that the defaults are set.
+inline void reportDefaultsSet() {
+  if (machine().startObserver) machine().startObserver();
 }
 
 // Zero start of the machine's video memory and keyboard; host and ports stay installed.

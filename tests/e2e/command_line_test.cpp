@@ -74,6 +74,13 @@ TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
       {"--display window --clock 10:00:00", "--clock"},
       {"--display terminal --snapshot-dir bilder", "--snapshot-dir"},
       {"--clock 10:00:00", "--clock"},
+      {"--options", "--options"},
+      {"--alarm=ja", "--alarm"},
+      {"--converter replay:", "--converter"},
+      {"--render eins.csv", "--render"},
+      {"--display headless --render a.csv b.png", "--display"},
+      {"--render a.csv b.png --alarm", "--alarm"},
+      {"--display headless --converter replay:a.csv --sim 1=const:1", "--sim"},
   };
   const testing_support::TempFolder folder("cli-bad");
   std::ofstream(folder.path() / "s.script") << "snapshot a\nquit\n";
@@ -89,6 +96,28 @@ TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
     EXPECT_EQ(run.out, "") << c.arguments;
     EXPECT_FALSE(fs::exists(folder.path() / "a.txt")) << c.arguments;
   }
+}
+
+TEST(CommandLine, OptionsFileGivesTheStartSettingsOrOneLineAndStatus2) {
+  const testing_support::TempFolder folder("cli-options");
+  std::ofstream(folder.path() / "s.script") << "key alt-e\nwait 1m\nsnapshot a\nquit\n";
+  std::string lines = "Optionen Orvenka V1.003\r\nakku.dat\r\n 1.0000000000E+00\r\n$2F8\r\n3\r\n";
+  lines += "mV\r\n2\r\nh\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n";
+  std::ofstream(folder.path() / "good.opt", std::ios::binary)
+      << lines << " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nZelle\r\n";
+  std::ofstream(folder.path() / "bad.opt", std::ios::binary) << lines << " 1.0000000000E+00\r\n";
+  const BinaryRun good =
+      runBinary(folder.path(), "--script s.script --options good.opt --sim 3=const:1.25");
+  EXPECT_EQ(good.status, 0) << good.err;
+  const std::string screen = testing_support::readFile(folder.path() / "a.txt");
+  EXPECT_TRUE(contains(screen, "Kanal3: 1.25 mV")) << screen;
+  EXPECT_TRUE(contains(screen, "Zelle")) << screen;
+  fs::remove(folder.path() / "a.txt");
+  const BinaryRun bad = runBinary(folder.path(), "--script s.script --options bad.opt");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "orvenka: --options: Optionsdatei bad.opt, Zeile 13: Warnwert maximum Y-Achse fehlt\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "a.txt"));
 }
 
 TEST(CommandLine, ScriptAloneRunsHeadless) {

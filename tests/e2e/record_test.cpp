@@ -17,14 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::istringstream in(bytes);
-  std::string line;
-  while (std::getline(in, line))
-    lines.push_back(line);
-  return lines;
-}
+using testing_support::linesOf;
 
 // Splits a CSV line of this file (no quoted fields).
 std::vector<std::string> fieldsOf(const std::string& line) {

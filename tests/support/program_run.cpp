@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <png.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,6 +20,15 @@ std::string readFile(const fs::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+std::vector<std::string> linesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::istringstream in(bytes);
+  std::string line;
+  while (std::getline(in, line))
+    lines.push_back(line);
+  return lines;
 }
 
 TempFolder::TempFolder(std::string_view tag)
@@ -33,9 +45,44 @@ TempFolder::~TempFolder() {
 
 ProgramResult runProgram(const fs::path& folder, const std::string& script,
                          const std::string& arguments, const std::string& shellPrefix) {
+  return runCommand(folder, "--display headless --script '" + script + "' " + arguments,
+                    shellPrefix);
+}
+
+Picture readIndexedPng(const fs::path& path) {
+  Picture picture;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return picture;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return Picture{};
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(png, info) != 8) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return Picture{};
+  }
+  picture.width = static_cast<int>(png_get_image_width(png, info));
+  picture.height = static_cast<int>(png_get_image_height(png, info));
+  picture.indices.resize(static_cast<std::size_t>(picture.width * picture.height));
+  for (int y = 0; y < picture.height; ++y)
+    png_read_row(png, picture.indices.data() + static_cast<std::size_t>(y * picture.width),
+                 nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return picture;
+}
+
+ProgramResult runCommand(const fs::path& folder, const std::string& arguments,
+                         const std::string& shellPrefix) {
   const std::string command = "cd '" + folder.string() + "' && " + shellPrefix + "'" +
-                              ORVENKA_BINARY + "' --display headless --script '" + script + "' " +
-                              arguments + " >stdout.log 2>stderr.log";
+                              ORVENKA_BINARY + "' " + arguments + " >stdout.log 2>stderr.log";
   const int raw = std::system(command.c_str());
   ProgramResult result;
   result.exited = WIFEXITED(raw);

@@ -7,52 +7,25 @@
 namespace hosts {
 
 HeadlessHost::HeadlessHost(Options options, Script script)
-    : options_(std::move(options)), script_(std::move(script)) {}
-
-namespace {
-
-void pushKeys(const ScriptCommand& cmd) {
-  platform::KeyQueue& keys = platform::machine().keys;
-  for (std::size_t i = 0; i < cmd.keys.size(); ++i) {
-    if (cmd.keys[i] == 0 && i + 1 < cmd.keys.size()) {
-      keys.pushExtended(cmd.keys[++i]);
-    } else {
-      keys.pushChar(cmd.keys[i]);
-    }
-  }
+    : options_(std::move(options)), script_(std::move(script)) {
+  clock_.startHundredths = options_.startHundredths;
+  clock_.startDate = options_.startDate;
 }
-
-}  // namespace
 
 void HeadlessHost::start() {
   // Keys at the top of the script are already in the buffer when the program starts.
   while (next_ < script_.commands.size() &&
          script_.commands[next_].kind == ScriptCommand::Kind::Keys) {
-    pushKeys(script_.commands[next_++]);
+    queueKeyBytes(script_.commands[next_++].keys);
   }
-}
-
-std::uint64_t HeadlessHost::virtualHundredths() const {
-  return options_.startHundredths + static_cast<std::uint64_t>(nowMs_ / 10);
-}
-
-platform::ClockTime HeadlessHost::timeOfDay() {
-  return platform::clockTimeOf(
-      static_cast<std::uint32_t>(virtualHundredths() % platform::kHundredthsPerDay));
-}
-
-platform::CalendarDate HeadlessHost::dateOf(const platform::ClockTime& t) {
-  int day = static_cast<int>(virtualHundredths() / platform::kHundredthsPerDay);
-  if (day > 0 && platform::readingFromYesterday(t, timeOfDay())) --day;
-  return platform::addDays(options_.startDate, day);
 }
 
 std::int64_t HeadlessHost::msWhenReached(std::uint32_t targetOfDay) {
   const std::uint32_t ahead =
       platform::hundredthsUntil(timeOfDay(), platform::clockTimeOf(targetOfDay), 0);
-  if (ahead == 0) return nowMs_;  // the clock shows that time now
+  if (ahead == 0) return clock_.nowMs;  // the clock shows that time now
   // The start of that hundredth on the virtual millisecond clock.
-  return (nowMs_ / 10 + ahead) * 10;
+  return (clock_.nowMs / 10 + ahead) * 10;
 }
 
 void HeadlessHost::runScript() {
@@ -62,11 +35,11 @@ void HeadlessHost::runScript() {
     const ScriptCommand& cmd = script_.commands[next_++];
     switch (cmd.kind) {
       case ScriptCommand::Kind::Keys:
-        pushKeys(cmd);
+        queueKeyBytes(cmd.keys);
         break;
       case ScriptCommand::Kind::Wait:
         waiting_ = true;
-        deadlineMs_ = nowMs_ + cmd.durationMs;
+        deadlineMs_ = clock_.nowMs + cmd.durationMs;
         break;
       case ScriptCommand::Kind::Until:
         waiting_ = true;
@@ -93,11 +66,11 @@ void HeadlessHost::waitForKeyOrTime(const platform::ClockTime& until) {
     if (waiting_) {
       const std::int64_t untilMs = msWhenReached(platform::hundredthsOfDay(until));
       if (untilMs <= deadlineMs_) {
-        nowMs_ = untilMs;
+        clock_.nowMs = untilMs;
         if (untilMs == deadlineMs_) waiting_ = false;
         return;
       }
-      nowMs_ = deadlineMs_;
+      clock_.nowMs = deadlineMs_;
       waiting_ = false;
     }
     runScript();
@@ -108,7 +81,7 @@ void HeadlessHost::waitForKey() {
   platform::KeyQueue& keys = platform::machine().keys;
   while (keys.empty()) {
     if (waiting_) {
-      nowMs_ = deadlineMs_;
+      clock_.nowMs = deadlineMs_;
       waiting_ = false;
     }
     runScript();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "hosts/headless/script.h"
+#include "hosts/headless/virtual_clock.h"
 #include "platform/host.h"
 
 namespace platform {
@@ -37,21 +38,22 @@ class HeadlessHost final : public platform::Host {
     snapshotHandler_ = std::move(handler);
   }
 
-  platform::ClockTime timeOfDay() override;
-  std::int64_t elapsedMs() override { return nowMs_; }
-  platform::CalendarDate dateOf(const platform::ClockTime& t) override;
+  platform::ClockTime timeOfDay() override { return clock_.timeOfDay(); }
+  std::int64_t elapsedMs() override { return clock_.nowMs; }
+  platform::CalendarDate dateOf(const platform::ClockTime& t) override { return clock_.dateOf(t); }
   void delayMs(unsigned) override {}  // the virtual clock moves only in wait and until
   void pollInput() override {}
   void waitForKeyOrTime(const platform::ClockTime& until) override;
   void waitForKey() override;
   bool graphicsAvailable() override { return options_.graphicsAvailable; }
+  // Headless, an alarm is only counted.
+  void alert(std::string_view) override { ++alerts_; }
+  std::size_t alertCount() const { return alerts_; }
 
  private:
   // Runs commands until the program has to go on: returns when keys are queued or time may
   // move (a wait is pending). Ends the program at quit and at the end of the script.
   void runScript();
-  // Hundredths of the virtual clock since midnight of its first day.
-  std::uint64_t virtualHundredths() const;
   // The virtual millisecond at which the time of day next shows `targetOfDay` (hundredths
   // since midnight): now when it shows it already, else the start of that hundredth, the next
   // day when it is earlier.
@@ -63,16 +65,19 @@ class HeadlessHost final : public platform::Host {
   std::size_t next_ = 0;         // next command to run
   bool waiting_ = false;         // a wait or until is in progress
   std::int64_t deadlineMs_ = 0;  // when it ends
-  std::int64_t nowMs_ = 0;       // virtual milliseconds since start
+  VirtualClock clock_;
   std::function<void(std::string_view)> snapshotHandler_;
+  std::size_t alerts_ = 0;
 };
 
 // Writes NAME.txt, NAME.attr and NAME.png of the machine's screens into `dir`; a failure
 // ends the program with the runtime error of the file.
 void writeSnapshotFiles(const std::string& dir, const std::string& name);
+// Writes only the PNG of a snapshot (what the monitor shows) to `path`; failures as above.
+void writeMonitorPng(const std::string& path);
 
 // Writes `image` as an indexed PNG with the 16 VGA colours to `path`; a failure ends the
 // program with the runtime error of the file.
-void writeMonitorPng(const platform::MonitorImage& image, const std::string& path);
+void writeIndexedPng(const platform::MonitorImage& image, const std::string& path);
 
 }  // namespace hosts

@@ -78,7 +78,7 @@ void writeAttributes(const platform::TextScreen& screen, const std::string& path
 
 }  // namespace
 
-void writeMonitorPng(const platform::MonitorImage& image, const std::string& path) {
+void writeIndexedPng(const platform::MonitorImage& image, const std::string& path) {
   File file;
   openFile(file, path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -118,9 +118,13 @@ void writeSnapshotFiles(const std::string& dir, const std::string& name) {
   const std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
   writeText(m.screen, base + ".txt");
   writeAttributes(m.screen, base + ".attr");
+  writeMonitorPng(base + ".png");
+}
+
+void writeMonitorPng(const std::string& path) {
   static platform::MonitorImage image;
-  platform::renderMonitor(m, image);
-  writeMonitorPng(image, base + ".png");
+  platform::renderMonitor(platform::machine(), image);
+  writeIndexedPng(image, path);
 }
 
 }  // namespace hosts

@@ -34,32 +34,39 @@ std::uint16_t SimulatedConverterPorts::conversion(int k, std::int64_t ms) const 
   return static_cast<std::uint16_t>(quarters);
 }
 
-SimulatedConverterPorts::Uart* SimulatedConverterPorts::uartAt(std::uint16_t address) {
-  const int index = standardPortIndex(address);
-  return index < 0 ? nullptr : &uarts_[static_cast<std::size_t>(index)];
+std::uint16_t SimulatedConverterPorts::startConversion(int k) {
+  return conversion(k, hostClockMs());
 }
 
-std::uint8_t SimulatedConverterPorts::readPort(std::uint16_t address) {
+ConverterLinePorts::Uart* ConverterLinePorts::uartAt(std::uint16_t address) {
+  const int index = standardPortIndex(address);
+  if (index < 0) return atEveryBase() ? &uarts_[0] : nullptr;
+  return &uarts_[static_cast<std::size_t>(index)];
+}
+
+std::uint8_t ConverterLinePorts::readPort(std::uint16_t address) {
+  if (!onTheBus()) return 0xFF;
   Uart* uart = uartAt(address);
   if (!uart) return 0xFF;  // no UART decodes this address: an empty bus
   switch (registerOf(address)) {
     case kModemControl:
       return uart->modemControl;
     case kModemStatus:
-      return attached_ && uart->converter.cts ? kCts : 0;
+      return attached() && uart->converter.cts ? kCts : 0;
     default:
       return 0;  // the data path is not modelled
   }
 }
 
-void SimulatedConverterPorts::writePort(std::uint16_t address, std::uint8_t value) {
+void ConverterLinePorts::writePort(std::uint16_t address, std::uint8_t value) {
+  if (!onTheBus()) return;
   Uart* uart = uartAt(address);
   if (!uart || registerOf(address) != kModemControl) return;
   controlWritten(*uart, value);
   uart->modemControl = value;
 }
 
-void SimulatedConverterPorts::controlWritten(Uart& uart, std::uint8_t value) {
+void ConverterLinePorts::controlWritten(Uart& uart, std::uint8_t value) {
   ConverterLines& c = uart.converter;
   // The levels before this write are those of the register's last value.
   const bool dtrBefore = (uart.modemControl & kDtr) != 0;
@@ -74,7 +81,7 @@ void SimulatedConverterPorts::controlWritten(Uart& uart, std::uint8_t value) {
     c.cts = !bit;
     if (c.answerBitsSent < 12) ++c.answerBitsSent;
   } else if (dtr && dtrBefore && rts && !rtsBefore) {
-    c.answer = conversion(selectedChannel(c.controlIn), hostClockMs());
+    c.answer = startConversion(selectedChannel(c.controlIn));
     c.controlIn = 0;
     c.answerBitsSent = 0;
   }

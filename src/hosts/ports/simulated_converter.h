@@ -24,17 +24,22 @@ struct ConverterLines {
   int answerBitsSent = 0;       // answer bits shown in this exchange
 };
 
-class SimulatedConverterPorts final : public platform::PortBackend {
+// The UARTs at the four standard bases with a converter on their modem lines; what the
+// converter converts comes from the derived backend.
+class ConverterLinePorts : public platform::PortBackend {
  public:
-  // `attached` false: UARTs with nothing on their lines (CTS stays off: every reading is
-  // 1023.75), as with --converter none.
-  explicit SimulatedConverterPorts(SignalSet signals, bool attached = true);
+  std::uint8_t readPort(std::uint16_t address) final;
+  void writePort(std::uint16_t address, std::uint8_t value) final;
 
-  std::uint8_t readPort(std::uint16_t address) override;
-  void writePort(std::uint16_t address, std::uint8_t value) override;
-
-  // Quarter counts (0 to 4095) of channel k (0 to 7) at `ms` on the host clock.
-  std::uint16_t conversion(int k, std::int64_t ms) const;
+ protected:
+  // Quarter counts (0 to 4095) of channel k (0 to 7) for a conversion starting now.
+  virtual std::uint16_t startConversion(int k) = 0;
+  // false: nothing on the lines (CTS stays off: every reading is 1023.75).
+  virtual bool attached() const { return true; }
+  // false: no UART answers any more, every port reads as an empty bus (0xFF).
+  virtual bool onTheBus() const { return true; }
+  // true: the first port's UART answers at every base, as a named serial device does.
+  virtual bool atEveryBase() const { return false; }
 
  private:
   struct Uart {
@@ -46,9 +51,25 @@ class SimulatedConverterPorts final : public platform::PortBackend {
   // Moves the converter by the new register value; the register still holds the old one.
   void controlWritten(Uart& uart, std::uint8_t value);
 
+  std::array<Uart, 4> uarts_;  // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
+};
+
+// The converter measuring the --sim signals on the host clock.
+class SimulatedConverterPorts final : public ConverterLinePorts {
+ public:
+  // `attached` false: UARTs with nothing on their lines (CTS stays off: every reading is
+  // 1023.75), as with --converter none.
+  explicit SimulatedConverterPorts(SignalSet signals, bool attached = true);
+
+  // Quarter counts (0 to 4095) of channel k (0 to 7) at `ms` on the host clock.
+  std::uint16_t conversion(int k, std::int64_t ms) const;
+
+ private:
+  std::uint16_t startConversion(int k) override;
+  bool attached() const override { return attached_; }
+
   SignalSet signals_;
   bool attached_;
-  std::array<Uart, 4> uarts_;  // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
 };
 
 }  // namespace hosts

@@ -201,9 +201,26 @@ bool TerminalHost::start(std::string& error) {
   return true;
 }
 
+void TerminalHost::alert(std::string_view text) {
+  if (!started_ || shutDown_) return;
+  std::string bytes = "\a";
+  if (!titleSaved_) {
+    bytes += "\033[22;2t";  // push the window title
+    titleSaved_ = true;
+  }
+  bytes += "\033]2;Orvenka: ";
+  for (char c : text) {
+    // Control characters would end the sequence early.
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) bytes += c;
+  }
+  bytes += '\a';
+  if (!out_->writeRaw(bytes.data(), bytes.size())) terminalFailed();
+}
+
 void TerminalHost::shutdown() {
   if (!started_ || shutDown_) return;
   shutDown_ = true;
+  if (titleSaved_) out_->writeRaw("\033[23;2t", 7);  // pop the title the terminal had
   if (showingSurface_ && presenter_) presenter_->leave(*out_);
   out_->restore();
   restoreSignals();

@@ -25,6 +25,9 @@ class TerminalHost final : public RealTimeHost {
   bool start(std::string& error);
 
   bool graphicsAvailable() override { return true; }
+  // Rings the bell and shows `text` as the terminal's title (xterm's OSC 2, which terminals
+  // without titles ignore); the title they had comes back at the end (xterm's title stack).
+  void alert(std::string_view text) override;
   void shutdown() override;
 
   // Exit status of an end by signal: 128 + the signal number, as shells report it.
@@ -55,6 +58,7 @@ class TerminalHost final : public RealTimeHost {
   // What the terminal shows besides the frames.
   bool noticeShown_ = false;  // the terminal is too small and says so
   std::uint64_t bells_ = 0;   // bells of the text screen rung on the terminal
+  bool titleSaved_ = false;   // an alarm has pushed the terminal's title; popped at the end
 };
 
 }  // namespace hosts

@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string_view>
 
 #include "hosts/window/window_keys.h"
@@ -74,9 +77,46 @@ bool WindowHost::start(std::string& error) {
   return true;
 }
 
+void WindowHost::alert(std::string_view text) {
+  if (!started_) return;
+  const std::string title = "Orvenka: " + std::string(text);
+  SDL_SetWindowTitle(window_, title.c_str());
+  if (!audioTried_) {
+    audioTried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{};
+      want.freq = 44100;
+      want.format = AUDIO_F32SYS;
+      want.channels = 1;
+      want.samples = 1024;
+      SDL_AudioSpec have{};
+      audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (audio_ != 0) {
+        // A quarter of a second at 880 Hz, faded in and out so it does not click.
+        const int count = have.freq / 4;
+        tone_.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+          const double fade = std::min(1.0, std::min(i, count - i) / (have.freq * 0.01));
+          tone_[static_cast<std::size_t>(i)] = static_cast<float>(
+              0.3 * fade * std::sin(2.0 * std::numbers::pi * 880.0 * i / have.freq));
+        }
+        SDL_PauseAudioDevice(audio_, 0);
+      }
+    }
+  }
+  if (audio_ != 0 && SDL_GetQueuedAudioSize(audio_) == 0)
+    SDL_QueueAudio(audio_, tone_.data(), static_cast<std::uint32_t>(tone_.size() * sizeof(float)));
+}
+
+std::string WindowHost::title() const {
+  return window_ ? SDL_GetWindowTitle(window_) : "";
+}
+
 void WindowHost::shutdown() {
   if (!started_) return;
   started_ = false;
+  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);

@@ -28,7 +28,13 @@ class WindowHost final : public RealTimeHost {
   bool start(std::string& error);
 
   bool graphicsAvailable() override { return true; }
+  // Shows `text` in the window's title and plays a short tone through SDL audio (the title
+  // alone where no audio device opens).
+  void alert(std::string_view text) override;
   void shutdown() override;
+  // The window's title, and whether the alarm tone has an audio device.
+  std::string title() const;
+  bool hasAudio() const { return audio_ != 0; }
 
   // Draws the monitor now, whatever the frame cap says.
   void presentNow();
@@ -49,6 +55,9 @@ class WindowHost final : public RealTimeHost {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  std::uint32_t audio_ = 0;  // the audio device of the alarm tone, 0 when none is open
+  bool audioTried_ = false;  // the device has been asked for once
+  std::vector<float> tone_;  // the tone's samples, formed with the device
   platform::MonitorImage image_;
   std::vector<std::uint32_t> argb_;
 };

@@ -264,3 +264,38 @@ TEST_F(TerminalInTmux, CtrlCAndSignalsEndTheProgramWithTheTerminalRestored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TerminalInTmux, AnAlarmRingsAndShowsInTheTitleNeverInTheCells) {
+  // Unit "s" from an options file, so the run starts at the next hundredth; channel 1 stays
+  // below the lower warn level (1.00 V): one alarm.
+  std::ofstream(dir_ / "s.opt", std::ios::binary)
+      << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n1\r\nVolt\r\n"
+         "10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n 1.0000000000E+00\r\n"
+         " 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  Tmux t;
+  t.tmux("set -g bell-action any");
+  t.type("'" + std::string(ORVENKA_BINARY) + "' --alarm --options " + (dir_ / "s.opt").string() +
+         " --sim 1=const:0.5");
+  t.keys("Enter");
+  EXPECT_NE(t.waitFor("Alt-X = ENDE", true).find("Alt-X = ENDE"), std::string::npos);
+  const std::string before = t.format("#{pane_title}");
+  EXPECT_EQ(before.find("Alarm"), std::string::npos) << before;
+  t.keys("M-e");
+  std::string title;
+  for (int i = 0; i < 200; ++i) {
+    title = t.format("#{pane_title}");
+    if (title.find("Alarm") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_EQ(title.substr(0, 35), "Orvenka: Alarm Kanal 1: 0.49976 V u") << title;
+  EXPECT_NE(title.find("unter Warnwert min 1 V"), std::string::npos) << title;
+  // The screen shows the readout, never the alarm.
+  const std::string screen = t.waitFor("Kanal1: 0.4997556207 Volt", true);
+  EXPECT_NE(screen.find("Kanal1: 0.4997556207 Volt"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Alarm"), std::string::npos) << screen;
+  t.keys("M-x");
+}
+
+}  // namespace

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +173,41 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramAsAltXDoes) {
     code = halt.code;
   }
   EXPECT_EQ(code, 0);
+}
+
+TEST_F(WindowHostTest, AnAlarmPlaysAToneAndShowsInTheTitle) {
+  // SDL's disk audio driver writes what the device plays into a file.
+  const std::string raw = testing::TempDir() + "orvenka-alarm-" + std::to_string(getpid()) + ".raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  host_.alert("Alarm Kanal 2: 0.5 V unter Warnwert min 1 V (10:00:00.00)");
+  EXPECT_EQ(host_.title(), "Orvenka: Alarm Kanal 2: 0.5 V unter Warnwert min 1 V (10:00:00.00)");
+  ASSERT_TRUE(host_.hasAudio());
+  // A quarter of a second at 44.1 kHz of a sine of amplitude 0.3 (32-bit samples): nearly
+  // half its samples are above 0.2 in size, once the device has played it all.
+  std::size_t loud = 0;
+  for (int i = 0; i < 100 && loud < 4500; ++i) {
+    SDL_Delay(20);
+    std::ifstream in(raw, std::ios::binary);
+    float sample = 0;
+    loud = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+      if (sample > 0.2f || sample < -0.2f) ++loud;
+  }
+  EXPECT_GE(loud, 4500u);
+  EXPECT_LT(loud, 5500u);  // one tone, not two
+  host_.shutdown();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  std::remove(raw.c_str());
+}
+
+TEST_F(WindowHostTest, WithoutAnAudioDeviceTheAlarmIsTheTitleAlone) {
+  setenv("SDL_AUDIODRIVER", "kein-geraet", 1);
+  host_.alert("Alarm Kanal 1: 1.6 V über Warnwert max 1.45 V (10:00:00.00)");
+  EXPECT_EQ(host_.title(), "Orvenka: Alarm Kanal 1: 1.6 V über Warnwert max 1.45 V (10:00:00.00)");
+  EXPECT_FALSE(host_.hasAudio());
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(WindowKeys, KeyPressesGiveDosKeys) {

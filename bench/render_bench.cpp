@@ -1,0 +1,159 @@
+// Benchmarks of --render (the whole program in a child process: its real time, its CPU and
+// memory from wait4) on a 10-hour recording in unit "h" and a day-long continuous one in unit
+// "s", and of the warn alarm's cost per sample beside the same sample without it.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/alarm.h"
+#include "app/observers.h"
+#include "bench_system.h"
+#include "core/main_loop.h"
+#include "records/settings.h"
+#include "hosts/ports/simulated_converter.h"
+#include "platform/machine.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes a recording as the recorder does: one channel, a sine on the converter's grid, the
+// first two samples at `startHundredths` and one every `stepHundredths` after; a pass holds
+// 601 samples, the passes after the first (continuous) have Dg 0.
+void writeRecording(const fs::path& path, long samples, long startHundredths, long stepHundredths) {
+  FILE* out = std::fopen(path.c_str(), "w");
+  std::fputs("Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n", out);
+  char line[128];
+  for (long k = 0; k < samples; ++k) {
+    const long t = startHundredths + (k == 0 ? 0 : (k - 1) * stepHundredths);
+    const long day = t / 8640000, inDay = t % 8640000;
+    const long h = inDay / 360000, m = inDay / 6000 % 60, s = inDay / 100 % 60, c = inDay % 100;
+    const int q = 1200 + static_cast<int>(800.0 * std::sin(static_cast<double>(k) / 50.0));
+    char value[32];
+    *std::to_chars(value, value + sizeof value - 1, (q * 0.25) / 1023.0 * 5.0,
+                   std::chars_format::general, 17)
+         .ptr = '\0';
+    std::snprintf(line, sizeof line, "2000-01-%02ldT%02ld:%02ld:%02ld.%02ld,%ld,%ld,%s,,,,,,,\n",
+                  1 + day, h, m, s, c, k < 601 ? 1L : 0L, k % 601, value);
+    std::fputs(line, out);
+  }
+  std::fclose(out);
+}
+
+// The defaults with unit `unit`, as the options form saves them.
+void writeOptions(const fs::path& path, const char* unit) {
+  FILE* out = std::fopen(path.c_str(), "w");
+  std::fprintf(out,
+               "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n1\r\n"
+               "Volt\r\n10\r\n%s\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
+               " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n",
+               unit);
+  std::fclose(out);
+}
+
+// Runs `orvenka --render` on the recording; real time per iteration, the child's CPU seconds
+// and peak memory as counters.
+void renderInChild(benchmark::State& state, const fs::path& csv) {
+  const std::string png = (csv.parent_path() / "out.png").string();
+  double cpu = 0;
+  long maxKb = 0;
+  for (auto _ : state) {
+    const char* argv[] = {ORVENKA_BINARY, "--render", csv.c_str(), png.c_str(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, ORVENKA_BINARY, nullptr, nullptr, const_cast<char**>(argv), environ) !=
+        0) {
+      state.SkipWithError("orvenka does not start");
+      return;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the render failed");
+      return;
+    }
+    cpu += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    maxKb = std::max(maxKb, usage.ru_maxrss);
+  }
+  state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
+  state.counters["peak_MB"] = benchmark::Counter(static_cast<double>(maxKb) / 1024.0);
+}
+
+struct Folder {
+  fs::path path = fs::temp_directory_path() / ("orvenka-render-bench-" + std::to_string(getpid()));
+  Folder() { fs::create_directories(path); }
+  ~Folder() { fs::remove_all(path); }
+};
+
+void BM_Render601SamplesUnitH(benchmark::State& state) {
+  Folder folder;
+  writeRecording(folder.path / "run.csv", 601, 10 * 360000, 6000);
+  renderInChild(state, folder.path / "run.csv");
+}
+BENCHMARK(BM_Render601SamplesUnitH)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Render24HoursContinuousUnitS(benchmark::State& state) {
+  Folder folder;
+  writeRecording(folder.path / "run.csv", 8640001, 0, 1);
+  writeOptions(folder.path / "run.opt", "s");
+  renderInChild(state, folder.path / "run.csv");
+}
+BENCHMARK(BM_Render24HoursContinuousUnitS)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+// One sample of 8 channels in the readout on the simulator, without (0) and with (1) the warn
+// alarm watching; the readings stay inside the warn levels, as they do nearly always.
+void BM_SampleWithAlarm(benchmark::State& state) {
+  hosts::SignalSet signals = hosts::defaultSignals();
+  for (hosts::Signal& s : signals)
+    s = {hosts::SignalKind::Constant, 1.2, 0, 0};
+  hosts::SimulatedConverterPorts ports(signals);
+  bench_support::startSystem(&ports);
+  settings.channelCount = 8;
+  RunState = "ON";
+  passNo = 1;
+  app::AlarmDetector alarm;
+  if (state.range(0) == 1) app::installAlarmDetector(&alarm);
+  for (auto _ : state)
+    takeSample();
+  app::installAlarmDetector(nullptr);
+  state.counters["alarms"] = static_cast<double>(alarm.raised());
+  bench_support::stopSystem();
+}
+BENCHMARK(BM_SampleWithAlarm)->Arg(0)->Arg(1);
+
+// The alarm's look at one 8-channel sample alone.
+void BM_AlarmCheckEightChannels(benchmark::State& state) {
+  bench_support::startSystem();
+  settings.channelCount = 8;
+  RunState = "ON";
+  passNo = 1;
+  sampleNo = 5;
+  for (int n = 1; n <= kChannels; ++n)
+    channelTable[n].value = 1.2;
+  app::AlarmDetector alarm;
+  for (auto _ : state)
+    alarm.checkSample();
+  benchmark::DoNotOptimize(alarm.raised());
+  bench_support::stopSystem();
+}
+BENCHMARK(BM_AlarmCheckEightChannels);
+
+}  // namespace

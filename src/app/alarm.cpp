@@ -1,0 +1,136 @@
+// The warn alarm: excursions past the warn levels, told to the host, the list and observers.
+#include "app/alarm.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "app/observers.h"
+#include "app/report_error.h"
+#include "app/sample_recorder.h"
+#include "core/main_loop.h"
+#include "platform/machine.h"
+
+namespace app {
+
+namespace {
+
+AlarmDetector* installed = nullptr;
+
+void observeSample(void* detector) {
+  static_cast<AlarmDetector*>(detector)->checkSample();
+}
+
+char* putText(char* out, char* end, std::string_view text) {
+  for (char c : text) {
+    if (out == end) break;
+    *out++ = c;
+  }
+  return out;
+}
+
+char* putValue(char* out, char* end, double value, int digits) {
+  const auto [last, ec] = std::to_chars(out, end, value, std::chars_format::general, digits);
+  return ec == std::errc{} ? last : out;
+}
+
+char* putChannel(char* out, char* end, int channel) {
+  const auto [last, ec] = std::to_chars(out, end, channel);
+  return ec == std::errc{} ? last : out;
+}
+
+}  // namespace
+
+AlarmDetector::AlarmDetector(std::unique_ptr<RecordFile> file) : list_(std::move(file)) {}
+
+AlarmDetector::~AlarmDetector() {
+  if (installed == this) installAlarmDetector(nullptr);
+  std::string error;
+  if (!list_.close(error)) reportError(error);
+}
+
+bool AlarmDetector::openList(const std::string& path, std::string& error) {
+  return list_.open(path, kAlarmHeader, "Alarmliste", error);
+}
+
+bool AlarmDetector::addObserver(AlarmObserver function, void* context) {
+  if (observerCount_ == observers_.size()) return false;
+  observers_[observerCount_++] = {function, context};
+  return true;
+}
+
+void AlarmDetector::removeObserver(void* context) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < observerCount_; ++i)
+    if (observers_[i].context != context) observers_[kept++] = observers_[i];
+  observerCount_ = kept;
+}
+
+void AlarmDetector::checkSample() {
+  if (RunState.empty()) return;
+  // The screens' number of the sample is one less than sampleNo; 0 with a pass of 1 or more
+  // is the first sample of a run (the later passes of a continuous run count from 0 with
+  // pass 0).
+  if (sampleNo - 1 == 0 && passNo != 0) outside_.fill(false);
+  const int count = settings.channelCount < kChannels ? settings.channelCount : kChannels;
+  std::array<char, kSampleTimeCapacity> time{};
+  std::size_t timeLength = 0;
+  for (int n = 1; n <= count; ++n) {
+    const double value = channelTable[n].value;
+    const bool below = value < settings.warnMin;
+    const bool above = value > settings.warnMax;
+    const auto slot = static_cast<std::size_t>(n);
+    if (!below && !above) {
+      outside_[slot] = false;
+      continue;
+    }
+    if (outside_[slot]) continue;
+    outside_[slot] = true;
+    if (timeLength == 0)
+      timeLength = static_cast<std::size_t>(putSampleTime(time.data(), time.data() + time.size()) -
+                                            time.data());
+    raise(n, value, below ? AlarmLimit::Min : AlarmLimit::Max,
+          std::string_view(time.data(), timeLength));
+  }
+}
+
+void AlarmDetector::raise(int channel, double value, AlarmLimit limit, std::string_view time) {
+  ++raised_;
+  const bool min = limit == AlarmLimit::Min;
+  if (list_.isOpen()) {
+    char* out = line_.data();
+    char* const end = line_.data() + line_.size();
+    out = putText(out, end, time);
+    out = putText(out, end, ",");
+    out = putChannel(out, end, channel);
+    out = putText(out, end, ",");
+    out = putValue(out, end, value, 17);
+    out = putText(out, end, min ? ",min\n" : ",max\n");
+    list_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
+  }
+  if (platform::Host* host = platform::machine().host) {
+    // "Alarm Kanal 1: 0.97654 V unter Warnwert min 1 V (10:23:00.00)"
+    char* out = text_.data();
+    char* const end = text_.data() + text_.size();
+    out = putText(out, end, "Alarm Kanal ");
+    out = putChannel(out, end, channel);
+    out = putText(out, end, ": ");
+    out = putValue(out, end, value, 5);
+    out = putText(out, end, min ? " V unter Warnwert min " : " V über Warnwert max ");
+    out = putValue(out, end, min ? settings.warnMin : settings.warnMax, 5);
+    out = putText(out, end, " V (");
+    out = putText(out, end, time.substr(time.size() > 11 ? 11 : 0));
+    out = putText(out, end, ")");
+    host->alert(std::string_view(text_.data(), static_cast<std::size_t>(out - text_.data())));
+  }
+  const Alarm alarm{channel, value, limit, time};
+  for (std::size_t i = 0; i < observerCount_; ++i)
+    observers_[i].function(observers_[i].context, alarm);
+}
+
+void installAlarmDetector(AlarmDetector* detector) {
+  if (installed) removeSampleObserver(installed);
+  installed = detector;
+  if (detector) addSampleObserver(&observeSample, detector);
+}
+
+}  // namespace app

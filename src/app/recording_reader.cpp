@@ -1,0 +1,234 @@
+// Reading a recording: the header, then one sample a line, each field checked.
+#include "app/recording_reader.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+
+#include "app/sample_recorder.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kValueColumns = 8;
+constexpr int kColumns = 3 + kValueColumns;
+// The highest reading is 1023.75 counts (5.0037 V); a little more is kept for the wording of
+// the limit, whose grid test refuses everything above 4095 counts anyway.
+constexpr double kMostVolts = 5.0049;
+
+double voltsOfQuarterCounts(int q) {
+  // As the scan computes it: the weighted answer bits, / 1023, × 5.0.
+  return (q * 0.25) / 1023.0 * 5.0;
+}
+
+bool readWhole(std::string_view text, int& value, int digits = 0) {
+  if (text.empty() || (digits > 0 && static_cast<int>(text.size()) != digits)) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc{} && end == text.data() + text.size();
+}
+
+// "YYYY-MM-DDTHH:MM:SS.cc" as hundredths since 1 January 1970.
+bool readTime(std::string_view text, std::int64_t& hundredths) {
+  if (text.size() != 22 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.')
+    return false;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, cents = 0;
+  if (!readWhole(text.substr(0, 4), year, 4) || !readWhole(text.substr(5, 2), month, 2) ||
+      !readWhole(text.substr(8, 2), day, 2) || !readWhole(text.substr(11, 2), hour, 2) ||
+      !readWhole(text.substr(14, 2), minute, 2) || !readWhole(text.substr(17, 2), second, 2) ||
+      !readWhole(text.substr(20, 2), cents, 2))
+    return false;
+  const std::chrono::year_month_day date{std::chrono::year(year),
+                                         std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return false;
+  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  hundredths = ((days * 24 + hour) * 60 + minute) * 6000 + second * 100 + cents;
+  return true;
+}
+
+}  // namespace
+
+int quarterCountsOf(double volts) {
+  if (!(volts >= 0.0 && volts <= kMostVolts)) return -1;
+  const double nearest = std::round(volts / 5.0 * 1023.0 * 4.0);
+  for (int q = static_cast<int>(nearest) - 1; q <= static_cast<int>(nearest) + 1; ++q) {
+    if (q >= 0 && q <= 4095 && voltsOfQuarterCounts(q) == volts) return q;
+  }
+  return -1;
+}
+
+namespace {
+
+// Reads one line after another into a recording, keeping as many values per sample as the
+// widest line so far has.
+class RecordingParser {
+ public:
+  explicit RecordingParser(Recording& out) : out_(out) { out_ = Recording{}; }
+
+  // Takes line `lineNo_ + 1` (without its line end).
+  bool take(std::string_view line, std::string& error);
+  // After the last line.
+  bool finish(std::string& error);
+
+ private:
+  bool fail(const std::string& why, std::string& error) const {
+    error = "Zeile " + std::to_string(lineNo_) + ": " + why;
+    return false;
+  }
+  // Gives every sample read so far `channels` values, the new ones not recorded.
+  void widen(int channels);
+
+  Recording& out_;
+  std::size_t lineNo_ = 0;
+};
+
+void RecordingParser::widen(int channels) {
+  std::vector<std::uint16_t>& q = out_.conversions.quarters;
+  const auto from = static_cast<std::size_t>(out_.conversions.channels);
+  const auto to = static_cast<std::size_t>(channels);
+  const std::size_t samples = q.size() / from;
+  q.resize(samples * to, hosts::RecordedConversions::kNotRecorded);
+  // From the back: every value moves to a place at or after its own.
+  for (std::size_t s = samples; s-- > 0;) {
+    for (std::size_t c = to; c-- > 0;)
+      q[s * to + c] = c < from ? q[s * from + c] : hosts::RecordedConversions::kNotRecorded;
+  }
+  out_.conversions.channels = channels;
+}
+
+bool RecordingParser::take(std::string_view line, std::string& error) {
+  ++lineNo_;
+  if (lineNo_ == 1) {
+    const std::string_view header = kRecordHeader.substr(0, kRecordHeader.size() - 1);
+    if (line != header)
+      return fail("keine Kopfzeile einer Aufzeichnung (" + std::string(header) + ")", error);
+    return true;
+  }
+  std::string_view fields[kColumns];
+  int count = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = line.find(',', start);
+    if (count < kColumns) fields[count] = line.substr(start, comma - start);
+    ++count;
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (count != kColumns)
+    return fail(std::to_string(count) + " Spalten statt " + std::to_string(kColumns), error);
+  RecordedSample sample;
+  if (!readTime(fields[0], sample.hundredths))
+    return fail("Zeit '" + std::string(fields[0]) + "' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc",
+                error);
+  int pass = 0, number = 0;
+  if (!readWhole(fields[1], pass) || pass < 0 || pass > 32767)
+    return fail("Dg '" + std::string(fields[1]) + "' ist keine Zahl von 0 bis 32767", error);
+  if (!readWhole(fields[2], number) || number < 0 || number > 32767)
+    return fail("Nr '" + std::string(fields[2]) + "' ist keine Zahl von 0 bis 32767", error);
+  sample.pass = static_cast<std::int16_t>(pass);
+  sample.number = static_cast<std::int16_t>(number);
+  if (number != 0) {
+    if (out_.samples.empty() || out_.samples.back().number != number - 1)
+      return fail("Nr " + std::to_string(number) + " folgt nicht auf die Nr davor", error);
+    if (sample.hundredths < out_.samples.back().hundredths)
+      return fail("die Zeit geht zurück", error);
+  }
+  std::uint16_t values[kValueColumns];
+  int channels = 0;
+  for (int c = 0; c < kValueColumns; ++c) {
+    const std::string_view field = fields[3 + c];
+    values[c] = hosts::RecordedConversions::kNotRecorded;
+    if (field.empty()) continue;
+    const std::string name = "Kanal" + std::to_string(c + 1);
+    if (channels != c) return fail(name + " hat einen Wert nach einem leeren Kanal", error);
+    double volts = 0;
+    const auto [last, ec] = std::from_chars(field.data(), field.data() + field.size(), volts);
+    if (ec != std::errc{} || last != field.data() + field.size())
+      return fail(name + " '" + std::string(field) + "' ist keine Zahl", error);
+    if (!(volts >= 0.0 && volts <= kMostVolts))
+      return fail(name + " " + std::string(field) + " liegt nicht in 0 ... 5.0049 V", error);
+    const int q = quarterCountsOf(volts);
+    if (q < 0)
+      return fail(
+          name + " " + std::string(field) + " ist kein Wert des Wandlers (Viertel von 5 V / 1023)",
+          error);
+    values[c] = static_cast<std::uint16_t>(q);
+    channels = c + 1;
+  }
+  if (channels == 0) return fail("kein Kanal hat einen Wert", error);
+  if (channels > out_.conversions.channels) widen(channels);
+  out_.conversions.quarters.insert(out_.conversions.quarters.end(), values,
+                                   values + out_.conversions.channels);
+  out_.samples.push_back(sample);
+  return true;
+}
+
+bool RecordingParser::finish(std::string& error) {
+  if (lineNo_ == 0) {
+    lineNo_ = 1;
+    return fail("leere Datei, keine Kopfzeile einer Aufzeichnung", error);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readRecording(std::string_view text, Recording& out, std::string& error) {
+  RecordingParser parser(out);
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (!parser.take(text.substr(pos, end - pos), error)) return false;
+    pos = end + 1;
+  }
+  return parser.finish(error);
+}
+
+bool readRecordingFile(const std::string& path, Recording& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "Aufzeichnung " + path + " lässt sich nicht lesen";
+    return false;
+  }
+  // Line by line: a day of unit "s" is half a gigabyte of text.
+  RecordingParser parser(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!parser.take(line, error)) {
+      error = path + ", " + error;
+      return false;
+    }
+  }
+  if (!parser.finish(error)) {
+    error = path + ", " + error;
+    return false;
+  }
+  return true;
+}
+
+std::size_t lastRunStart(const Recording& recording) {
+  for (std::size_t i = recording.samples.size(); i-- > 0;) {
+    if (recording.samples[i].number == 0 && recording.samples[i].pass != 0) return i;
+  }
+  return 0;
+}
+
+platform::ClockTime timeOfDayOf(const RecordedSample& sample) {
+  const std::int64_t perDay = platform::kHundredthsPerDay;
+  return platform::clockTimeOf(
+      static_cast<std::uint32_t>(((sample.hundredths % perDay) + perDay) % perDay));
+}
+
+platform::CalendarDate dateOf(const RecordedSample& sample) {
+  const std::int64_t perDay = platform::kHundredthsPerDay;
+  std::int64_t days = sample.hundredths / perDay;
+  if (sample.hundredths % perDay < 0) --days;
+  const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(days))};
+  return {static_cast<std::uint16_t>(static_cast<int>(date.year())),
+          static_cast<std::uint8_t>(static_cast<unsigned>(date.month())),
+          static_cast<std::uint8_t>(static_cast<unsigned>(date.day()))};
+}
+
+}  // namespace app

@@ -1,0 +1,44 @@
+// --options FILE: start settings from an options file instead of the compiled-in defaults.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "records/settings.h"
+
+namespace app {
+
+// Settings read from an options file before any screen, and given to the system once it has
+// set its defaults (before it draws its first screen).
+class StartSettings {
+ public:
+  StartSettings() = default;
+  StartSettings(const StartSettings&) = delete;
+  StartSettings& operator=(const StartSettings&) = delete;
+  ~StartSettings();  // stops observing
+
+  // Reads the options file `path` (the form's save: "Optionen Orvenka V1.003", then one value
+  // a line in the form's order, CP437, CR LF or LF) into the settings the form would have
+  // produced from the same entries, starting from the defaults: each value passes its row's
+  // own test and is stored by the row. Returns false with `error` naming the file, the line
+  // and the field when the file is missing, its first line is wrong, a line is missing or a
+  // value fails its test.
+  bool load(const std::string& path, std::string& error);
+  // The same for the bytes `text` of a file named `name`.
+  bool loadText(std::string_view name, std::string_view text, std::string& error);
+  bool loaded() const { return loaded_; }
+  const Settings& settingsLoaded() const { return settings_; }
+
+  // From now on gives the system the loaded settings at its start (nothing when none were
+  // loaded).
+  void install();
+  // Gives the loaded settings to the system's records now.
+  void apply() const;
+
+ private:
+  Settings settings_;
+  bool loaded_ = false;
+  bool installed_ = false;
+};
+
+}  // namespace app

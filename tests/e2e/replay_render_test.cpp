@@ -1,0 +1,129 @@
+// End-to-end: a recorded run replayed through --converter replay shows and records the same
+// readings; --render draws the same diagram, pixel for pixel, as the original run showed right
+// after its last sample.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/form_script.h"
+#include "support/program_folder.h"
+#include "support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testing_support::linesOf;
+
+using ReplayRun = testing_support::ProgramFolderTest;
+
+struct RenderCase {
+  const char* name;
+  std::map<int, std::string> form;  // options form rows changed before the run
+  const char* clock;
+  const char* wait;  // from Alt-E to the snapshot, right after a sample
+  const char* sim;
+};
+
+class RenderTest : public ReplayRun, public ::testing::WithParamInterface<RenderCase> {};
+
+TEST_P(RenderTest, EqualsTheOriginalSnapshotPixelForPixel) {
+  const RenderCase& c = GetParam();
+  const std::string script = testing_support::formScript(c.form) + "key alt-g\nkey alt-e\nwait " +
+                             c.wait + "\nsnapshot orig\n";
+  ASSERT_EQ(run(script, std::string("--clock ") + c.clock + " --record run.csv " + c.sim), 0)
+      << errors;
+  ASSERT_EQ(command("--render run.csv out.png"), 0) << errors;
+  EXPECT_EQ(errors, "");
+  const testing_support::Picture original = testing_support::readIndexedPng(dir / "orig.png");
+  const testing_support::Picture rendered = testing_support::readIndexedPng(dir / "out.png");
+  ASSERT_EQ(original.width, 640);
+  ASSERT_EQ(original.height, 480);
+  ASSERT_EQ(rendered.width, original.width);
+  ASSERT_EQ(rendered.height, original.height);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < original.indices.size(); ++i)
+    if (original.indices[i] != rendered.indices[i]) ++differ;
+  EXPECT_EQ(differ, 0u);
+  // The diagram is no empty frame: the traces of channels 1 to 3 are in it.
+  std::size_t traced = 0;
+  for (std::uint8_t index : rendered.indices)
+    if (index == 9 || index == 10 || index == 11) ++traced;
+  EXPECT_GT(traced, 300u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RenderTest,
+    ::testing::Values(
+        // A whole run of 601 samples with the defaults (unit "h", channel 1).
+        RenderCase{"defaults_whole_run", {}, "09:59:30", "600m", ""},
+        // Three channels, unit "m", other scales and warn levels; half a run.
+        RenderCase{"three_channels_unit_m",
+                   {{8, "3"}, {11, "m"}, {12, "5"}, {14, "3"}, {15, "0.5"}, {16, "2.5"}},
+                   "08:00:00.50",
+                   "300s",
+                   "--sim 1=sine:1.5:1:40s,2=ramp:0:3:5m,3=noise:2:0.2"},
+        // Continuous in unit "s" across midnight, past the end of the first pass.
+        RenderCase{"continuous_unit_s_over_midnight",
+                   {{8, "2"}, {11, "s"}, {19, "j"}},
+                   "23:59:57",
+                   "7s",
+                   "--sim 2=sine:1:0.8:3s"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReplayRun, ReplayShowsAndRecordsTheSameReadingsThenAnEmptyBus) {
+  // Three fixed signals, the readout at the end of a run of twelve samples.
+  const std::string run12 = "key alt-e\nwait 11m\nsnapshot end\n";
+  const std::string script = testing_support::formScript({{8, "3"}, {10, "4"}}) + run12;
+  ASSERT_EQ(run(script,
+                "--clock 09:59:30 --record run.csv --sim 1=const:1.25,2=const:0.3,"
+                "3=const:4.2"),
+            0)
+      << errors;
+  fs::rename(dir / "end.txt", dir / "orig.txt");
+  // The same turns, the form keeping every value: the settings come from run.opt. Three
+  // minutes more.
+  ASSERT_EQ(run(testing_support::formScript() + run12 + "wait 3m\n",
+                "--clock 09:59:30 --converter replay:run.csv --record "
+                "again.csv"),
+            0)
+      << errors;
+  EXPECT_EQ(testing_support::readFile(dir / "end.txt"),
+            testing_support::readFile(dir / "orig.txt"));
+  EXPECT_NE(testing_support::readFile(dir / "end.txt").find("Kanal3: 4.1997 Volt"),
+            std::string::npos)
+      << testing_support::readFile(dir / "end.txt");
+  const std::vector<std::string> original = linesOf(testing_support::readFile(dir / "run.csv"));
+  const std::vector<std::string> again = linesOf(testing_support::readFile(dir / "again.csv"));
+  ASSERT_EQ(original.size(), 1u + 12u);
+  ASSERT_EQ(again.size(), original.size() + 3u);
+  for (std::size_t k = 0; k < original.size(); ++k)
+    EXPECT_EQ(again[k], original[k]);
+  // After the last recorded sample the converter is gone: an empty bus reads 0 V.
+  EXPECT_EQ(again[13], "2000-01-01T10:11:00.00,1,12,0,0,0,,,,,");
+  EXPECT_EQ(again[15], "2000-01-01T10:13:00.00,1,14,0,0,0,,,,,");
+}
+
+TEST_F(ReplayRun, MalformedRecordingIsOneLineWithItsNumberAndStatus2) {
+  std::ofstream(dir / "bad.csv")
+      << "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n"
+         "2000-01-01T10:00:00.00,1,0,1.25,,,,,,,\n"
+         "2000-01-01T10:00:00.00,1,1,1.3,,,,,,,\n";
+  for (const std::string args :
+       {"--render bad.csv out.png", "--display headless --converter replay:bad.csv"}) {
+    EXPECT_EQ(command(args), 2) << args;
+    EXPECT_EQ(errors,
+              "orvenka: " + std::string(args[2] == 'r' ? "" : "--converter: ") +
+                  "bad.csv, Zeile 3: Kanal1 1.3 ist kein Wert des Wandlers (Viertel von 5 V / "
+                  "1023)\n")
+        << args;
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+}
+
+}  // namespace
