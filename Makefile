@@ -13,12 +13,15 @@ run: release
 test: build
 	ctest --preset $(PRESET)
 
+# CMake's own lines are hidden; its summary says which displays and graphics were built.
 build:
 	cmake --preset $(PRESET) $(CMAKE_FLAGS) >/dev/null
+	@cat build/$(PRESET)/build-summary.txt
 	cmake --build --preset $(PRESET)
 
 release:
 	cmake --preset release $(CMAKE_FLAGS) >/dev/null
+	@cat build/release/build-summary.txt
 	cmake --build --preset release --target orvenka
 
 asan:
@@ -26,6 +29,7 @@ asan:
 
 bench:
 	cmake --preset release $(CMAKE_FLAGS) >/dev/null
+	@cat build/release/build-summary.txt
 	cmake --build --preset release --target orvenka_bench
 	./build/release/orvenka_bench $(ARGS)
 

@@ -96,7 +96,7 @@ check_program() {
 }
 
 # Runs the entry's Exec line with the installed program on a private Xvfb: the window must
-# stay open until SIGTERM, which ends the program like closing the window (status 0).
+# stay open until SIGTERM, which closes it and ends the program with 128 + 15.
 launch_desktop_entry() {
   local entry=$1 bin=$2
   if ! command -v Xvfb >/dev/null; then
@@ -131,7 +131,7 @@ launch_desktop_entry() {
   kill -TERM "$program"
   status=0
   wait "$program" || status=$?
-  [ "$status" -eq 0 ] || fail "'$exec' ended with status $status after SIGTERM: $(cat "$work/window.log")"
+  [ "$status" -eq 143 ] || fail "'$exec' ended with status $status after SIGTERM: $(cat "$work/window.log")"
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null || true
 }

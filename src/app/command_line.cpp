@@ -16,6 +16,53 @@ const char* usageText() {
          "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n";
 }
 
+const char* helpText() {
+  // Each option with one line of explanation (or two), then the command keys; 80 columns.
+  return "Optionen:\n"
+         "  --display terminal|window|headless\n"
+         "        Anzeige: das Terminal (Vorgabe; mindestens 80 x 25 Zeichen), ein eigenes\n"
+         "        Fenster (mit SDL2 gebaut) oder keine (Skriptlauf, Bilder als Dateien)\n"
+         "  --converter sim|none|serial[:GERÄT]|replay:DATEI.csv\n"
+         "        Wandler: simuliert (Vorgabe), keiner (jeder Wert 5.0037 V), an den\n"
+         "        Modemleitungen einer seriellen Schnittstelle (ohne GERÄT die des Ports)\n"
+         "        oder die Messwerte einer Aufzeichnung nacheinander (mit ihrer .opt)\n"
+         "  --sim KANAL=SIGNAL[,KANAL=SIGNAL...]\n"
+         "        Signale des simulierten Wandlers, Kanal 1 bis 8, in Volt: const:V,\n"
+         "        sine:MITTE:AMPLITUDE:PERIODE, ramp:VON:BIS:DAUER, noise:MITTE:STREUUNG,\n"
+         "        battery[:DAUER]; Dauern wie 250ms, 1.5s, 90s, 5m, 10h\n"
+         "  --record DATEI\n"
+         "        hängt jede Messung als CSV-Zeile an DATEI an (Zeit, Dg, Nr, 8 Kanäle);\n"
+         "        die Einstellungen kommen daneben (DATEI mit .opt statt .csv)\n"
+         "  --options DATEI\n"
+         "        beginnt mit den Einstellungen einer Optionsdatei statt der Vorgaben\n"
+         "  --alarm\n"
+         "        Warnalarm: ein Wert unter Warnwert minimum oder über Warnwert maximum\n"
+         "        läutet (Glocke oder Ton und Titel; mit --record auch in .alarms.csv)\n"
+         "  --script DATEI\n"
+         "        Lauf ohne Anzeige nach dem Skript DATEI (key, type, line, wait, until,\n"
+         "        snapshot, quit); ohne --display gilt --display headless\n"
+         "  --clock HH:MM:SS[.cc]\n"
+         "        Startzeit der virtuellen Uhr eines Laufs ohne Anzeige (Vorgabe 12:00:00)\n"
+         "  --snapshot-dir ORDNER\n"
+         "        Ordner für die Bilder von snapshot (NAME.txt, .attr, .png; Vorgabe .)\n"
+         "  --render DATEI.csv BILD.png\n"
+         "        zeichnet das Diagramm des letzten Laufs einer Aufzeichnung als PNG,\n"
+         "        ohne Anzeige (mit ihrer .opt oder --options)\n"
+         "  --help, -h\n"
+         "        zeigt diese Hilfe\n"
+         "  --version\n"
+         "        zeigt die Version\n"
+         "\n"
+         "Tasten im Programm (Alt und der rote Buchstabe; jede gilt auch ohne ihr Menü):\n"
+         "  Alt-D Datei: Alt-P Speichern, Alt-L Laden, Alt-B Beenden    Alt-O Optionen\n"
+         "  Alt-S Start: Alt-E Neu, Alt-W Weiter, Alt-T Stop\n"
+         "  Alt-A Anzeige: Alt-G Diagramm, Alt-N Analog                 Alt-I Info\n"
+         "  Alt-X oder - beendet das Programm; Esc nimmt ein Menü oder eine Seite weg\n"
+         "\n"
+         "Exit-Status: 0 Ende, 2 falscher Aufruf oder keine Anzeige, 3 4 5 101 160\n"
+         "Laufzeitfehler (die Meldung nennt ihn), 128 + Signal (130 Strg-C, 143 SIGTERM)\n";
+}
+
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
   std::string_view headlessOption;   // the first option given that only a headless run uses
   std::string_view otherThanRender;  // the first option given that a render does not take

@@ -37,4 +37,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
 // The usage text (for --help and after an error).
 const char* usageText();
 
+// What --help adds to the usage: every option with its explanation, and the command keys.
+const char* helpText();
+
 }  // namespace app

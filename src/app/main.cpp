@@ -112,19 +112,16 @@ int runTerminal() {
 #endif
 }
 
-int runWindow() {
 #if defined(ORVENKA_HAVE_SDL2)
-  hosts::WindowHost host;
+int runWindow(hosts::WindowHost& host) {
   std::string error;
   if (!host.start(error)) {
     app::reportError(error);
     return 2;
   }
   return app::runProgram(host);
-#else
-  return usageError("--display window: ohne SDL2 gebaut (libsdl2-dev installieren, neu bauen)");
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -133,8 +130,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!app::parseCommandLine(argc, argv, cl, error)) return usageError(error);
   if (cl.help) {
-    std::printf("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n%s",
-                app::usageText());
+    std::printf("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n%s\n%s",
+                app::usageText(), app::helpText());
     return 0;
   }
   if (cl.version) {
@@ -146,6 +143,22 @@ int main(int argc, char** argv) {
   if (!cl.display && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
+  const app::Display display = cl.display.value_or(app::Display::Terminal);
+#if defined(ORVENKA_HAVE_SDL2)
+  // The window's display is reached before the converter and the record file are set up, so
+  // that without one nothing is left behind; the window itself opens last.
+  hosts::WindowHost window;
+  if (display == app::Display::Window) {
+    if (!window.connect(error)) {
+      app::reportError(error);
+      return 2;
+    }
+  }
+#else
+  if (display == app::Display::Window) {
+    return usageError("--display window: ohne SDL2 gebaut (libsdl2-dev installieren, neu bauen)");
+  }
+#endif
   // Start settings first: the settings beside the recording are written after them.
   app::StartSettings start;
   if (!cl.options.empty()) {
@@ -180,13 +193,17 @@ int main(int argc, char** argv) {
     }
     app::installAlarmDetector(&alarms);
   }
-  switch (cl.display.value_or(app::Display::Terminal)) {
+  switch (display) {
     case app::Display::Headless:
       return runHeadless(cl, alarms);
     case app::Display::Terminal:
       return runTerminal();
     case app::Display::Window:
-      return runWindow();
+#if defined(ORVENKA_HAVE_SDL2)
+      return runWindow(window);
+#else
+      break;
+#endif
   }
   return 2;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <string_view>
 
@@ -20,38 +22,89 @@ namespace {
 
 // The monitor is redrawn at most about 60 times a second.
 constexpr int kFrameMs = 16;
+// Changed parts sent in one frame; more are joined.
+constexpr int kMaxParts = 16;
 
-// The largest whole scale at which a picture fits the window, and its place in the middle.
-SDL_Rect placement(SDL_Renderer* renderer, int width, int height) {
-  int outWidth = width;
-  int outHeight = height;
-  SDL_GetRendererOutputSize(renderer, &outWidth, &outHeight);
-  int scale = outWidth / width < outHeight / height ? outWidth / width : outHeight / height;
-  if (scale < 1) scale = 1;
-  SDL_Rect r;
-  r.w = width * scale;
-  r.h = height * scale;
-  r.x = (outWidth - r.w) / 2;
-  r.y = (outHeight - r.h) / 2;
-  return r;
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+std::string valueOf(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The video drivers to try when SDL_VIDEODRIVER does not name one: those whose display the
+// environment names. Left to itself SDL would go on to its offscreen driver, which shows
+// nothing, and a Wayland attempt without XDG_RUNTIME_DIR prints a line of its own.
+std::string displayDrivers() {
+  std::string drivers;
+  if (isSet("DISPLAY")) drivers = "x11";
+  if (isSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
 }
 
 }  // namespace
 
-WindowHost::WindowHost()
-    : argb_(static_cast<std::size_t>(platform::MonitorImage::kMaxWidth) *
-            platform::MonitorImage::kMaxHeight) {}
+WindowHost::WindowHost() = default;
 
 WindowHost::~WindowHost() {
   shutdown();
 }
 
-bool WindowHost::start(std::string& error) {
+bool WindowHost::connect(std::string& error) {
+  if (started_) return true;
+  const bool driverNamed = isSet("SDL_VIDEODRIVER");
+  if (driverNamed) {
+    where_ = "SDL_VIDEODRIVER=" + valueOf("SDL_VIDEODRIVER");
+  } else {
+    const std::string drivers = displayDrivers();
+    if (drivers.empty()) {
+      error =
+          "kein Fenster möglich: keine grafische Oberfläche (DISPLAY und WAYLAND_DISPLAY sind "
+          "leer; SDL_VIDEODRIVER wählt einen Treiber)";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    where_ = isSet("DISPLAY") ? "DISPLAY=" + valueOf("DISPLAY")
+                              : "WAYLAND_DISPLAY=" + valueOf("WAYLAND_DISPLAY");
+  }
+  // The stop signals are the host's (SDL would make a quit event of SIGINT and SIGTERM), and
+  // blocked before SDL starts threads of its own.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  signals_.block();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("kein Fenster möglich: ") + SDL_GetError();
+    error = "kein Fenster möglich (" + where_ + "): " + SDL_GetError();
+    SDL_Quit();  // what the failed start set up (its D-Bus connection) goes again
+    signals_.restore();
     return false;
   }
   started_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view driverName = driver ? driver : "";
+  if (!driverNamed && (driverName == "offscreen" || driverName == "dummy")) {
+    error = "kein Fenster möglich (" + where_ + "): SDL fand nur den Treiber " +
+            std::string(driverName);
+    shutdown();
+    return false;
+  }
+  // On X11 the window's pixels go to the server as shared-memory images of the parts that
+  // changed; a GPU texture would send the whole window at every frame (and without a GPU
+  // cost a software OpenGL's threads). SDL_FRAMEBUFFER_ACCELERATION=1 chooses the texture.
+  if (driverName == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  signalEvent_ = SDL_RegisterEvents(1);
+  if (signalEvent_ == static_cast<std::uint32_t>(-1)) {
+    error = "kein Fenster möglich (" + where_ + "): " + SDL_GetError();
+    shutdown();
+    return false;
+  }
+  return true;
+}
+
+bool WindowHost::start(std::string& error) {
+  if (!connect(error)) return false;
+  if (window_) return true;
   // Twice the monitor's size where the desktop has room for it.
   int scale = 1;
   SDL_DisplayMode desktop;
@@ -60,25 +113,32 @@ bool WindowHost::start(std::string& error) {
   }
   window_ = SDL_CreateWindow("Orvenka", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                              480 * scale, SDL_WINDOW_RESIZABLE);
-  if (window_) SDL_SetWindowMinimumSize(window_, 640, 480);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_) {
-    texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                          platform::MonitorImage::kMaxWidth, platform::MonitorImage::kMaxHeight);
-  }
-  if (!texture_) {
-    error = std::string("kein Fenster möglich: ") + SDL_GetError();
+  if (window_) SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+  if (!window_ || !SDL_GetWindowSurface(window_)) {
+    error = "kein Fenster möglich (" + where_ + "): " + SDL_GetError();
     shutdown();
     return false;
   }
+  signals_.listen(signalEvent_);
   SDL_StartTextInput();
   startClock();
   return true;
 }
 
+void WindowHost::closeWindow() {
+  if (canvas_) SDL_FreeSurface(canvas_);
+  if (window_) SDL_DestroyWindow(window_);
+  canvas_ = nullptr;
+  canvasFormat_ = 0;
+  window_ = nullptr;
+  surfaceWidth_ = 0;
+  surfaceHeight_ = 0;
+  shown_.width = 0;
+  shown_.height = 0;
+}
+
 void WindowHost::alert(std::string_view text) {
-  if (!started_) return;
+  if (!started_ || !window_) return;
   const std::string title = "Orvenka: " + std::string(text);
   SDL_SetWindowTitle(window_, title.c_str());
   if (!audioTried_) {
@@ -115,25 +175,35 @@ std::string WindowHost::title() const {
 void WindowHost::shutdown() {
   if (!started_) return;
   started_ = false;
+  signals_.restore();
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
   audio_ = 0;
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
-  window_ = nullptr;
+  closeWindow();
   SDL_Quit();
 }
 
 void WindowHost::handle(const SDL_Event& event) {
+  if (event.type == signalEvent_) haltProgram(128 + event.user.code);
   platform::KeyQueue& keys = platform::machine().keys;
   switch (event.type) {
     case SDL_QUIT:
       // Closing the window ends the program as Alt-X does.
       haltProgram(0);
     case SDL_WINDOWEVENT:
-      whole_ = true;
+      // A new size or a picture the window system lost: all of it is drawn again. Focus and
+      // pointer crossings change nothing on the monitor.
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          whole_ = true;
+          break;
+        default:
+          break;
+      }
       break;
     case SDL_KEYDOWN: {
       const WindowKey key =
@@ -177,29 +247,108 @@ void WindowHost::drawCursor(const platform::TextScreen& screen) {
   constexpr int kFirstRow = 14;
   const int column = screen.cursorColumn();
   const int row = screen.cursorRow();
-  const std::uint32_t colour =
-      0xFF000000u | platform::kVgaPalette[screen.cell(column, row).foreground & 15];
+  const std::uint8_t colour = screen.cell(column, row).foreground & 15;
   for (int y = (row - 1) * kCellHeight + kFirstRow; y < row * kCellHeight; ++y) {
-    std::uint32_t* line = argb_.data() + static_cast<std::size_t>(y) * image_.width;
+    std::uint8_t* line = frame_.indices.data() + static_cast<std::size_t>(y) * frame_.width;
     for (int x = (column - 1) * kCellWidth; x < column * kCellWidth; ++x)
       line[x] = colour;
   }
 }
 
-void WindowHost::draw() {
-  const platform::Machine& m = platform::machine();
-  platform::renderMonitor(m, image_);
-  const std::size_t n = static_cast<std::size_t>(image_.width) * image_.height;
-  for (std::size_t i = 0; i < n; ++i) {
-    argb_[i] = 0xFF000000u | platform::kVgaPalette[image_.indices[i] & 15];
+void WindowHost::copyToWindow(SDL_Surface* target, const PictureRect& part) {
+  for (int y = part.y; y < part.y + part.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(canvas_->pixels) +
+                                                 static_cast<std::size_t>(y) * canvas_->pitch);
+    const std::uint8_t* in = frame_.indices.data() + static_cast<std::size_t>(y) * frame_.width;
+    for (int x = part.x; x < part.x + part.width; ++x)
+      row[x] = canvasColours_[in[x] & 15];
   }
+  SDL_Rect from{part.x, part.y, part.width, part.height};
+  if (placed_.width < frame_.width) {
+    // Shrunk: the whole picture, smoothed so that lines of one pixel stay visible.
+    SDL_Rect to{placed_.x, placed_.y, placed_.width, placed_.height};
+    if (canvasFormat_ == target->format->format) {
+      SDL_SoftStretchLinear(canvas_, &from, target, &to);
+    } else {
+      SDL_BlitScaled(canvas_, &from, target, &to);
+    }
+    return;
+  }
+  const int scale = placed_.width / frame_.width;
+  SDL_Rect to{placed_.x + part.x * scale, placed_.y + part.y * scale, part.width * scale,
+              part.height * scale};
+  if (scale == 1) {
+    SDL_BlitSurface(canvas_, &from, target, &to);
+  } else {
+    SDL_BlitScaled(canvas_, &from, target, &to);
+  }
+}
+
+bool WindowHost::draw(bool whole) {
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (!target) return false;
+  const platform::Machine& m = platform::machine();
+  platform::renderMonitor(m, frame_);
   if (!platform::monitorShowsSurface(m)) drawCursor(m.screen);
-  SDL_Rect source{0, 0, image_.width, image_.height};
-  SDL_UpdateTexture(texture_, &source, argb_.data(), image_.width * 4);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  const SDL_Rect target = placement(renderer_, image_.width, image_.height);
-  SDL_RenderCopy(renderer_, texture_, &source, &target);
+  const PictureRect place = placePicture(target->w, target->h, frame_.width, frame_.height);
+  if (target->w != surfaceWidth_ || target->h != surfaceHeight_ || !(place == placed_) ||
+      frame_.width != shown_.width || frame_.height != shown_.height ||
+      target->format->format != canvasFormat_) {
+    whole = true;
+  }
+  if (!canvas_ || (target->format->format != canvasFormat_ && target->format->BytesPerPixel == 4)) {
+    // The canvas has the window's own pixel format where it has four bytes a pixel, so that
+    // copies are plain; any other is converted by the copy.
+    if (canvas_) SDL_FreeSurface(canvas_);
+    const std::uint32_t format = target->format->BytesPerPixel == 4
+                                     ? target->format->format
+                                     : static_cast<std::uint32_t>(SDL_PIXELFORMAT_ARGB8888);
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, platform::MonitorImage::kMaxWidth,
+                                             platform::MonitorImage::kMaxHeight, 32, format);
+    if (!canvas_) return false;
+    SDL_SetSurfaceBlendMode(canvas_, SDL_BLENDMODE_NONE);
+    for (int i = 0; i < 16; ++i) {
+      const std::uint32_t rgb = platform::kVgaPalette[i];
+      canvasColours_[i] =
+          SDL_MapRGB(canvas_->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    }
+  }
+  canvasFormat_ = target->format->format;
+  const std::size_t pixels = static_cast<std::size_t>(frame_.width) * frame_.height;
+  const bool shrunk = place.width < frame_.width;
+  PictureRect parts[kMaxParts];
+  int count = 0;
+  if (!whole && shrunk) {
+    if (std::memcmp(frame_.indices.data(), shown_.indices.data(), pixels) == 0) return false;
+    whole = true;
+  }
+  if (!whole) {
+    count = findChangedRects(shown_.indices.data(), frame_.indices.data(), frame_.width,
+                             frame_.height, parts, kMaxParts);
+    if (count == 0) return false;
+  }
+  placed_ = place;
+  surfaceWidth_ = target->w;
+  surfaceHeight_ = target->h;
+  if (whole) {
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    copyToWindow(target, PictureRect{0, 0, frame_.width, frame_.height});
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const int scale = place.width / frame_.width;
+    SDL_Rect sent[kMaxParts];
+    for (int i = 0; i < count; ++i) {
+      copyToWindow(target, parts[i]);
+      sent[i] = SDL_Rect{place.x + parts[i].x * scale, place.y + parts[i].y * scale,
+                         parts[i].width * scale, parts[i].height * scale};
+    }
+    SDL_UpdateWindowSurfaceRects(window_, sent, count);
+  }
+  shown_.width = frame_.width;
+  shown_.height = frame_.height;
+  std::memcpy(shown_.indices.data(), frame_.indices.data(), pixels);
+  ++framesSent_;
+  return true;
 }
 
 int WindowHost::present() {
@@ -211,23 +360,36 @@ int WindowHost::present() {
 }
 
 void WindowHost::presentNow() {
+  const bool whole = whole_;
   frameDrawn();
-  draw();
-  SDL_RenderPresent(renderer_);
+  draw(whole);
 }
 
 bool WindowHost::readBack(std::vector<std::uint32_t>& rgb, int& width, int& height) {
-  draw();
-  const SDL_Rect target = placement(renderer_, image_.width, image_.height);
-  width = target.w;
-  height = target.h;
+  presentNow();
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (!target || placed_.width == 0) return false;
+  width = placed_.width;
+  height = placed_.height;
   rgb.assign(static_cast<std::size_t>(width) * height, 0);
-  const bool ok = SDL_RenderReadPixels(renderer_, &target, SDL_PIXELFORMAT_ARGB8888, rgb.data(),
-                                       width * 4) == 0;
-  SDL_RenderPresent(renderer_);
-  for (std::uint32_t& p : rgb)
-    p &= 0xFFFFFFu;
-  return ok;
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+  const int bytes = target->format->BytesPerPixel;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = static_cast<const std::uint8_t*>(target->pixels) +
+                              static_cast<std::size_t>(placed_.y + y) * target->pitch;
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, row + static_cast<std::size_t>(placed_.x + x) * bytes,
+                  static_cast<std::size_t>(bytes));
+      std::uint8_t r = 0;
+      std::uint8_t g = 0;
+      std::uint8_t b = 0;
+      SDL_GetRGB(pixel, target->format, &r, &g, &b);
+      rgb[static_cast<std::size_t>(y) * width + x] = (std::uint32_t{r} << 16) | (g << 8) | b;
+    }
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  return true;
 }
 
 }  // namespace hosts

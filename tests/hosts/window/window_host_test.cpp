@@ -9,9 +9,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,10 +22,12 @@
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/xvfb_server.h"
 #include "platform/halt.h"
 #include "platform/key_queue.h"
 #include "platform/machine.h"
 #include "platform/monitor_image.h"
+#include "support/program_run.h"
 
 #include <SDL.h>
 
@@ -60,6 +65,19 @@ Picture readPng(const std::string& path) {
 
 std::string golden(const std::string& name) {
   return std::string(ORVENKA_SOURCE_DIR) + "/tests/scripts/golden/" + name;
+}
+
+// The PC's text cursor, which the window adds to the video memory's picture: the two lowest
+// rows (14 and 15) of the cursor's 8 x 16 cell in that cell's foreground.
+void addTextCursor(Picture& p) {
+  const platform::TextScreen& screen = platform::machine().screen;
+  const int column = screen.cursorColumn();
+  const int row = screen.cursorRow();
+  const std::uint32_t colour = platform::kVgaPalette[screen.cell(column, row).foreground];
+  for (int y = (row - 1) * 16 + 14; y < row * 16; ++y) {
+    for (int x = (column - 1) * 8; x < column * 8; ++x)
+      p.rgb[static_cast<std::size_t>(y) * p.width + x] = colour;
+  }
 }
 
 class WindowHostTest : public ::testing::Test {
@@ -101,19 +119,6 @@ class WindowHostTest : public ::testing::Test {
     Picture p;
     EXPECT_TRUE(host_.readBack(p.rgb, p.width, p.height));
     return p;
-  }
-
-  // The PC's text cursor, which the window adds to the video memory's picture: the two lowest
-  // rows (14 and 15) of the cursor's 8 x 16 cell in that cell's foreground.
-  static void addTextCursor(Picture& p) {
-    const platform::TextScreen& screen = platform::machine().screen;
-    const int column = screen.cursorColumn();
-    const int row = screen.cursorRow();
-    const std::uint32_t colour = platform::kVgaPalette[screen.cell(column, row).foreground];
-    for (int y = (row - 1) * 16 + 14; y < row * 16; ++y) {
-      for (int x = (column - 1) * 8; x < column * 8; ++x)
-        p.rgb[static_cast<std::size_t>(y) * p.width + x] = colour;
-    }
   }
 
   hosts::WindowHost host_;
@@ -173,6 +178,312 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramAsAltXDoes) {
     code = halt.code;
   }
   EXPECT_EQ(code, 0);
+}
+
+TEST_F(WindowHostTest, AFrameGoesOutOnlyWhenThePictureChanged) {
+  startMainLoop();
+  host_.presentNow();
+  const std::uint64_t first = host_.framesSent();
+  EXPECT_GE(first, 1u);
+  // Nothing changed: neither the frame loop nor a forced frame sends anything.
+  host_.pollInput();
+  host_.presentNow();
+  EXPECT_EQ(host_.framesSent(), first);
+  // A character written over itself, the cursor back in its place: the screen has a new
+  // generation, the picture is the same.
+  platform::TextScreen& screen = platform::machine().screen;
+  const int column = screen.cursorColumn();
+  const int row = screen.cursorRow();
+  const platform::TextCell same = screen.cell(1, 1);
+  screen.setForeground(same.foreground);
+  screen.setBackground(same.background);
+  screen.gotoXY(1, 1);
+  screen.writeChar(static_cast<char>(same.code));
+  screen.gotoXY(column, row);
+  host_.pollInput();
+  host_.presentNow();
+  EXPECT_EQ(host_.framesSent(), first);
+  screen.gotoXY(40, 12);
+  screen.writeChar('x');
+  host_.presentNow();
+  EXPECT_EQ(host_.framesSent(), first + 1);
+}
+
+TEST_F(WindowHostTest, TheDiagramInAWindowLowerThanItIsShrunkWithItsLinesKept) {
+  // A window at the smallest size it asks for, 640 x 400, shows the whole 640 x 480 diagram
+  // at 533 x 400, not a cropped middle; the lines of one pixel stay visible.
+  startMainLoop();
+  switchToDiagram();
+  SDL_SetWindowSize(host_.sdlWindow(), 640, 400);
+  host_.pollInput();
+  const Picture p = shown();
+  ASSERT_EQ(p.width, 533);
+  ASSERT_EQ(p.height, 400);
+  const Picture frame = readPng(golden("diagram_run/frame.png"));
+  ASSERT_EQ(frame.height, 480);
+  int warnLines = 0;
+  for (int y = 0; y < frame.height; ++y) {
+    int red = 0;
+    for (int x = 0; x < frame.width; ++x)
+      red += frame.rgb[static_cast<std::size_t>(y) * frame.width + x] == 0xAA0000;
+    if (red < 300) continue;
+    ++warnLines;
+    // Somewhere within a row of its shrunk place, most of the line is still reddish.
+    int best = 0;
+    const int shrunkRow = y * 400 / 480;
+    for (int row = std::max(0, shrunkRow - 1); row <= std::min(399, shrunkRow + 1); ++row) {
+      int reddish = 0;
+      for (int x = 0; x < p.width; ++x) {
+        const std::uint32_t c = p.rgb[static_cast<std::size_t>(row) * p.width + x];
+        const int r = (c >> 16) & 0xFF;
+        const int g = (c >> 8) & 0xFF;
+        const int b = c & 0xFF;
+        reddish += r >= 0x30 && r > 2 * g && r > 2 * b;
+      }
+      best = std::max(best, reddish);
+    }
+    EXPECT_GE(best, red * 533 / 640 * 3 / 4) << "warn line at row " << y;
+  }
+  EXPECT_EQ(warnLines, 2);
+  // A line of one pixel survives on any row (taking every sixth row away would lose some).
+  platform::PixelSurface& surface = platform::machine().surface;
+  for (int y = 300; y < 306; ++y) {
+    surface.setSolidFill(0);
+    surface.fillRect(0, 0, 639, 479);
+    surface.setDrawColour(12);
+    surface.drawLine(0, y, 639, y);
+    const Picture line = shown();
+    int best = 0;
+    for (int row = y * 400 / 480 - 1; row <= y * 400 / 480 + 1; ++row) {
+      int lit = 0;
+      for (int x = 0; x < line.width; ++x)
+        lit += ((line.rgb[static_cast<std::size_t>(row) * line.width + x] >> 16) & 0xFF) >= 0x40;
+      best = std::max(best, lit);
+    }
+    EXPECT_GE(best, 500) << "line at row " << y;
+  }
+}
+
+TEST(WindowLayout, ThePictureSitsInTheMiddleAtTheLargestWholeScaleOrShrunkToFit) {
+  struct Case {
+    int outWidth, outHeight, width, height;
+    hosts::PictureRect placed;
+  };
+  const Case cases[] = {
+      {640, 480, 640, 480, {0, 0, 640, 480}},
+      {640, 480, 640, 400, {0, 40, 640, 400}},
+      {1280, 960, 640, 480, {0, 0, 1280, 960}},
+      {1280, 960, 640, 400, {0, 80, 1280, 800}},
+      {1000, 700, 640, 480, {180, 110, 640, 480}},
+      {1920, 1080, 640, 480, {320, 60, 1280, 960}},  // the height limits the scale
+      {640, 400, 640, 480, {53, 0, 533, 400}},       // the diagram in the smallest window
+      {320, 400, 640, 400, {0, 100, 320, 200}},      // narrower than the minimum
+  };
+  for (const Case& c : cases) {
+    const hosts::PictureRect r = hosts::placePicture(c.outWidth, c.outHeight, c.width, c.height);
+    EXPECT_EQ(r, c.placed) << c.outWidth << "x" << c.outHeight << " " << c.width << "x" << c.height
+                           << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+  }
+}
+
+TEST(WindowLayout, ChangedPartsCoverEveryChangedPixelAndLittleElse) {
+  constexpr int kWidth = 640;
+  constexpr int kHeight = 480;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> changed;  // x, y
+    std::vector<hosts::PictureRect> parts;
+    int maxParts;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}, 16},
+      {"one pixel", {{100, 200}}, {{100, 200, 1, 1}}, 16},
+      {"a column of points joins one band", {{300, 50}, {300, 60}}, {{300, 50, 1, 11}}, 16},
+      {"rows far apart are bands of their own",
+       {{10, 0}, {630, 100}},
+       {{10, 0, 1, 1}, {630, 100, 1, 1}},
+       16},
+      {"a band is as wide as its changes", {{5, 10}, {600, 12}}, {{5, 10, 596, 3}}, 16},
+      {"the last part takes the rest when the parts run out",
+       {{1, 0}, {2, 100}, {3, 300}},
+       {{1, 0, 1, 1}, {2, 100, 2, 201}},
+       2},
+  };
+  std::vector<std::uint8_t> before(kWidth * kHeight, 1);
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> after = before;
+    for (const auto& [x, y] : c.changed)
+      after[static_cast<std::size_t>(y) * kWidth + x] = 12;
+    hosts::PictureRect parts[16];
+    const int n =
+        hosts::findChangedRects(before.data(), after.data(), kWidth, kHeight, parts, c.maxParts);
+    EXPECT_EQ(std::vector<hosts::PictureRect>(parts, parts + n), c.parts) << c.what;
+  }
+}
+
+// The screen of an Xvfb from its framebuffer file (XWD: a big-endian header, the colour
+// map, then the pixels of 32 bits in the server's byte order).
+Picture readXwd(const std::string& path) {
+  Picture p;
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto field = [&](int i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * i;
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (b[2] << 8) | b[3];
+  };
+  if (bytes.size() < 100) {
+    ADD_FAILURE() << "no framebuffer in " << path;
+    return p;
+  }
+  const std::uint32_t headerSize = field(0);
+  const std::uint32_t lsbFirst = field(7) == 0;
+  const std::uint32_t bitsPerPixel = field(11);
+  const std::uint32_t bytesPerLine = field(12);
+  const std::uint32_t masks[3] = {field(14), field(15), field(16)};
+  const std::uint32_t colours = field(19);
+  p.width = static_cast<int>(field(4));
+  p.height = static_cast<int>(field(5));
+  const std::size_t start = headerSize + colours * 12u;
+  if (bitsPerPixel != 32 || bytes.size() < start + bytesPerLine * p.height) {
+    ADD_FAILURE() << "unexpected framebuffer: " << bitsPerPixel << " bits a pixel";
+    return p;
+  }
+  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + start +
+                      static_cast<std::size_t>(y) * bytesPerLine + 4u * x;
+      const std::uint32_t v = lsbFirst
+                                  ? (std::uint32_t{b[3]} << 24) | (b[2] << 16) | (b[1] << 8) | b[0]
+                                  : (std::uint32_t{b[0]} << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+      std::uint32_t rgb = 0;
+      for (const std::uint32_t mask : masks) {
+        const int shift = __builtin_ctz(mask);
+        rgb = (rgb << 8) | (((v & mask) >> shift) & 0xFF);
+      }
+      p.rgb[static_cast<std::size_t>(y) * p.width + x] = rgb;
+    }
+  }
+  return p;
+}
+
+// The window host on an X server of the test's own whose screen gives it twice the monitor's
+// size: what the server shows, after whole frames and after frames of changed parts only,
+// is the monitor's picture, each pixel as 2 x 2.
+class WindowHostOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server_.running()) GTEST_SKIP() << server_.reason();
+    if (testing_support::findOnPath("xwininfo").empty()) {
+      GTEST_SKIP() << "xwininfo is not installed (Debian package x11-utils)";
+    }
+    const char* display = std::getenv("DISPLAY");
+    savedDisplay_ = display ? display : "";
+    setenv("DISPLAY", server_.display().c_str(), 1);
+    // No D-Bus session: libdbus would try to launch one through the X display and, where it
+    // cannot, leak a buffer that LeakSanitizer reports.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    savedBus_ = bus ? bus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_RENDER_DRIVER");
+    std::string error;
+    ASSERT_TRUE(host_.start(error)) << error;
+    started_ = true;
+    previous_ = platform::machine().host;
+    platform::machine().host = &host_;
+    platform::machine().ports = nullptr;
+    resetSystem();
+  }
+  void TearDown() override {
+    if (started_) {
+      host_.shutdown();
+      platform::machine().host = previous_;
+      resetSystem();
+    }
+    for (const auto& [name, value] : {std::pair{"DISPLAY", &savedDisplay_},
+                                      std::pair{"DBUS_SESSION_BUS_ADDRESS", &savedBus_}}) {
+      if (value->empty()) {
+        unsetenv(name);
+      } else {
+        setenv(name, value->c_str(), 1);
+      }
+    }
+  }
+
+  // The window's place on the screen.
+  bool windowOrigin(int& x, int& y) {
+    const std::string command = "xwininfo -display " + server_.display() + " -name Orvenka";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char line[256];
+    bool gotX = false;
+    bool gotY = false;
+    while (std::fgets(line, sizeof line, pipe)) {
+      gotX = gotX || std::sscanf(line, " Absolute upper-left X: %d", &x) == 1;
+      gotY = gotY || std::sscanf(line, " Absolute upper-left Y: %d", &y) == 1;
+    }
+    ::pclose(pipe);
+    return gotX && gotY;
+  }
+
+  // The server's screen shows the machine's monitor (with the text cursor in text mode).
+  void expectServerShowsTheMonitor(const char* when) {
+    host_.presentNow();
+    platform::MonitorImage image;
+    platform::renderMonitor(platform::machine(), image);
+    Picture expected;
+    expected.width = image.width;
+    expected.height = image.height;
+    for (int i = 0; i < image.width * image.height; ++i)
+      expected.rgb.push_back(platform::kVgaPalette[image.indices[i] & 15]);
+    if (!platform::monitorShowsSurface(platform::machine())) {
+      addTextCursor(expected);
+    }
+    int left = 0;
+    int top = 0;
+    ASSERT_TRUE(windowOrigin(left, top)) << when;
+    const Picture screen = readXwd(server_.framebufferFile());
+    ASSERT_EQ(screen.width, 1920) << when;
+    const hosts::PictureRect place = hosts::placePicture(1280, 960, image.width, image.height);
+    ASSERT_EQ(place.width, 2 * image.width) << when;
+    std::size_t differing = 0;
+    for (int y = 0; y < place.height; ++y) {
+      for (int x = 0; x < place.width; ++x) {
+        const std::uint32_t shown =
+            screen.rgb[static_cast<std::size_t>(top + place.y + y) * screen.width + left + place.x +
+                       x];
+        differing +=
+            shown != expected.rgb[static_cast<std::size_t>(y / 2) * expected.width + x / 2];
+      }
+    }
+    EXPECT_EQ(differing, 0u) << when;
+  }
+
+  testing_support::TempFolder folder_{"window-xvfb"};
+  testing_support::XvfbServer server_{"1920x1200x24", folder_.path().string()};
+  hosts::WindowHost host_;
+  platform::Host* previous_ = nullptr;
+  std::string savedDisplay_;
+  std::string savedBus_;
+  bool started_ = false;
+};
+
+TEST_F(WindowHostOnXvfb, TheServerShowsEveryFrameWholeAndInParts) {
+  startMainLoop();
+  expectServerShowsTheMonitor("start screen");
+  platform::TextScreen& screen = platform::machine().screen;
+  screen.gotoXY(30, 12);
+  screen.write("Teilbild");
+  expectServerShowsTheMonitor("text written");
+  switchToDiagram();
+  expectServerShowsTheMonitor("diagram frame");
+  platform::PixelSurface& surface = platform::machine().surface;
+  surface.plotPixel(100, 100, 12);
+  surface.plotPixel(101, 300, 10);
+  surface.setDrawColour(14);
+  surface.drawLine(400, 50, 630, 470);
+  expectServerShowsTheMonitor("points and a line plotted");
 }
 
 TEST_F(WindowHostTest, AnAlarmPlaysAToneAndShowsInTheTitle) {

@@ -1,0 +1,142 @@
+// A private X server for the window tests and benchmarks: Xvfb on a display number it picks
+// itself (-displayfd), local connections only, stopped and cleaned up when it goes out of scope.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+// The first executable `name` on PATH, or empty.
+inline std::string findOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string all = path ? path : "/usr/bin:/bin";
+  std::size_t from = 0;
+  while (from <= all.size()) {
+    const std::size_t to = all.find(':', from);
+    const std::string dir =
+        all.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (to == std::string::npos) break;
+    from = to + 1;
+  }
+  return {};
+}
+
+class XvfbServer {
+ public:
+  // `screen` as Xvfb takes it: WIDTHxHEIGHTxDEPTH. With `framebufferDir` the server keeps its
+  // screen there as a file in XWD format (framebufferFile()), which shows what it displays.
+  explicit XvfbServer(const std::string& screen = "1024x768x24",
+                      const std::string& framebufferDir = "")
+      : framebufferDir_(framebufferDir) {
+    const std::string xvfb = findOnPath("Xvfb");
+    if (xvfb.empty()) {
+      reason_ = "Xvfb is not installed (Debian package xvfb)";
+      return;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      reason_ = "no pipe for Xvfb";
+      return;
+    }
+    std::vector<const char*> argv = {"Xvfb",     "-displayfd", "3", "-nolisten",   "tcp",
+                                     "-noreset", "-screen",    "0", screen.c_str()};
+    if (!framebufferDir_.empty()) {
+      argv.push_back("-fbdir");
+      argv.push_back(framebufferDir_.c_str());
+    }
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 3);  // the number comes back on descriptor 3 (dup2 clears close-on-exec)
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+      }
+      ::execv(xvfb.c_str(), const_cast<char* const*>(argv.data()));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid_ < 0) {
+      ::close(fds[0]);
+      reason_ = "fork failed";
+      return;
+    }
+    // Xvfb writes the display number once it takes connections.
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buffer[32];
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+      reason_ = "Xvfb did not start";
+      stop();
+      return;
+    }
+    number_ = number.substr(0, number.find('\n'));
+    display_ = ":" + number_;
+  }
+  ~XvfbServer() { stop(); }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  bool running() const { return !display_.empty(); }
+  // Why there is no server (empty while one runs).
+  const std::string& reason() const { return reason_; }
+  // ":N", for DISPLAY.
+  const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
+  std::string framebufferFile() const { return framebufferDir_ + "/Xvfb_screen0"; }
+
+ private:
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+      gone = ::waitpid(pid_, &status, WNOHANG) == pid_;
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!gone) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      // A server that had to be killed leaves its lock and socket behind (one that ended on
+      // SIGTERM removed them itself, and its number may be another server's by now).
+      if (!number_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove("/tmp/.X" + number_ + "-lock", ignored);
+        std::filesystem::remove("/tmp/.X11-unix/X" + number_, ignored);
+      }
+    }
+    pid_ = -1;
+    display_.clear();
+  }
+
+  std::string framebufferDir_;
+  pid_t pid_ = -1;
+  std::string number_;
+  std::string display_;
+  std::string reason_;
+};
+
+}  // namespace testing_support
