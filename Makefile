@@ -4,8 +4,10 @@ ARGS ?=
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437
 
-.PHONY: run test bench format build release asan clean install package
+.PHONY: run test bench format build release asan fuzz clean install package
 
 run: release
 	./build/release/orvenka $(ARGS)
@@ -50,6 +52,20 @@ package:
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/package
 	cd build/package && cpack -G DEB
+
+# Each fuzz target for FUZZ_SECONDS, from its seeds in fuzz/corpus/NAME; what it learns stays in
+# build/fuzz/corpus/NAME, a finding in build/fuzz/findings (and the run fails).
+fuzz:
+	cmake --preset fuzz $(CMAKE_FLAGS) >/dev/null
+	cmake --build --preset fuzz --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$t build/fuzz/findings || exit 1; \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/findings/$$t- build/fuzz/corpus/$$t fuzz/corpus/$$t \
+	    >build/fuzz/fuzz_$$t.log 2>&1 || { tail -n 40 build/fuzz/fuzz_$$t.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units' build/fuzz/fuzz_$$t.log; \
+	done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

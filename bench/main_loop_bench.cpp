@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_system.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/common/real_clock.h"
@@ -73,13 +74,6 @@ class RealClockHost final : public platform::Host {
   std::chrono::steady_clock::time_point end_;
 };
 
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // Runs the program idle on the real clock for a while in each unit; reports the share of a
 // core it used.
 void BM_IdleCpuRealClock(benchmark::State& state) {
@@ -90,7 +84,7 @@ void BM_IdleCpuRealClock(benchmark::State& state) {
     resetSystem();
     RealClockHost host(2.0);
     platform::machine().host = &host;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench_support::cpuSecondsOf(RUSAGE_SELF);
     const auto t0 = std::chrono::steady_clock::now();
     try {
       startMainLoop();
@@ -101,7 +95,7 @@ void BM_IdleCpuRealClock(benchmark::State& state) {
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    share = (cpuSeconds() - cpu0) / wall;
+    share = (bench_support::cpuSecondsOf(RUSAGE_SELF) - cpu0) / wall;
     platform::machine().host = nullptr;
   }
   state.SetLabel(std::string("unit ") + unit);
@@ -120,7 +114,7 @@ hosts::Script scriptOf(const char* text) {
 void BM_IdleTurn(benchmark::State& state) {
   resetSystem();
   auto host = std::make_unique<hosts::HeadlessHost>(hosts::HeadlessHost::Options{},
-                                                    scriptOf("wait 200000h\n"));
+                                                    scriptOf("wait 8760h\n"));
   platform::machine().host = host.get();
   host->start();
   startMainLoop();
@@ -131,7 +125,7 @@ void BM_IdleTurn(benchmark::State& state) {
       // The script's clock ran out: start another one.
       state.PauseTiming();
       host = std::make_unique<hosts::HeadlessHost>(hosts::HeadlessHost::Options{},
-                                                   scriptOf("wait 200000h\n"));
+                                                   scriptOf("wait 8760h\n"));
       platform::machine().host = host.get();
       host->start();
       state.ResumeTiming();

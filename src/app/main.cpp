@@ -1,13 +1,13 @@
 // The program: reads the command line, builds one host and its converter, and runs the system.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "app/alarm.h"
 #include "app/command_line.h"
@@ -21,6 +21,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/ports/replay_converter.h"
+#include "records/run_state.h"
 #if defined(ORVENKA_HAVE_TERMINAL)
 #include "hosts/terminal/terminal_host.h"
 #endif
@@ -71,14 +72,34 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
   return true;
 }
 
+// Reads the whole file at `path` into `text`; returns 0 or the errno of the failed open or
+// read (a folder fails its first read with EISDIR).
+int readWholeFile(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  char buffer[65536];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  ::close(fd);
+  return error;
+}
+
 int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
   std::string text;
   if (!cl.script.empty()) {
-    std::ifstream in(cl.script, std::ios::binary);
-    if (!in) return usageError("Skript " + cl.script + " lässt sich nicht lesen");
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
+    if (const int code = readWholeFile(cl.script, text); code != 0) {
+      return usageError("Skript " + cl.script + " lässt sich nicht lesen: " + std::strerror(code));
+    }
   }
   hosts::Script script;
   std::string error;
@@ -89,6 +110,8 @@ int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
   hosts::HeadlessHost::Options options;
   options.startHundredths = cl.clockHundredths;
   options.snapshotDir = cl.snapshotDir;
+  // With no run on, a turn without a key changes nothing but the loop's clock records.
+  options.idle = [] { return RunState.empty(); };
   hosts::HeadlessHost host(options, std::move(script));
   host.start();
   const int status = app::runProgram(host);

@@ -1,8 +1,7 @@
 // The program's exit path around the main loop.
 #include "app/program.h"
 
-#include <cstdio>
-
+#include "app/report_error.h"
 #include "core/main_loop.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
@@ -15,9 +14,7 @@ int runProgram(platform::Host& host) {
     runMainLoop();
   } catch (const platform::ProgramHalt& halt) {
     host.shutdown();
-    if (!halt.text().empty()) {
-      std::fprintf(stderr, "%.*s\n", static_cast<int>(halt.text().size()), halt.text().data());
-    }
+    if (!halt.text().empty()) writeMessageLine(halt.text());
     return halt.code;
   } catch (...) {
     // Any other end (std::bad_alloc, a host's own failure) leaves no terminal raw either.

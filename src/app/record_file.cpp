@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "app/report_error.h"
+
 namespace app {
 
 namespace {
@@ -27,11 +29,23 @@ void syncFolderOf(const std::string& path) {
 RecordFile::Opened PosixRecordFile::open(const std::string& path) {
   close();
   Opened result;
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Without O_NONBLOCK, opening a FIFO that no one reads would wait without a word; with it,
+  // the open says so (ENXIO), and the program says that it waits before it does.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  struct stat named {};
+  if (fd_ < 0 && errno == ENXIO && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+    reportError("Aufzeichnung in " + path + ": warte auf einen Leser der FIFO (Strg-C bricht ab)");
+    do {
+      fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+  }
   if (fd_ < 0) {
     result.error = errno;
     return result;
   }
+  // Every write waits for the device again, as it always did.
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   struct stat info {};
   if (::fstat(fd_, &info) != 0) {
     result.error = errno;

@@ -2,11 +2,22 @@
 #include "app/report_error.h"
 
 #include <cstdio>
+#include <string>
+
+#include "platform/escaped_text.h"
 
 namespace app {
 
+void writeMessageLine(std::string_view message) {
+  // Messages quote outside input (script lines, file and device names, option values): a
+  // control character in them must not act on the terminal, and a NUL must not cut them.
+  std::string line = platform::escapedText(message);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 void reportError(std::string_view message) {
-  std::fprintf(stderr, "orvenka: %.*s\n", static_cast<int>(message.size()), message.data());
+  writeMessageLine("orvenka: " + std::string(message));
 }
 
 }  // namespace app

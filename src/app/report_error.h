@@ -5,7 +5,11 @@
 
 namespace app {
 
-// Writes "orvenka: MESSAGE" as one line on standard error.
+// Writes MESSAGE as one line on standard error, its control characters and invalid UTF-8
+// bytes written as \xNN (platform/escaped_text.h).
+void writeMessageLine(std::string_view message);
+
+// Writes "orvenka: MESSAGE" as one such line.
 void reportError(std::string_view message);
 
 }  // namespace app

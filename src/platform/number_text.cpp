@@ -252,6 +252,19 @@ NumberText realFileForm(Real value) {
   return out.text();
 }
 
+bool hasFileFormShape(std::string_view text) {
+  constexpr std::string_view kShape = "sd.ddddddddddEsdd";  // s: sign, d: digit
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const char c = text[i];
+    const bool fits = kShape[i] == 'd'   ? c >= '0' && c <= '9'
+                      : kShape[i] == 's' ? (i == 0 ? c == ' ' || c == '-' : c == '+' || c == '-')
+                                         : c == kShape[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
 NumberText realScreenForm(Real value, int decimals) {
   if (!std::isfinite(value)) return notFiniteText(value, false);
   decimals = std::clamp(decimals, 0, 11);

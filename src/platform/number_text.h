@@ -20,6 +20,9 @@ struct NumberText {  // a short text of CP437/ASCII bytes, no allocation
 // " 1.0000000000E+00": 17 characters for every value of the system's range (a value whose
 // decimal exponent needs three digits, far outside that range, gets 18).
 NumberText realFileForm(Real value);
+// Whether `text` has the file form's 17-character shape: a blank or '-', a digit, '.', ten
+// digits, 'E', a sign and two exponent digits. Only such lines make a well-formed options file.
+bool hasFileFormShape(std::string_view text);
 NumberText realScreenForm(Real value, int decimals);  // decimals below 0 count as 0, above 11 as 11
 NumberText integerText(std::int64_t value);           // plain decimal digits, '-' when negative
 Real readReal(std::string_view text);                 // 0 when the text is not a number

@@ -210,15 +210,34 @@ Real optionNumberOf(const OptionRow& r, std::string_view entry) {
   return r.value == OptionValue::Text ? 0 : platform::readReal(entry);
 }
 
+namespace {
+
+bool numberWithin(const OptionRow& r, Real number) {
+  return r.test == OptionTest::Between ? number > r.least && number < r.most
+                                       : number > r.least && number <= settings.*r.bound;
+}
+
+// A number is taken only where the options file can hold it: its file form has the file's
+// 17-character shape, and the value that form reads back as passes the same test. So every
+// options file the form writes reads back through this table (5e-324 would need an 18th
+// character; 60.99999999999999 is written as 6.1000000000E+01, which is not below 61).
+bool numberPasses(const OptionRow& r, Real number) {
+  if (!numberWithin(r, number)) return false;
+  const platform::NumberText form = platform::realFileForm(number);
+  return platform::hasFileFormShape(form.view()) &&
+         numberWithin(r, platform::readReal(form.view()));
+}
+
+}  // namespace
+
 bool optionEntryPasses(const OptionRow& r, std::string_view entry, Real number,
                        std::int32_t& whole) {
   switch (r.test) {
     case OptionTest::Length:
       return entry.size() >= 1 && static_cast<Real>(entry.size()) <= r.most;
     case OptionTest::Between:
-      return number > r.least && number < r.most;
     case OptionTest::UpToSetting:
-      return number > r.least && number <= settings.*r.bound;
+      return numberPasses(r, number);
     // The count and the decimals are whole numbers within their range: a fraction or an
     // exponent form is refused rather than stored as 0, and so is a "$" text, which the field's
     // number reading sees as no number at all.

@@ -1,10 +1,12 @@
 // End-to-end: the program's command line, good and bad, as a user types it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -168,6 +170,147 @@ TEST(CommandLine, PlainSerialStartsAndWarnsOfAMissingDevice) {
     EXPECT_TRUE(result.errors.starts_with("orvenka: Warnung: /dev/ttyS1 ")) << result.errors;
     EXPECT_TRUE(contains(result.errors, std::strerror(openError))) << result.errors;
     EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+  }
+}
+
+TEST(CommandLine, ScriptThatCannotBeReadIsRefused) {
+  const testing_support::TempFolder folder("cli-scriptdir");
+  fs::create_directory(folder.path() / "skripte");
+  for (const char* script : {"skripte", "fehlt.script"}) {
+    const BinaryRun run = runBinary(folder.path(), std::string("--script ") + script);
+    EXPECT_EQ(run.status, 2) << script;
+    EXPECT_TRUE(
+        run.err.starts_with(std::string("orvenka: Skript ") + script + " lässt sich nicht lesen: "))
+        << run.err;
+  }
+}
+
+// Every byte of the line but its end is printable: no control character reaches the terminal.
+bool printableLines(const std::string& text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\n') || b == 0x7F) return false;
+  }
+  return true;
+}
+
+TEST(CommandLine, MessagesShowTheControlCharactersOfWhatTheyQuoteEscaped) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string script;     // s.script
+    std::string arguments;  // after --script s.script
+    std::string shown;      // in the message
+  };
+  const Case cases[] = {
+      {"key \x1b[31mEVIL\n", "", "'\\x1b[31mEVIL'"},
+      {"key a\0b\nquit\n"s, "", "'a\\x00b'"},  // the NUL cuts nothing off
+      {"key \xff\x7f\n", "", "'\\xff\\x7f'"},
+      {"snapshot a\x1b]0;b\x07\n", "", "'a\\x1b]0;b\\x07'"},
+      {"quit\n", "--sim '1=\x1b[2Jconst:1'", "\\x1b[2Jconst"},
+      {"quit\n", "--converter 'serial:/dev/\x1b[5mtty'", "/dev/\\x1b[5mtty"},
+      {"quit\n", "--record 'fehlt/\x1b[5m.csv'", "fehlt/\\x1b[5m.csv"},
+      // A runtime error names its file in the code page of the system's screens, as it names
+      // the system's own files: a control character shows as its PC glyph (ESC as ←).
+      {"snapshot a\n", "--snapshot-dir '\x1b[5m'", "(←[5m/a.txt)"},
+      {"quit\n", "--clock '\x1b[5m'", "\\x1b[5m"},
+  };
+  const testing_support::TempFolder folder("cli-escape");
+  for (const Case& c : cases) {
+    std::ofstream(folder.path() / "s.script", std::ios::binary | std::ios::trunc) << c.script;
+    const BinaryRun run = runBinary(folder.path(), "--script s.script " + c.arguments);
+    EXPECT_NE(run.status, 0) << c.arguments;
+    EXPECT_TRUE(printableLines(run.err)) << run.err;
+    EXPECT_TRUE(contains(run.err, c.shown)) << c.shown << " in " << run.err;
+  }
+  // A missing script's name, before any script is read.
+  const BinaryRun run = runBinary(folder.path(), "--script '\x1b[5mfehlt'");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(printableLines(run.err)) << run.err;
+  EXPECT_TRUE(contains(run.err, "Skript \\x1b[5mfehlt")) << run.err;
+}
+
+// A script's keys are never dropped, however many it types before the program takes them.
+TEST(CommandLine, LongTypedTextLosesNoKeyOfTheScript) {
+  const std::string text(200 * 1024, 'A');
+  const std::string starts = "key alt-s alt-e\nwait 3m\nsnapshot run\n";
+  for (const std::string& script : {"type " + text + "\n" + starts,
+                                    "wait 1s\nline " + text + "\nline " + text + "\n" + starts}) {
+    const testing_support::TempFolder folder("cli-typeahead");
+    std::ofstream(folder.path() / "s.script") << script;
+    const BinaryRun run = runBinary(folder.path(), "--script s.script");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string screen = testing_support::readFile(folder.path() / "run.txt");
+    EXPECT_TRUE(contains(screen, "Start: 12:")) << screen;
+    EXPECT_TRUE(contains(screen, "Nr:3")) << screen;
+  }
+}
+
+// A child process of the test: the program with standard error into a file, killed and reaped
+// at the end of its scope if it is still running.
+class Child {
+ public:
+  Child(const fs::path& folder, const std::string& arguments) {
+    const std::string command = "cd '" + folder.string() + "' && exec '" + ORVENKA_BINARY + "' " +
+                                arguments + " </dev/null >stdout.log 2>stderr.log";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid() const { return pid_; }
+  int wait() {
+    int raw = 0;
+    while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return raw;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Polls `path` until it holds `part`, for at most a minute.
+bool appears(const fs::path& path, const std::string& part) {
+  for (int i = 0; i < 6000; ++i) {
+    if (contains(testing_support::readFile(path), part)) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+TEST(CommandLine, RecordIntoAFifoSaysThatItWaitsForAReader) {
+  const testing_support::TempFolder folder("cli-fifo");
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0) << std::strerror(errno);
+  std::ofstream(folder.path() / "s.script") << "key alt-e\nwait 2m\n";
+  const std::string waits = "orvenka: Aufzeichnung in fifo: warte auf einen Leser der FIFO";
+  {
+    // A reader comes: the run goes on and records into it.
+    Child child(folder.path(), "--script s.script --record fifo");
+    ASSERT_TRUE(appears(folder.path() / "stderr.log", waits));
+    const std::string lines = testing_support::readFile(folder.path() / "fifo");
+    const int raw = child.wait();
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_TRUE(lines.starts_with("Zeit,Dg,Nr,")) << lines;
+    EXPECT_TRUE(contains(lines, "T12:01:00.00,1,")) << lines;
+  }
+  {
+    // None comes: Ctrl-C ends the wait.
+    Child child(folder.path(), "--script s.script --record fifo");
+    ASSERT_TRUE(appears(folder.path() / "stderr.log", waits));
+    ::kill(child.pid(), SIGINT);
+    const int raw = child.wait();
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT) << raw;
   }
 }
 

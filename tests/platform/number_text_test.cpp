@@ -130,6 +130,25 @@ TEST(RealFileForm, WorkedValues) {
   }
 }
 
+TEST(RealFileForm, ShapeOfTheFileFormIsSeventeenCharacters) {
+  for (const char* text :
+       {" 1.0000000000E+00", "-4.9406564584E-38", " 0.0000000000E+00", " 9.9999999999E+99"}) {
+    EXPECT_TRUE(platform::hasFileFormShape(text)) << text;
+  }
+  for (const char* text :
+       {" 4.9406564584E-324", "1.0000000000E+00", "+1.0000000000E+00", " 1.0000000000e+00",
+        " 1,0000000000E+00", " 1.000000000E+000", " 1.0000000000E 00", " 1.00000000x0E+00", ""}) {
+    EXPECT_FALSE(platform::hasFileFormShape(text)) << text;
+  }
+  // The system's range has the shape; the ends of the double range do not.
+  for (const double value : {1.0, -2.5e-38, 1e38, 60.99999999999999, 0.0}) {
+    EXPECT_TRUE(platform::hasFileFormShape(platform::realFileForm(value).view())) << value;
+  }
+  for (const double value : {5e-324, 1e-100, -1.7e308}) {
+    EXPECT_FALSE(platform::hasFileFormShape(platform::realFileForm(value).view())) << value;
+  }
+}
+
 TEST(RealFileForm, NotFiniteValuesGiveAHarmlessText) {
   for (Real value : {kInfinity, -kInfinity, kNaN}) {
     const std::string text = fileForm(value);

@@ -88,6 +88,18 @@ const Case kCases[] = {
     {13, "Prüfling 1234567890", false},
     {14, "j", true, "continuous=j"},
     {14, "J", false},
+    // A number the options file cannot hold asks again: one whose file form needs an 18th
+    // character, and one whose file form reads back as a value the test refuses.
+    {1, "5e-324", false},
+    {7, "5e-324", false},
+    {7, "60.99999999999999", false},  // written 6.1000000000E+01: not below 61
+    {7, "60.999999999", true, "xScale= 6.0999999999E+01"},
+    {9, "5e-324", false},
+    {9, "5.999999999999999", false},
+    {10, "5e-324", false},
+    {11, "5e-324", false},
+    {12, "4.000000000001", false},  // written 4.0000000000E+00: not above 4
+    {12, "5.999999999999999", false},
 };
 
 class OptionRowsTest : public testing_support::MachineTest {};
@@ -147,6 +159,41 @@ TEST(OptionRows, EveryRowNamesItsSettingAndItsBound) {
     EXPECT_EQ(r.test == OptionTest::UpToSetting, r.bound != nullptr) << r.row;
     EXPECT_EQ(r.test == OptionTest::Choice, !r.choices.empty()) << r.row;
   }
+}
+
+// What the form takes, the options file holds: the file form of every stored number has the
+// file's shape and is taken again by its row.
+TEST_F(OptionRowsTest, EveryNumberTakenIsTakenAgainFromItsFileForm) {
+  const char* entries[] = {"5e-324",
+                           "1e-38",
+                           "1e-39",
+                           "0.000000000001",
+                           "60.99999999999999",
+                           "60.99999999995",
+                           "60.999999999949",
+                           "5.999999999999999",
+                           "5.99999999995",
+                           "4.000000000001",
+                           "4.00000000005",
+                           "1.99999999999999",
+                           "6000.99999999999",
+                           "6000.9",
+                           "1.45"};
+  int taken = 0;
+  for (int i = 0; i < static_cast<int>(optionRows().size()); ++i) {
+    const OptionRow& r = optionRows()[static_cast<std::size_t>(i)];
+    if (r.value != OptionValue::Real) continue;
+    for (const char* entry : entries) {
+      setDefaults();
+      if (!takeOptionEntry(i, entry)) continue;
+      ++taken;
+      const platform::NumberText form = platform::realFileForm(settings.*r.real);
+      EXPECT_TRUE(platform::hasFileFormShape(form.view())) << r.row << " " << entry;
+      setDefaults();
+      EXPECT_TRUE(takeOptionEntry(i, form.view())) << r.row << " " << entry << " " << form.view();
+    }
+  }
+  EXPECT_GT(taken, 10);
 }
 
 TEST_F(OptionRowsTest, NoEntryOutsideTheTableAndNoEmptyEntry) {

@@ -31,7 +31,7 @@ std::optional<std::int64_t> parseDuration(std::string_view text) {
     return std::nullopt;
   }
   const double ms = std::round(value * scale);
-  if (!(ms >= 0) || ms > 1e15) return std::nullopt;
+  if (!(ms >= 0) || ms > static_cast<double>(kLongestDurationMs)) return std::nullopt;
   return static_cast<std::int64_t>(ms);
 }
 

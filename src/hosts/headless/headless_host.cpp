@@ -13,10 +13,11 @@ HeadlessHost::HeadlessHost(Options options, Script script)
 }
 
 void HeadlessHost::start() {
-  // Keys at the top of the script are already in the buffer when the program starts.
+  // Keys at the top of the script are already in the buffer when the program starts, as many
+  // as it holds; the rest follow as the program takes keys.
   while (next_ < script_.commands.size() &&
          script_.commands[next_].kind == ScriptCommand::Kind::Keys) {
-    queueKeyBytes(script_.commands[next_++].keys);
+    keys_.add(script_.commands[next_++].keys);
   }
 }
 
@@ -30,12 +31,12 @@ std::int64_t HeadlessHost::msWhenReached(std::uint32_t targetOfDay) {
 
 void HeadlessHost::runScript() {
   platform::KeyQueue& keys = platform::machine().keys;
-  while (keys.empty() && !waiting_) {
+  for (keys_.feed(); keys.empty() && !waiting_; keys_.feed()) {
     if (next_ >= script_.commands.size()) haltProgram(0);
     const ScriptCommand& cmd = script_.commands[next_++];
     switch (cmd.kind) {
       case ScriptCommand::Kind::Keys:
-        queueKeyBytes(cmd.keys);
+        keys_.add(cmd.keys);
         break;
       case ScriptCommand::Kind::Wait:
         waiting_ = true;
@@ -62,9 +63,16 @@ void HeadlessHost::runScript() {
 void HeadlessHost::waitForKeyOrTime(const platform::ClockTime& until) {
   platform::KeyQueue& keys = platform::machine().keys;
   for (;;) {
+    keys_.feed();
     if (!keys.empty()) return;
     if (waiting_) {
       const std::int64_t untilMs = msWhenReached(platform::hundredthsOfDay(until));
+      // Turns in which nothing can happen are skipped: the loop turns next just before the
+      // end of the wait, with the time key the skipped turns would have left it.
+      if (untilMs < deadlineMs_ - 1 && options_.idle && options_.idle()) {
+        clock_.nowMs = deadlineMs_ - 1;
+        return;
+      }
       if (untilMs <= deadlineMs_) {
         clock_.nowMs = untilMs;
         if (untilMs == deadlineMs_) waiting_ = false;
@@ -79,7 +87,7 @@ void HeadlessHost::waitForKeyOrTime(const platform::ClockTime& until) {
 
 void HeadlessHost::waitForKey() {
   platform::KeyQueue& keys = platform::machine().keys;
-  while (keys.empty()) {
+  for (keys_.feed(); keys.empty(); keys_.feed()) {
     if (waiting_) {
       clock_.nowMs = deadlineMs_;
       waiting_ = false;

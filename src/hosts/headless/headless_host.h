@@ -25,6 +25,11 @@ class HeadlessHost final : public platform::Host {
     platform::CalendarDate startDate{2000, 1, 1};
     std::string snapshotDir = ".";
     bool graphicsAvailable = true;  // false makes every open of the surface fail
+    // Whether a turn of the loop that reads no key changes nothing but the loop's clock
+    // records (no run is on). While it holds, a wait skips the turns before its end: the host
+    // moves the clock to just before the end at once, and the turn there leaves the records
+    // as the skipped turns would have (the same time key). Empty: every turn is made.
+    std::function<bool()> idle;
   };
 
   HeadlessHost(Options options, Script script);
@@ -42,7 +47,7 @@ class HeadlessHost final : public platform::Host {
   std::int64_t elapsedMs() override { return clock_.nowMs; }
   platform::CalendarDate dateOf(const platform::ClockTime& t) override { return clock_.dateOf(t); }
   void delayMs(unsigned) override {}  // the virtual clock moves only in wait and until
-  void pollInput() override {}
+  void pollInput() override { keys_.feed(); }
   void waitForKeyOrTime(const platform::ClockTime& until) override;
   void waitForKey() override;
   bool graphicsAvailable() override { return options_.graphicsAvailable; }
@@ -63,6 +68,7 @@ class HeadlessHost final : public platform::Host {
   Options options_;
   Script script_;
   std::size_t next_ = 0;         // next command to run
+  KeyFeed keys_;                 // the key commands' keys the buffer has no room for yet
   bool waiting_ = false;         // a wait or until is in progress
   std::int64_t deadlineMs_ = 0;  // when it ends
   VirtualClock clock_;

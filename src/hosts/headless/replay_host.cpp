@@ -13,10 +13,11 @@ ReplayHost::ReplayHost(Options options, std::function<std::int64_t()> nextSample
 }
 
 void ReplayHost::start() {
-  queueKeyBytes(options_.keys);
+  keys_.add(options_.keys);
 }
 
 void ReplayHost::waitForKeyOrTime(const platform::ClockTime& until) {
+  keys_.feed();
   if (!platform::machine().keys.empty()) return;
   const std::int64_t next = nextSampleMs_();
   if (next < 0) haltProgram(0);
@@ -30,6 +31,7 @@ void ReplayHost::waitForKeyOrTime(const platform::ClockTime& until) {
 }
 
 void ReplayHost::waitForKey() {
+  keys_.feed();
   if (platform::machine().keys.empty()) haltProgram(0);
 }
 

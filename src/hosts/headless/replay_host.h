@@ -30,7 +30,7 @@ class ReplayHost final : public platform::Host {
   std::int64_t elapsedMs() override { return clock_.nowMs; }
   platform::CalendarDate dateOf(const platform::ClockTime& t) override { return clock_.dateOf(t); }
   void delayMs(unsigned) override {}
-  void pollInput() override {}
+  void pollInput() override { keys_.feed(); }
   // Jumps to the next sample's instant (or to `until` when that instant is not ahead).
   void waitForKeyOrTime(const platform::ClockTime& until) override;
   // No key comes any more: the program ends.
@@ -41,6 +41,7 @@ class ReplayHost final : public platform::Host {
   Options options_;
   std::function<std::int64_t()> nextSampleMs_;
   VirtualClock clock_;
+  KeyFeed keys_;  // the keys given at start that the buffer has no room for yet
 };
 
 }  // namespace hosts

@@ -9,6 +9,12 @@ namespace hosts {
 
 namespace {
 
+// Linux file systems take names of up to 255 bytes (NAME_MAX); the longest of the three
+// snapshot files adds ".attr" to the name.
+constexpr std::size_t kFileNameMax = 255;
+constexpr std::string_view kLongestSnapshotExtension = ".attr";
+static_assert(kFileNameMax - kLongestSnapshotExtension.size() == 250, "the message says 250");
+
 std::string_view trimRight(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
     s.remove_suffix(1);
@@ -20,6 +26,21 @@ std::string_view trimLeft(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
     s.remove_prefix(1);
   return s;
+}
+
+// Why `name` cannot name the snapshot files NAME.txt, NAME.attr and NAME.png in one folder, or
+// nullptr when it can.
+const char* snapshotNameFault(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return "kein Dateiname";
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '/') return "enthält '/'";
+    if (b < 0x20 || b == 0x7F) return "enthält ein Steuerzeichen";
+  }
+  if (name.size() + kLongestSnapshotExtension.size() > kFileNameMax) {
+    return "zu lang (höchstens 250 Bytes)";
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -124,7 +145,7 @@ bool parseScript(std::string_view text, Script& script, std::string& error) {
     } else if (word == "wait") {
       cmd.kind = ScriptCommand::Kind::Wait;
       const auto ms = parseDuration(args);
-      if (!ms) return fail("ungültige Dauer '" + std::string(args) + "'");
+      if (!ms) return fail("ungültige Dauer '" + std::string(args) + "' (höchstens 8760h)");
       cmd.durationMs = *ms;
     } else if (word == "until") {
       cmd.kind = ScriptCommand::Kind::Until;
@@ -133,8 +154,8 @@ bool parseScript(std::string_view text, Script& script, std::string& error) {
       cmd.untilHundredths = *t;
     } else if (word == "snapshot") {
       cmd.kind = ScriptCommand::Kind::Snapshot;
-      if (args.empty() || args.find('/') != std::string_view::npos || args == "." || args == "..") {
-        return fail("ungültiger Name für snapshot '" + std::string(args) + "'");
+      if (const char* why = snapshotNameFault(args)) {
+        return fail("ungültiger Name für snapshot '" + std::string(args) + "': " + why);
       }
       cmd.name = std::string(args);
     } else if (word == "quit") {

@@ -16,15 +16,21 @@ platform::CalendarDate VirtualClock::dateOf(const platform::ClockTime& t) const 
   return platform::addDays(startDate, day);
 }
 
-void queueKeyBytes(const std::vector<std::uint8_t>& bytes) {
+void KeyFeed::add(const std::vector<std::uint8_t>& keys) {
+  pending_.insert(pending_.end(), keys.begin(), keys.end());
+  feed();
+}
+
+void KeyFeed::feed() {
   platform::KeyQueue& keys = platform::machine().keys;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == 0 && i + 1 < bytes.size()) {
-      keys.pushExtended(bytes[++i]);
-    } else {
-      keys.pushChar(bytes[i]);
-    }
+  while (at_ < pending_.size()) {
+    const std::uint8_t code = pending_[at_];
+    const bool extended = code == 0 && at_ + 1 < pending_.size();
+    if (extended ? !keys.pushExtended(pending_[at_ + 1]) : !keys.pushChar(code)) return;
+    at_ += extended ? 2 : 1;
   }
+  pending_.clear();
+  at_ = 0;
 }
 
 }  // namespace hosts

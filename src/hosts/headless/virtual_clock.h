@@ -2,6 +2,7 @@
 // told and move only when the host moves them, and key bytes put into the keyboard buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +24,20 @@ struct VirtualClock {
   platform::CalendarDate dateOf(const platform::ClockTime& t) const;
 };
 
-// Puts DOS key bytes into the machine's keyboard buffer (an extended key is 0, scan code).
-void queueKeyBytes(const std::vector<std::uint8_t>& keys);
+// Type-ahead for the machine's keyboard buffer: DOS key bytes (an extended key is 0, scan
+// code) go in as far as the buffer has room, whole keys only; the rest wait here and follow as
+// the program takes keys, so no key is ever dropped. The buffer keeps its capacity.
+class KeyFeed {
+ public:
+  // Adds `keys` behind those still waiting and feeds.
+  void add(const std::vector<std::uint8_t>& keys);
+  // Moves waiting keys into the buffer as far as it has room.
+  void feed();
+  bool empty() const { return at_ == pending_.size(); }
+
+ private:
+  std::vector<std::uint8_t> pending_;  // from at_ on not yet in the buffer
+  std::size_t at_ = 0;
+};
 
 }  // namespace hosts

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "hosts/common/duration.h"
 
 namespace {
@@ -49,12 +51,49 @@ TEST(Script, ErrorsNameTheLine) {
   }
 }
 
+TEST(Script, SnapshotNamesNoFolderCanHoldAreErrorsOfTheirLine) {
+  using namespace std::string_literals;
+  const std::string longest(250, 'x');  // NAME.attr is then the longest name Linux takes
+  const std::string bad[] = {
+      "snapshot a\0b\n"s,  // would write all three files into one file "a"
+      "snapshot a\x1b[31mb\n"s, "snapshot a\tb\n"s, "snapshot a\x7f\n"s,
+      "snapshot bilder/a\n"s,   "snapshot ..\n"s,   "snapshot " + longest + "x\n",
+  };
+  for (const std::string& text : bad) {
+    hosts::Script s;
+    std::string error;
+    EXPECT_FALSE(hosts::parseScript("quit\n" + text, s, error)) << text;
+    EXPECT_TRUE(error.starts_with("Zeile 2: ungültiger Name für snapshot")) << error;
+  }
+  hosts::Script s;
+  std::string error;
+  ASSERT_TRUE(hosts::parseScript("snapshot " + longest + "\nsnapshot Meßwert-ä.1\n", s, error))
+      << error;
+  EXPECT_EQ(s.commands[0].name, longest);
+  EXPECT_EQ(s.commands[1].name, "Meßwert-ä.1");
+}
+
+TEST(Script, WaitsOfMoreThanAYearAreErrorsOfTheirLine) {
+  hosts::Script s;
+  std::string error;
+  EXPECT_FALSE(hosts::parseScript("quit\nwait 1000000000000000ms\n", s, error));
+  EXPECT_TRUE(error.starts_with("Zeile 2: ungültige Dauer")) << error;
+  EXPECT_TRUE(hosts::parseScript("wait 8760h\nwait 525600m\n", s, error)) << error;
+}
+
 TEST(Duration, UnitsAndBadTexts) {
   EXPECT_EQ(hosts::parseDuration("250ms"), 250);
   EXPECT_EQ(hosts::parseDuration("1.5s"), 1500);
   EXPECT_EQ(hosts::parseDuration("90s"), 90000);
   EXPECT_EQ(hosts::parseDuration("5m"), 300000);
   EXPECT_EQ(hosts::parseDuration("10h"), 36000000);
+  // A year of 365 days is the longest.
+  EXPECT_EQ(hosts::parseDuration("8760h"), hosts::kLongestDurationMs);
+  EXPECT_EQ(hosts::parseDuration("31536000000ms"), hosts::kLongestDurationMs);
+  for (const char* tooLong :
+       {"31536000001ms", "8760.001h", "1000000000000000ms", "99999999999999999999999h"}) {
+    EXPECT_FALSE(hosts::parseDuration(tooLong).has_value()) << tooLong;
+  }
   for (const char* bad : {"", "5", "s", "-1s", "1.s", ".5s", "5 s", "5d", "1e3s"}) {
     EXPECT_FALSE(hosts::parseDuration(bad).has_value()) << bad;
   }

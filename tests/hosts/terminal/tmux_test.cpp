@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,17 +59,29 @@ std::string readFile(const fs::path& p) {
   return s.str();
 }
 
-// A tmux server of its own with one 80 x 25 pane running a shell.
+// A tmux server of its own with one 80 x 25 pane running a shell, on a socket in a fresh
+// folder of its own. The end of its scope (a failed assertion too) stops the server and
+// removes the socket and the folder: a server that is killed leaves its socket behind.
 class Tmux {
  public:
-  Tmux() : socket_("orvenka-test-" + std::to_string(::getpid())) {
-    tmux("kill-server 2>/dev/null");
+  Tmux() {
+    std::string folder = (fs::temp_directory_path() / "orvenka-tmux-socket-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) ADD_FAILURE() << "no folder for the tmux socket";
+    folder_ = folder;
+    socket_ = folder_ / "server";
     tmux("new-session -d -x 80 -y 25 -s t \"env PS1='$ ' sh\"");
   }
-  ~Tmux() { tmux("kill-server 2>/dev/null"); }
+  ~Tmux() {
+    tmux("kill-server 2>/dev/null");
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
 
+  const fs::path& socket() const { return socket_; }
   std::string tmux(const std::string& args) {
-    return run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args);
+    return run("LC_ALL=C.UTF-8 tmux -u -S '" + socket_.string() + "' -f /dev/null " + args);
   }
   void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
   void type(const std::string& text) { tmux("send-keys -t t -l \"" + text + "\""); }
@@ -99,7 +112,8 @@ class Tmux {
   }
 
  private:
-  std::string socket_;
+  fs::path folder_;
+  fs::path socket_;
 };
 
 // Unit "h" starts a run at the next full minute: stay clear of one, so that the real clock
@@ -142,9 +156,9 @@ class TerminalInTmux : public ::testing::Test {
   // Starts the program in the pane; the shell then reports its exit status and the tty's
   // modes. The commands come from a file the shell reads, so the pane shows the reports only
   // once they are made.
-  void startProgram(Tmux& t) {
+  void startProgram(Tmux& t, const std::string& environment = "") {
     const fs::path commands = dir_ / "run.sh";
-    std::ofstream(commands) << "'" << ORVENKA_BINARY << "' --converter none\n"
+    std::ofstream(commands) << environment << "'" << ORVENKA_BINARY << "' --converter none\n"
                             << "echo \"EXIT=$?\"\n"
                             << "stty -a | tr ' ;' '\\n\\n' | grep -qx echo && echo ECHO=on\n"
                             << "stty -a | tr ' ;' '\\n\\n' | grep -qx icanon && echo ICANON=on\n";
@@ -161,6 +175,31 @@ class TerminalInTmux : public ::testing::Test {
 
   fs::path dir_;
 };
+
+// Every test's tmux server ends with its scope, and takes its socket with it, also when the
+// scope is left by a failure.
+TEST_F(TerminalInTmux, TheServerAndItsSocketAreGoneAfterItsScope) {
+  fs::path socket;
+  pid_t server = 0;
+  try {
+    Tmux t;
+    socket = t.socket();
+    server = static_cast<pid_t>(std::atol(t.format("#{pid}").c_str()));
+    ASSERT_TRUE(fs::exists(socket));
+    ASSERT_GT(server, 0);
+    throw std::runtime_error("a failing test");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(fs::exists(socket.parent_path())) << socket;
+  // The server has gone (its pid may stay a zombie of nobody's for a moment).
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = ::kill(server, 0) != 0 ||
+           readFile("/proc/" + std::to_string(server) + "/stat").find(") Z ") != std::string::npos;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "tmux server " << server;
+}
 
 TEST_F(TerminalInTmux, ThePaneShowsWhatTheHeadlessHostShowsForTheSameKeys) {
   keepClearOfMinuteChange();
@@ -187,6 +226,30 @@ TEST_F(TerminalInTmux, ThePaneShowsWhatTheHeadlessHostShowsForTheSameKeys) {
   EXPECT_EQ(t.waitFor(expected.text[4]), expected.text[4]) << "Alt-E and a second";
   t.keys("M-x");
   expectRestored(t, "EXIT=0");
+}
+
+// Alt-X ends with status 0 at every colour depth of the terminal, and an unknown terminal with
+// status 2, under the sanitizers too: ncurses keeps its colour pairs and the setup of a failed
+// start to the end of the process (the asan preset's LeakSanitizer suppressions name them).
+TEST_F(TerminalInTmux, TheDocumentedExitStatusAtEveryColourDepth) {
+  struct Case {
+    const char* term;
+    const char* exitText;
+  };
+  const Case cases[] = {
+      {"linux", "EXIT=0"},  {"xterm", "EXIT=0"}, {"xterm-256color", "EXIT=0"},
+      {"screen", "EXIT=0"}, {"vt100", "EXIT=0"}, {"orvenka-unbekannt", "EXIT=2"},
+  };
+  for (const Case& c : cases) {
+    Tmux t;
+    startProgram(t, std::string("TERM=") + c.term + " ");
+    if (std::string(c.exitText) == "EXIT=0") {
+      EXPECT_NE(t.waitFor("Alt-X = ENDE", true).find("Alt-X = ENDE"), std::string::npos) << c.term;
+      t.keys("M-x");
+    }
+    const std::string after = t.waitFor("ICANON=on", true);
+    EXPECT_NE(after.find(c.exitText), std::string::npos) << c.term << "\n" << after;
+  }
 }
 
 TEST_F(TerminalInTmux, ASmallTerminalShowsANoticeAndResizingRedraws) {
