@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks of the manual page against the program:
 #   check-manual-page.sh groff PAGE              groff -man -ww -z says nothing about the page
-#   check-manual-page.sh options PROGRAM PAGE    the page's options are those of PROGRAM --help
+#   check-manual-page.sh options PROGRAM PAGE    the page's options (and Alt keys) are those
+#                                                of PROGRAM --help
 #   check-manual-page.sh version PROGRAM PAGE VERSION
 #                                                .TH and --version both carry VERSION
 # A failure says what differs and exits 1.
@@ -74,6 +75,16 @@ check_options() {
         report+="the item of $option lacks the choice $choice"$'\n'
     done
   done < <(grep -oE -- '--[a-z0-9]+(-[a-z0-9]+)* [^ ]+' <<<"$help")
+  # The Alt keys that --help lists are the items of KEYS, and the other way round.
+  local keys_help keys_page
+  keys_help=$(grep -oE 'Alt-[A-Z]' <<<"$help" | sort -u)
+  keys_page=$(section KEYS <"$page" | tags | grep -oE 'Alt\\-[A-Z]' | sed 's/\\-/-/' | sort -u)
+  if [ -n "$keys_help" ]; then
+    m=$(missing "$keys_help" "$keys_page")
+    [ -z "$m" ] || report+=$'keys of --help without an item in KEYS:\n'"$m"$'\n'
+    m=$(missing "$keys_page" "$keys_help")
+    [ -z "$m" ] || report+=$'items in KEYS that --help does not name:\n'"$m"$'\n'
+  fi
   [ -z "$report" ] || fail "$page and $program --help differ:"$'\n'"$report"
 }
 
