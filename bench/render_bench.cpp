@@ -18,9 +18,9 @@
 #include "app/observers.h"
 #include "bench_system.h"
 #include "core/main_loop.h"
-#include "records/settings.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 extern char** environ;
 

@@ -2,11 +2,13 @@
 // with 8 channels, and one frame of the 640 x 480 surface through each presenter.
 #include <benchmark/benchmark.h>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "diagram/diagram_frame.h"
+#include "diagram/trace_plot.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/terminal/curses_screen.h"
 #include "hosts/terminal/recorded_terminal.h"
@@ -34,26 +36,45 @@ class SteppingClockHost final : public platform::Host {
   std::uint32_t hundredths_ = 10u * 360000u;
 };
 
+// The system at zero start on the stepping clock and the simulated converter, set for a run in
+// unit "s" with 8 channels; the machine is given back at the end of the scope.
+class UnitSecondsRun {
+ public:
+  UnitSecondsRun() {
+    std::string error;
+    ports_ = hosts::makePortBackend("sim", "", error);
+    platform::machine().host = &host_;
+    platform::machine().ports = ports_.get();
+    resetSystem();
+    startMainLoop();
+    settings.xUnit = "s";
+    settings.channelCount = 8;
+  }
+  ~UnitSecondsRun() {
+    platform::machine().host = nullptr;
+    platform::machine().ports = nullptr;
+  }
+  UnitSecondsRun(const UnitSecondsRun&) = delete;
+  UnitSecondsRun& operator=(const UnitSecondsRun&) = delete;
+  void step() { host_.step(); }
+
+ private:
+  SteppingClockHost host_;
+  std::unique_ptr<platform::PortBackend> ports_;
+};
+
 // A run in unit "s" with 8 channels on the simulated converter, display "A": each iteration
 // takes one sample and draws one frame (the worst case: the host draws at most 60 frames a
 // second while unit "s" takes 100 samples).
 void BM_TerminalBytesPerSample(benchmark::State& state) {
-  SteppingClockHost host;
-  std::string error;
-  const auto ports = hosts::makePortBackend("sim", "", error);
-  platform::machine().host = &host;
-  platform::machine().ports = ports.get();
-  resetSystem();
-  startMainLoop();
-  settings.xUnit = "s";
-  settings.channelCount = 8;
+  UnitSecondsRun run;
   terminal_testing::RecordedTerminal terminal("xterm-256color");
   hosts::drawTextScreen(terminal.screen(), platform::machine().screen);
   terminal.screen().update();
   const std::size_t fullFrame = terminal.take().size();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    host.step();
+    run.step();
     if (sampleNo > 600) sampleNo = 0;  // as a continuous run wraps
     takeSample();
     hosts::drawTextScreen(terminal.screen(), platform::machine().screen);
@@ -63,14 +84,20 @@ void BM_TerminalBytesPerSample(benchmark::State& state) {
   state.counters["bytes_per_sample"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   state.counters["full_redraw_bytes"] = static_cast<double>(fullFrame);
-  platform::machine().host = nullptr;
-  platform::machine().ports = nullptr;
 }
 BENCHMARK(BM_TerminalBytesPerSample);
 
 // One frame of the diagram through a presenter, on an 80 x 25 terminal.
 void BM_SurfaceFrame(benchmark::State& state) {
-  const auto kind = static_cast<hosts::SurfaceKind>(state.range(0));
+  const hosts::SurfaceChoice choices[] = {
+      {hosts::SurfaceKind::Cells, hosts::CellSymbols::Braille},
+      {hosts::SurfaceKind::Cells, hosts::CellSymbols::Sextants},
+      {hosts::SurfaceKind::Cells, hosts::CellSymbols::Quadrants},
+      {hosts::SurfaceKind::Cells, hosts::CellSymbols::HalfBlocks},
+      {hosts::SurfaceKind::Sixels, hosts::CellSymbols::Braille},
+      {hosts::SurfaceKind::Kitty, hosts::CellSymbols::Braille},
+  };
+  const hosts::SurfaceChoice choice = choices[state.range(0)];
   SteppingClockHost host;
   platform::machine().host = &host;
   platform::machine().ports = nullptr;
@@ -79,7 +106,7 @@ void BM_SurfaceFrame(benchmark::State& state) {
   settings.channelCount = 8;
   drawDiagramFrame();
   terminal_testing::RecordedTerminal terminal("xterm-256color");
-  const auto presenter = hosts::makeSurfacePresenter(kind);
+  const auto presenter = hosts::makeSurfacePresenter(choice);
   state.SetLabel(presenter->name());
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -93,11 +120,31 @@ void BM_SurfaceFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   platform::machine().host = nullptr;
 }
-BENCHMARK(BM_SurfaceFrame)
-    ->Arg(static_cast<int>(hosts::SurfaceKind::HalfBlocks))
-    ->Arg(static_cast<int>(hosts::SurfaceKind::ChafaSymbols))
-    ->Arg(static_cast<int>(hosts::SurfaceKind::ChafaSixels))
-    ->Arg(static_cast<int>(hosts::SurfaceKind::ChafaKitty))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// A run in unit "s" with 8 channels and the diagram open, the surface drawn as cells after every
+// sample (the worst case: frames come at most every 50 ms, five samples to a frame).
+void BM_CellFramePerSample(benchmark::State& state) {
+  UnitSecondsRun run;
+  drawDiagramFrame();
+  terminal_testing::RecordedTerminal terminal("xterm-256color");
+  const auto presenter = hosts::makeCellPresenter(hosts::CellSymbols::Braille);
+  presenter->draw(terminal.screen(), platform::machine().surface, true);
+  terminal.take();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    run.step();
+    if (sampleNo > 600) {
+      sampleNo = 0;
+      drawDiagramFrame();
+    }
+    plotSample();
+    presenter->draw(terminal.screen(), platform::machine().surface, false);
+    bytes += terminal.take().size();
+  }
+  state.counters["bytes_per_sample"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CellFramePerSample);
 
 }  // namespace

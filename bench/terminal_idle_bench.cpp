@@ -1,6 +1,7 @@
 // Benchmark of the terminal host's own wait: the program on the terminal host, on a pseudo
 // terminal of 80 x 25 that a thread reads as an emulator would, idle in each unit and sampling
-// in unit "s"; the share of a core the program's thread uses.
+// in unit "s" in each display; the share of a core the program's thread uses, and the threads
+// created after the host started.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pthread.h>
@@ -21,6 +22,7 @@
 #include "platform/halt.h"
 #include "platform/machine.h"
 #include "records/settings.h"
+#include "thread_count.h"
 
 namespace {
 
@@ -100,13 +102,31 @@ class PseudoTerminal {
   std::thread reader_;
 };
 
-// Arguments: the unit (0 "s", 1 "m", 2 "h"), and whether a run of 8 channels is going.
+// What the monitor shows during the measured seconds: the text readout, or the diagram in one
+// of the terminal's ways.
+struct Display {
+  const char* name;
+  bool diagram;
+  hosts::GraphicsChoice graphics;
+};
+constexpr Display kDisplays[] = {
+    {"text readout", false, hosts::GraphicsChoice::Cells},
+    {"diagram as braille cells", true, hosts::GraphicsChoice::Cells},
+    {"diagram as half blocks", true, hosts::GraphicsChoice::Blocks},
+    {"diagram as sixel", true, hosts::GraphicsChoice::Sixel},
+    {"diagram as kitty", true, hosts::GraphicsChoice::Kitty},
+};
+
+// Arguments: the unit (0 "s", 1 "m", 2 "h"), whether a run of 8 channels is going, and the
+// display (kDisplays).
 void BM_TerminalHostCpu(benchmark::State& state) {
   const char* units[] = {"s", "m", "h"};
   const char* unit = units[state.range(0)];
   const bool running = state.range(1) != 0;
+  const Display& display = kDisplays[state.range(2)];
   hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
   double share = 0;
+  int threads = 0;
   for (auto _ : state) {
     PseudoTerminal terminal(3.0);
     if (!terminal.ready()) {
@@ -114,12 +134,13 @@ void BM_TerminalHostCpu(benchmark::State& state) {
       return;
     }
     resetSystem();
-    hosts::TerminalHost host;
+    hosts::TerminalHost host(display.graphics);
     std::string error;
     if (!host.start(error)) {
       state.SkipWithError(error.c_str());
       return;
     }
+    const int threadsBefore = bench_support::threadsCreated();
     platform::machine().host = &host;
     platform::machine().ports = &converter;
     try {
@@ -127,24 +148,32 @@ void BM_TerminalHostCpu(benchmark::State& state) {
       settings.xUnit = unit;
       settings.continuous = "j";
       settings.channelCount = 8;
+      if (display.diagram) platform::machine().keys.pushExtended(platform::scan::altLetter('g'));
       if (running) platform::machine().keys.pushExtended(platform::scan::altLetter('e'));
       for (;;)
         turnMainLoop();
     } catch (const platform::ProgramHalt&) {
     }
     host.shutdown();
+    threads = bench_support::threadsCreated() - threadsBefore;
     share = terminal.share();
     platform::machine().host = nullptr;
     platform::machine().ports = nullptr;
   }
-  state.SetLabel(std::string("unit ") + unit + (running ? ", sampling 8 channels" : ", idle"));
+  state.SetLabel(std::string("unit ") + unit + (running ? ", sampling 8 channels, " : ", idle, ") +
+                 display.name);
   state.counters["cpu_percent"] = share * 100.0;
+  state.counters["threads_created"] = threads;
 }
 BENCHMARK(BM_TerminalHostCpu)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({0, 1})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({0, 1, 2})
+    ->Args({0, 1, 3})
+    ->Args({0, 1, 4})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

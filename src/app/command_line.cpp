@@ -12,7 +12,8 @@ const char* usageText() {
          "               [--converter sim|none|serial[:GERÄT]|replay:DATEI.csv]\n"
          "               [--sim KANAL=SIGNAL[,KANAL=SIGNAL...]] [--script DATEI]\n"
          "               [--clock HH:MM:SS[.cc]] [--snapshot-dir ORDNER] [--record DATEI]\n"
-         "               [--options DATEI] [--alarm] [--help] [--version]\n"
+         "               [--options DATEI] [--alarm]\n"
+         "               [--graphics auto|kitty|sixel|cells|blocks] [--help] [--version]\n"
          "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n";
 }
 
@@ -38,6 +39,10 @@ const char* helpText() {
          "  --alarm\n"
          "        Warnalarm: ein Wert unter Warnwert minimum oder über Warnwert maximum\n"
          "        läutet (Glocke oder Ton und Titel; mit --record auch in .alarms.csv)\n"
+         "  --graphics auto|kitty|sixel|cells|blocks\n"
+         "        wie das Terminal das Diagramm zeigt: fragt das Terminal (Vorgabe), als\n"
+         "        Kitty- oder Sixel-Bild, als Strichbild in Zeichen (Braille) oder in\n"
+         "        Halbblöcken; ORVENKA_GRAPHICS tut dasselbe, die Option geht vor\n"
          "  --script DATEI\n"
          "        Lauf ohne Anzeige nach dem Skript DATEI (key, type, line, wait, until,\n"
          "        snapshot, quit); ohne --display gilt --display headless\n"
@@ -160,6 +165,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       out.renderPicture = argv[++i];
       value = out.renderRecording;
       if (out.renderRecording.empty() || out.renderPicture.empty()) return bad("leerer Dateiname");
+    } else if (arg == "--graphics") {
+      if (!takeValue()) return false;
+      out.graphics = parseGraphics(value);
+      if (!out.graphics) return bad("unbekannte Grafikart (auto, kitty, sixel, cells, blocks)");
     } else {
       error = "unbekannte Option " + std::string(argv[i]);
       return false;
@@ -179,6 +188,37 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     error = "Option " + std::string(headlessOption) + " gilt nur mit --display headless";
     return false;
   }
+  if (out.graphics && out.display && out.display != Display::Terminal) {
+    error = "Option --graphics gilt nur mit --display terminal";
+    return false;
+  }
+  return true;
+}
+
+std::optional<Graphics> parseGraphics(std::string_view name) {
+  if (name == "auto") return Graphics::Auto;
+  if (name == "kitty") return Graphics::Kitty;
+  if (name == "sixel") return Graphics::Sixel;
+  if (name == "cells") return Graphics::Cells;
+  if (name == "blocks") return Graphics::Blocks;
+  return std::nullopt;
+}
+
+bool graphicsOf(const CommandLine& cl, const char* environment, Graphics& choice,
+                std::string& error) {
+  choice = Graphics::Auto;
+  if (cl.graphics) {
+    choice = *cl.graphics;
+    return true;
+  }
+  if (!environment || *environment == '\0') return true;
+  const auto fromEnvironment = parseGraphics(environment);
+  if (!fromEnvironment) {
+    error = std::string("ORVENKA_GRAPHICS: unbekannte Grafikart '") + environment +
+            "' (auto, kitty, sixel, cells, blocks)";
+    return false;
+  }
+  choice = *fromEnvironment;
   return true;
 }
 

@@ -4,10 +4,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
 
 enum class Display { Terminal, Window, Headless };
+
+// How the terminal shows the diagram (--graphics): ask the terminal, kitty or sixel images,
+// line art in the finest cells, line art in half blocks.
+enum class Graphics { Auto, Kitty, Sixel, Cells, Blocks };
+std::optional<Graphics> parseGraphics(std::string_view name);
 
 struct CommandLine {
   // --display; --script alone means headless. Without either the program takes the terminal
@@ -25,6 +31,8 @@ struct CommandLine {
   // --render FILE.csv OUT.png: the recording's diagram as a picture, no display
   std::string renderRecording;
   std::string renderPicture;
+  // --graphics: how the terminal shows the diagram (unset: ORVENKA_GRAPHICS, else auto).
+  std::optional<Graphics> graphics;
   bool help = false;
   bool version = false;
 };
@@ -33,6 +41,12 @@ struct CommandLine {
 // the usage and exits with status 2); --script, --clock and --snapshot-dir belong to the
 // headless display and are bad options with any other; --render takes only --options.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+
+// The terminal's way of showing the diagram: --graphics, else the environment's
+// ORVENKA_GRAPHICS (`environment`, may be null), else auto. False with `error` naming the
+// variable when its value is none of the choices.
+bool graphicsOf(const CommandLine& cl, const char* environment, Graphics& choice,
+                std::string& error);
 
 // The usage text (for --help and after an error).
 const char* usageText();

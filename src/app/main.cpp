@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -120,9 +121,27 @@ int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
   return status;
 }
 
-int runTerminal() {
 #if defined(ORVENKA_HAVE_TERMINAL)
-  hosts::TerminalHost host;
+hosts::GraphicsChoice terminalGraphics(app::Graphics graphics) {
+  switch (graphics) {
+    case app::Graphics::Auto:
+      break;
+    case app::Graphics::Kitty:
+      return hosts::GraphicsChoice::Kitty;
+    case app::Graphics::Sixel:
+      return hosts::GraphicsChoice::Sixel;
+    case app::Graphics::Cells:
+      return hosts::GraphicsChoice::Cells;
+    case app::Graphics::Blocks:
+      return hosts::GraphicsChoice::Blocks;
+  }
+  return hosts::GraphicsChoice::Auto;
+}
+#endif
+
+int runTerminal([[maybe_unused]] app::Graphics graphics) {
+#if defined(ORVENKA_HAVE_TERMINAL)
+  hosts::TerminalHost host(terminalGraphics(graphics));
   std::string error;
   if (!host.start(error)) {
     app::reportError(error);
@@ -160,6 +179,11 @@ int main(int argc, char** argv) {
   if (cl.version) {
     std::printf("orvenka %s (Orvenka V1.003)\n", ORVENKA_VERSION);
     return 0;
+  }
+  app::Graphics graphics = app::Graphics::Auto;
+  if (cl.display.value_or(app::Display::Terminal) == app::Display::Terminal &&
+      !app::graphicsOf(cl, std::getenv("ORVENKA_GRAPHICS"), graphics, error)) {
+    return usageError(error);
   }
   if (!cl.renderRecording.empty())
     return app::renderRecording(cl.renderRecording, cl.renderPicture, cl.options);
@@ -220,7 +244,7 @@ int main(int argc, char** argv) {
     case app::Display::Headless:
       return runHeadless(cl, alarms);
     case app::Display::Terminal:
-      return runTerminal();
+      return runTerminal(graphics);
     case app::Display::Window:
 #if defined(ORVENKA_HAVE_SDL2)
       return runWindow(window);

@@ -10,13 +10,13 @@
 #include "app/recording_sidecar.h"
 #include "app/report_error.h"
 #include "app/start_settings.h"
-#include "records/settings.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/replay_host.h"
 #include "hosts/headless/script.h"
 #include "hosts/ports/replay_converter.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/settings.h"
 
 namespace app {
 

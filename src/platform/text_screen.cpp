@@ -16,6 +16,12 @@ void TextScreen::clear() {
   column_ = 1;
   row_ = 1;
   ++generation_;
+  touchAllRows();
+}
+
+void TextScreen::touchAllRows() {
+  for (std::uint64_t& g : rowGenerations_)
+    ++g;
 }
 
 void TextScreen::gotoXY(int column, int row) {
@@ -31,6 +37,7 @@ void TextScreen::scrollUp() {
   for (int i = kColumns * (kRows - 1); i < kColumns * kRows; ++i) {
     cells_[i] = TextCell{' ', foreground_, background_};
   }
+  touchAllRows();
 }
 
 void TextScreen::nextRow() {
@@ -58,6 +65,7 @@ void TextScreen::writeChar(char c) {
       break;
     default:
       cells_[index(column_, row_)] = TextCell{code, foreground_, background_};
+      ++rowGenerations_[row_ - 1];
       if (column_ == kColumns) {
         column_ = 1;
         nextRow();

@@ -47,6 +47,9 @@ class TextScreen {
 
   // Raised by every change of a cell or of the cursor, so presenters redraw only after one.
   std::uint64_t generation() const { return generation_; }
+  // Raised by every change of a cell in row `row` (1-25), so presenters redraw only the rows
+  // that changed.
+  std::uint64_t rowGeneration(int row) const { return rowGenerations_[row - 1]; }
   // Raised once per ring of the bell (character 7).
   std::uint64_t bells() const { return bells_; }
 
@@ -54,6 +57,7 @@ class TextScreen {
   static constexpr int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
   void scrollUp();
   void nextRow();
+  void touchAllRows();
 
   std::array<TextCell, kColumns * kRows> cells_{};
   int column_ = 1;
@@ -61,6 +65,7 @@ class TextScreen {
   std::uint8_t foreground_ = 7;
   std::uint8_t background_ = 0;
   std::uint64_t generation_ = 0;
+  std::array<std::uint64_t, kRows> rowGenerations_{};
   std::uint64_t bells_ = 0;
 };
 

@@ -76,6 +76,9 @@ TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
       {"--display window --clock 10:00:00", "--clock"},
       {"--display terminal --snapshot-dir bilder", "--snapshot-dir"},
       {"--clock 10:00:00", "--clock"},
+      {"--graphics bunt", "--graphics"},
+      {"--graphics", "--graphics"},
+      {"--display headless --graphics cells", "--graphics"},
       {"--options", "--options"},
       {"--alarm=ja", "--alarm"},
       {"--converter replay:", "--converter"},
@@ -138,6 +141,45 @@ TEST(CommandLine, NoDisplayAndNoTerminalIsRefused) {
   const BinaryRun run = runBinary(folder.path(), "--converter none");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.err.starts_with("orvenka: kein Terminal")) << run.err;
+}
+
+TEST(CommandLine, TheGraphicsNamesAreTheChoicesAndTheOptionWinsOverTheVariable) {
+  using app::Graphics;
+  EXPECT_EQ(app::parseGraphics("auto"), Graphics::Auto);
+  EXPECT_EQ(app::parseGraphics("kitty"), Graphics::Kitty);
+  EXPECT_EQ(app::parseGraphics("sixel"), Graphics::Sixel);
+  EXPECT_EQ(app::parseGraphics("cells"), Graphics::Cells);
+  EXPECT_EQ(app::parseGraphics("blocks"), Graphics::Blocks);
+  EXPECT_EQ(app::parseGraphics("Sixel"), std::nullopt);
+  EXPECT_EQ(app::parseGraphics(""), std::nullopt);
+  app::CommandLine cl;
+  std::string error;
+  Graphics g = Graphics::Cells;
+  ASSERT_TRUE(app::graphicsOf(cl, nullptr, g, error));
+  EXPECT_EQ(g, Graphics::Auto);
+  ASSERT_TRUE(app::graphicsOf(cl, "blocks", g, error));
+  EXPECT_EQ(g, Graphics::Blocks);
+  cl.graphics = Graphics::Sixel;
+  ASSERT_TRUE(app::graphicsOf(cl, "bunt", g, error));
+  EXPECT_EQ(g, Graphics::Sixel);
+}
+
+TEST(CommandLine, ABadGraphicsVariableIsRefusedUnlessTheOptionOverridesIt) {
+  const testing_support::TempFolder folder("cli-graphics");
+  ::setenv("ORVENKA_GRAPHICS", "bunt", 1);
+  const BinaryRun bad = runBinary(folder.path(), "--display terminal");
+  const BinaryRun overridden = runBinary(folder.path(), "--display terminal --graphics cells");
+  ::setenv("ORVENKA_GRAPHICS", "blocks", 1);
+  const BinaryRun good = runBinary(folder.path(), "--display terminal");
+  ::unsetenv("ORVENKA_GRAPHICS");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.err.starts_with("orvenka: ORVENKA_GRAPHICS: unbekannte Grafikart 'bunt'"))
+      << bad.err;
+  // Past the choice of graphics: no terminal here (or none in the build).
+  EXPECT_EQ(overridden.status, 2);
+  EXPECT_FALSE(contains(overridden.err, "ORVENKA_GRAPHICS")) << overridden.err;
+  EXPECT_EQ(good.status, 2);
+  EXPECT_FALSE(contains(good.err, "ORVENKA_GRAPHICS")) << good.err;
 }
 
 TEST(CommandLine, BadScriptLineNamesItsLineThroughTheProgram) {

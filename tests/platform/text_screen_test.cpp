@@ -100,6 +100,37 @@ TEST(TextScreen, ClearFillsWithTheCurrentBackgroundAndHomesTheCursor) {
   EXPECT_EQ(s.cursorRow(), 1);
 }
 
+TEST(TextScreen, AWriteRaisesTheGenerationOfItsRowOnlyAndAScrollOrClearThatOfEveryRow) {
+  TextScreen screen;
+  std::uint64_t before[TextScreen::kRows];
+  const auto keep = [&] {
+    for (int row = 1; row <= TextScreen::kRows; ++row)
+      before[row - 1] = screen.rowGeneration(row);
+  };
+  const auto raised = [&] {
+    std::string rows;
+    for (int row = 1; row <= TextScreen::kRows; ++row) {
+      if (screen.rowGeneration(row) != before[row - 1]) rows += std::to_string(row) + " ";
+    }
+    return rows;
+  };
+  keep();
+  screen.gotoXY(79, 5);
+  EXPECT_EQ(raised(), "") << "a cursor move changes no cell";
+  screen.write("abc");  // wraps into row 6
+  EXPECT_EQ(raised(), "5 6 ");
+  keep();
+  screen.writeChar(7);
+  screen.writeChar(13);
+  EXPECT_EQ(raised(), "");
+  screen.gotoXY(1, 25);
+  screen.lineEnd();
+  EXPECT_EQ(raised().size(), std::string("1 2 3 4 5 6 7 8 9 ").size() + 16u * 3u);
+  keep();
+  screen.clear();
+  EXPECT_EQ(raised().size(), std::string("1 2 3 4 5 6 7 8 9 ").size() + 16u * 3u);
+}
+
 TEST(TextScreen, GotoOutsideTheScreenIsIgnored) {
   TextScreen s;
   s.gotoXY(5, 6);

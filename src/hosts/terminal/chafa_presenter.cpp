@@ -1,5 +1,4 @@
-// The graphics surface through libchafa: kitty or sixel images, or chafa's block symbols
-// drawn through curses; the choice among the presenters.
+// The graphics surface through libchafa as kitty or sixel images; presenters by choice.
 #include "hosts/terminal/surface_presenter.h"
 
 #if defined(ORVENKA_HAVE_CHAFA)
@@ -8,12 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/colours.h"
 #include "platform/monitor_image.h"
 
 extern char** environ;
@@ -21,21 +17,22 @@ extern char** environ;
 
 namespace hosts {
 
-std::unique_ptr<SurfacePresenter> makeHalfBlockPresenter();
-
 #if defined(ORVENKA_HAVE_CHAFA)
 
 namespace {
 
-// Inside tmux or screen an image would reach the outer terminal at the wrong place (if at
-// all): there the cells of symbols are the only safe way.
-bool insideMultiplexer() {
-  if (std::getenv("TMUX") || std::getenv("STY")) return true;
-  const char* term = std::getenv("TERM");
-  return term && (std::strncmp(term, "screen", 6) == 0 || std::strncmp(term, "tmux", 4) == 0);
-}
+enum class ChafaMode { Sixels, Kitty };
 
-enum class ChafaMode { Symbols, Sixels, Kitty };
+// libchafa 1.12 starts a new pool of threads for every image when it may use more than one
+// (and lets them go after it), so it works on the program's own thread: a frame costs no
+// thread, and images come at most every quarter second.
+void useOneThread() {
+  static const bool once = [] {
+    chafa_set_n_threads(1);
+    return true;
+  }();
+  (void)once;
+}
 
 // The terminal's sequences as libchafa knows them; where they lack the image sequences of
 // `mode` (the mode was chosen for another reason), those of a terminal that has them.
@@ -45,7 +42,7 @@ ChafaTermInfo* termInfoFor(ChafaMode mode) {
   const ChafaTermSeq needed = mode == ChafaMode::Kitty
                                   ? CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1
                                   : CHAFA_TERM_SEQ_BEGIN_SIXELS;
-  if (mode != ChafaMode::Symbols && !chafa_term_info_have_seq(info, needed)) {
+  if (!chafa_term_info_have_seq(info, needed)) {
     char term[32];
     std::snprintf(term, sizeof term, "TERM=%s", mode == ChafaMode::Kitty ? "xterm-kitty" : "foot");
     char* env[] = {term, nullptr};
@@ -70,6 +67,7 @@ void cellPixels(int fd, int& width, int& height) {
 class ChafaPresenter final : public SurfacePresenter {
  public:
   explicit ChafaPresenter(ChafaMode mode) : mode_(mode) {
+    useOneThread();
     info_ = termInfoFor(mode);
     rgba_.resize(static_cast<std::size_t>(platform::PixelSurface::kWidth) *
                  platform::PixelSurface::kHeight * 4);
@@ -85,28 +83,9 @@ class ChafaPresenter final : public SurfacePresenter {
     if (info_) chafa_term_info_unref(info_);
   }
 
-  const char* name() const override {
-    switch (mode_) {
-      case ChafaMode::Kitty:
-        return "kitty";
-      case ChafaMode::Sixels:
-        return "sixel";
-      case ChafaMode::Symbols:
-        break;
-    }
-    return "symbols";
-  }
-  int frameIntervalMs() const override {
-    switch (mode_) {
-      case ChafaMode::Kitty:
-        return 500;  // about 1.6 MB of base64 a frame
-      case ChafaMode::Sixels:
-        return 250;
-      case ChafaMode::Symbols:
-        break;
-    }
-    return 50;
-  }
+  const char* name() const override { return mode_ == ChafaMode::Kitty ? "kitty" : "sixel"; }
+  // Kitty: about 1.6 MB of base64 a frame.
+  int frameIntervalMs() const override { return mode_ == ChafaMode::Kitty ? 500 : 250; }
 
   bool draw(CursesScreen& out, const platform::PixelSurface& surface, bool whole) override {
     prepare(out, whole);
@@ -114,7 +93,6 @@ class ChafaPresenter final : public SurfacePresenter {
     chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
                                  platform::PixelSurface::kWidth, platform::PixelSurface::kHeight,
                                  platform::PixelSurface::kWidth * 4);
-    if (mode_ == ChafaMode::Symbols) return drawSymbols(out, whole);
     return drawImage(out, whole);
   }
 
@@ -146,13 +124,10 @@ class ChafaPresenter final : public SurfacePresenter {
     int cellWidth = 0;
     int cellHeight = 0;
     cellPixels(out.outputFd(), cellWidth, cellHeight);
-    if (mode_ == ChafaMode::Symbols || cellWidth == 0) {
-      const CellArea area = surfaceArea(rows, columns);
-      area_ = area;
-      if (cellWidth == 0) {
-        cellWidth = 8;
-        cellHeight = 16;
-      }
+    if (cellWidth == 0) {
+      area_ = surfaceArea(rows, columns);
+      cellWidth = 8;
+      cellHeight = 16;
     } else {
       // Keep 4:3 on the cells the terminal really has; the bottom row stays free, so the
       // image never scrolls the screen.
@@ -196,26 +171,6 @@ class ChafaPresenter final : public SurfacePresenter {
     }
   }
 
-  bool drawSymbols(CursesScreen& out, bool whole) {
-    if (whole) out.erase();
-    out.hideCursor();
-    for (int row = 0; row < area_.rows; ++row) {
-      for (int column = 0; column < area_.columns; ++column) {
-        gunichar c = chafa_canvas_get_char_at(canvas_, column, row);
-        gint foreground = 0;
-        gint background = 0;
-        chafa_canvas_get_raw_colors_at(canvas_, column, row, &foreground, &background);
-        const int fg =
-            foreground < 0 ? 0 : nearestVgaColour(static_cast<std::uint32_t>(foreground));
-        const int bg =
-            background < 0 ? 0 : nearestVgaColour(static_cast<std::uint32_t>(background));
-        if (c == 0) c = ' ';
-        out.put(row, column, static_cast<char32_t>(c), fg, bg);
-      }
-    }
-    return out.update();
-  }
-
   // Sixel and kitty images go after curses has written its cells, in one write between
   // cursor save and restore, at the top left.
   bool drawImage(CursesScreen& out, bool whole) {
@@ -248,41 +203,33 @@ class ChafaPresenter final : public SurfacePresenter {
 
 }  // namespace
 
-SurfaceKind detectSurfaceKind() {
-  if (insideMultiplexer()) return SurfaceKind::ChafaSymbols;
+void imagesInTermDatabase(bool& kitty, bool& sixel) {
   ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
-  SurfaceKind kind = SurfaceKind::ChafaSymbols;
-  if (info && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
-    kind = SurfaceKind::ChafaKitty;
-  } else if (info && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
-    kind = SurfaceKind::ChafaSixels;
-  }
+  kitty = info && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
+  sixel = info && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS);
   if (info) chafa_term_info_unref(info);
-  return kind;
 }
 
-std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceKind kind) {
-  switch (kind) {
-    case SurfaceKind::HalfBlocks:
+std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceChoice choice) {
+  switch (choice.kind) {
+    case SurfaceKind::Cells:
       break;
-    case SurfaceKind::ChafaSymbols:
-      return std::make_unique<ChafaPresenter>(ChafaMode::Symbols);
-    case SurfaceKind::ChafaSixels:
+    case SurfaceKind::Sixels:
       return std::make_unique<ChafaPresenter>(ChafaMode::Sixels);
-    case SurfaceKind::ChafaKitty:
+    case SurfaceKind::Kitty:
       return std::make_unique<ChafaPresenter>(ChafaMode::Kitty);
   }
-  return makeHalfBlockPresenter();
+  return makeCellPresenter(choice.symbols);
 }
 
 #else
 
-SurfaceKind detectSurfaceKind() {
-  return SurfaceKind::HalfBlocks;
+void imagesInTermDatabase(bool& kitty, bool& sixel) {
+  kitty = sixel = false;
 }
 
-std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceKind) {
-  return makeHalfBlockPresenter();
+std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceChoice choice) {
+  return makeCellPresenter(choice.symbols);
 }
 
 #endif

@@ -1,36 +1,20 @@
-// How the terminal shows the 640 x 480 graphics surface: inline images or block symbols.
+// How the terminal shows the 640 x 480 graphics surface: inline images or cells of line art,
+// and the choice among them.
 #pragma once
 
 #include <memory>
 
+#include "hosts/terminal/cell_art.h"
 #include "hosts/terminal/curses_screen.h"
+#include "hosts/terminal/terminal_query.h"
 #include "platform/pixel_surface.h"
 
 namespace hosts {
 
-// The cells the surface covers at the top left of a terminal of `rows` x `columns`, keeping
-// the monitor's 4:3 with cells twice as high as wide.
-struct CellArea {
-  int rows = 0;
-  int columns = 0;
-};
-CellArea surfaceArea(int rows, int columns);
-
-// One cell of the half-block rendering: the upper half block in the colour of the cell's top
-// pixel over the colour of its bottom one (a blank when both are the same). Each of the two
-// takes the most frequent colour other than black among the surface pixels it covers, so that
-// one-pixel lines and texts on black survive the scaling.
-struct BlockCell {
-  char32_t c = U' ';
-  int foreground = 7;
-  int background = 0;
-};
-BlockCell halfBlockCell(const platform::PixelSurface& surface, CellArea area, int row, int column);
-
 class SurfacePresenter {
  public:
   virtual ~SurfacePresenter() = default;
-  // What the terminal gets ("kitty", "sixel", "symbols", "half blocks").
+  // What the terminal gets ("kitty", "sixel", "braille", "half blocks", ...).
   virtual const char* name() const = 0;
   // Shortest time between two frames: a run at 100 samples a second must not flood the
   // terminal.
@@ -43,19 +27,51 @@ class SurfacePresenter {
 };
 
 enum class SurfaceKind {
-  HalfBlocks,    // our own: two pixels per cell with the upper half block, each the most
-                 // frequent colour other than black in its part (so one-pixel lines survive)
-  ChafaSymbols,  // libchafa's block and line symbols, drawn through curses
-  ChafaSixels,   // a sixel image from libchafa
-  ChafaKitty,    // a kitty graphics image from libchafa
+  Cells,   // line art in block symbols (braille, sextants, quadrants or half blocks)
+  Sixels,  // a sixel image from libchafa
+  Kitty,   // a kitty graphics image from libchafa
 };
 
-// The best the terminal and the build offer: kitty or sixel images where libchafa's terminal
-// database says the terminal has them (never inside tmux or screen), else chafa's symbols;
-// without libchafa the half blocks.
-SurfaceKind detectSurfaceKind();
+// What the user asked for with --graphics or ORVENKA_GRAPHICS.
+enum class GraphicsChoice {
+  Auto,    // ask the terminal
+  Kitty,   // kitty images
+  Sixel,   // sixel images
+  Cells,   // line art in the finest symbols the terminal's font is taken to have
+  Blocks,  // line art in half blocks, which every font has
+};
 
-// A presenter of that kind; the half blocks when this build has no libchafa.
-std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceKind kind);
+// What is known of the terminal without asking it.
+struct TerminalTraits {
+  bool multiplexer = false;    // inside tmux or screen: images would land in the wrong place
+  bool linuxConsole = false;   // the kernel's console: its fonts have the half blocks only
+  bool utf8 = true;            // the character type is UTF-8
+  bool imageBuild = false;     // this build has libchafa for sixel and kitty
+  bool databaseKitty = false;  // libchafa's TERM database lists kitty images
+  bool databaseSixel = false;  // ... and sixels
+};
+// The traits of the terminal of this process ($TERM, $TMUX, $STY, the locale).
+TerminalTraits traitsOfThisTerminal();
+
+// Whether the terminal is to be asked (DA1 and the kitty query) for `choice`.
+bool shouldQueryTerminal(GraphicsChoice choice, const TerminalTraits& traits);
+
+struct SurfaceChoice {
+  SurfaceKind kind = SurfaceKind::Cells;
+  CellSymbols symbols = CellSymbols::Braille;
+  friend constexpr bool operator==(const SurfaceChoice&, const SurfaceChoice&) = default;
+};
+// Images only where they work: asked for, or (auto) answered by the terminal, or listed in the
+// TERM database when the terminal gave no answer; never inside a multiplexer or without
+// libchafa. Everything else is cells: braille, or half blocks on the kernel's console and
+// outside UTF-8.
+SurfaceChoice chooseSurface(GraphicsChoice choice, const TerminalTraits& traits,
+                            const TerminalReply& reply);
+
+std::unique_ptr<SurfacePresenter> makeCellPresenter(CellSymbols symbols);
+// A presenter for `choice`; cells when this build has no libchafa.
+std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceChoice choice);
+// libchafa's TERM database on this process's environment (both false without libchafa).
+void imagesInTermDatabase(bool& kitty, bool& sixel);
 
 }  // namespace hosts

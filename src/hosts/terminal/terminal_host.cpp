@@ -23,8 +23,22 @@ namespace {
 
 // A lone ESC is the Esc key once this long has passed without a byte following it.
 constexpr int kEscapeDelayMs = 25;
-// The text screen is drawn at most about 60 times a second.
+// The text screen is drawn at most about 60 times a second while the user types, and 25 times
+// a second when only a run changes it: readings that change 100 times a second cannot be read
+// faster, and every frame costs curses some writes.
 constexpr int kTextFrameMs = 16;
+constexpr int kRunFrameMs = 40;
+constexpr int kTypingMs = 250;  // a key this recent counts as typing
+// The diagram's frames of a run: a trace moves at most a pixel a sample, 12.5 frames a second
+// show it moving; while the user types, the presenter's own pace.
+constexpr int kRunSurfaceFrameMs = 80;
+// While the program starts, its first screens go out at once: the frame cap would hold the
+// first whole screen back behind the blank one of the start.
+constexpr int kStartUncappedMs = 100;
+// How long a terminal that was asked to grow to 80 x 25 has to do it before the notice shows.
+constexpr int kResizeWaitMs = 150;
+// How long the terminal has to answer the graphics query.
+constexpr int kQueryTimeoutMs = 150;
 
 volatile std::sig_atomic_t gStopSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
@@ -169,7 +183,7 @@ void stopAsCtrlZDoes() {
 
 }  // namespace
 
-TerminalHost::TerminalHost() = default;
+TerminalHost::TerminalHost(GraphicsChoice graphics) : graphics_(graphics) {}
 
 TerminalHost::~TerminalHost() {
   shutdown();
@@ -194,7 +208,6 @@ bool TerminalHost::start(std::string& error) {
     restoreSignals();
     return false;
   }
-  presenter_ = makeSurfacePresenter(detectSurfaceKind());
   started_ = true;
   startClock();
   takeNewSize();
@@ -237,7 +250,7 @@ void TerminalHost::terminalFailed() {
 void TerminalHost::suspend() {
   // Ctrl-Z: the shell gets the terminal back as it was; on the return every cell, and an
   // inline image, is drawn afresh at the terminal's size then.
-  if (showingSurface_ && !presenter_->leave(*out_)) terminalFailed();
+  if (showingSurface_ && presenter_ && !presenter_->leave(*out_)) terminalFailed();
   out_->suspend();
   stopAsCtrlZDoes();
   takeNewSize();
@@ -249,6 +262,27 @@ void TerminalHost::takeNewSize() {
     out_->resize(ws.ws_row, ws.ws_col);
   }
   whole_ = true;
+}
+
+SurfacePresenter& TerminalHost::surfacePresenter() {
+  if (presenter_) return *presenter_;
+  const TerminalTraits traits = traitsOfThisTerminal();
+  TerminalReply reply;
+  if (shouldQueryTerminal(graphics_, traits)) {
+    std::string typed;
+    reply = queryTerminal(STDIN_FILENO, STDOUT_FILENO, kQueryTimeoutMs, typed);
+    takeInput(typed.data(), typed.size());
+  }
+  presenter_ = makeSurfacePresenter(chooseSurface(graphics_, traits, reply));
+  return *presenter_;
+}
+
+void TerminalHost::takeInput(const char* bytes, std::size_t length) {
+  if (length == 0) return;
+  if (length > pending_.size() - pendingLength_) length = pending_.size() - pendingLength_;
+  std::memcpy(pending_.data() + pendingLength_, bytes, length);
+  pendingLength_ += length;
+  lastInputMs_ = monotonicMs();
 }
 
 int TerminalHost::inputDeadlineMs() const {
@@ -319,10 +353,27 @@ int TerminalHost::present() {
   const platform::Machine& m = platform::machine();
   if (out_->rows() < platform::TextScreen::kRows ||
       out_->columns() < platform::TextScreen::kColumns) {
+    if (!resizeAsked_) {
+      // xterm's window manipulation: many terminals take it, tmux and screen do not. Only once:
+      // a terminal made smaller later is the user's will.
+      resizeAsked_ = true;
+      resizeAskedMs_ = monotonicMs();
+      char request[32];
+      const int rows =
+          out_->rows() > platform::TextScreen::kRows ? out_->rows() : platform::TextScreen::kRows;
+      const int columns = out_->columns() > platform::TextScreen::kColumns
+                              ? out_->columns()
+                              : platform::TextScreen::kColumns;
+      const int n = std::snprintf(request, sizeof request, "\033[8;%d;%dt", rows, columns);
+      if (!out_->writeRaw(request, static_cast<std::size_t>(n))) terminalFailed();
+    }
+    const std::int64_t left = resizeAskedMs_ + kResizeWaitMs - monotonicMs();
+    if (!noticeShown_ && left > 0) return static_cast<int>(left);
     if (!noticeShown_ || whole_) {
-      if (showingSurface_) presenter_->leave(*out_);
+      if (showingSurface_ && presenter_) presenter_->leave(*out_);
       showingSurface_ = false;
       out_->invalidate();
+      text_.forget();
       drawSizeNotice(*out_);
       if (!out_->update()) terminalFailed();
       noticeShown_ = true;
@@ -340,23 +391,32 @@ int TerminalHost::present() {
   }
   const bool leavingSurface = showingSurface_;
   if (followDisplayMode()) {
-    if (leavingSurface && !presenter_->leave(*out_)) terminalFailed();
+    if (leavingSurface && presenter_ && !presenter_->leave(*out_)) terminalFailed();
     whole_ = true;
   }
-  const int wait = frameWaitMs(showingSurface_ ? presenter_->frameIntervalMs() : kTextFrameMs);
+  SurfacePresenter* surface = showingSurface_ ? &surfacePresenter() : nullptr;
+  const bool typing = monotonicMs() - lastInputMs_ < kTypingMs;
+  int interval = typing ? kTextFrameMs : kRunFrameMs;
+  if (surface) {
+    interval = surface->frameIntervalMs();
+    if (!typing && interval < kRunSurfaceFrameMs) interval = kRunSurfaceFrameMs;
+  }
+  if (elapsedMs() < kStartUncappedMs) interval = 0;
+  const int wait = frameWaitMs(interval);
   if (wait != 0) return wait;
   const bool whole = whole_;
   frameDrawn();
-  if (showingSurface_) {
+  if (surface) {
     if (whole) out_->invalidate();
-    if (!presenter_->draw(*out_, m.surface, whole)) terminalFailed();
+    if (!surface->draw(*out_, m.surface, whole)) terminalFailed();
     return -1;
   }
   if (whole) {
     out_->erase();
     out_->invalidate();
+    text_.forget();
   }
-  drawTextScreen(*out_, m.screen);
+  text_.draw(*out_, m.screen);
   if (!out_->update()) terminalFailed();
   return -1;
 }

@@ -10,12 +10,14 @@
 #include "hosts/common/real_time_host.h"
 #include "hosts/terminal/curses_screen.h"
 #include "hosts/terminal/surface_presenter.h"
+#include "hosts/terminal/text_presenter.h"
 
 namespace hosts {
 
 class TerminalHost final : public RealTimeHost {
  public:
-  TerminalHost();
+  // `graphics`: how the surface is shown (--graphics, ORVENKA_GRAPHICS).
+  explicit TerminalHost(GraphicsChoice graphics = GraphicsChoice::Auto);
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -44,10 +46,17 @@ class TerminalHost final : public RealTimeHost {
   // Gives the terminal back and stops (Ctrl-Z); a whole frame follows the return.
   void suspend();
   void takeNewSize();
+  // The presenter of the surface, chosen when the surface is first shown: only then is the
+  // terminal asked what it draws, so the start waits for no answer.
+  SurfacePresenter& surfacePresenter();
+  // Input that came while the terminal was asked, as if read by service.
+  void takeInput(const char* bytes, std::size_t length);
   [[noreturn]] void terminalFailed();
 
   std::unique_ptr<CursesScreen> out_;
+  GraphicsChoice graphics_;
   std::unique_ptr<SurfacePresenter> presenter_;
+  TextPresenter text_;
   bool shutDown_ = false;
 
   // Input: bytes of a sequence not complete yet, and when the last byte came.
@@ -57,8 +66,10 @@ class TerminalHost final : public RealTimeHost {
 
   // What the terminal shows besides the frames.
   bool noticeShown_ = false;  // the terminal is too small and says so
-  std::uint64_t bells_ = 0;   // bells of the text screen rung on the terminal
-  bool titleSaved_ = false;   // an alarm has pushed the terminal's title; popped at the end
+  bool resizeAsked_ = false;  // the terminal has been asked once to grow to 80 x 25
+  std::int64_t resizeAskedMs_ = 0;
+  std::uint64_t bells_ = 0;  // bells of the text screen rung on the terminal
+  bool titleSaved_ = false;  // an alarm has pushed the terminal's title; popped at the end
 };
 
 }  // namespace hosts

@@ -19,6 +19,30 @@ void drawTextScreen(CursesScreen& out, const platform::TextScreen& screen) {
   out.showCursor(screen.cursorRow() - 1, screen.cursorColumn() - 1);
 }
 
+int TextPresenter::draw(CursesScreen& out, const platform::TextScreen& screen) {
+  using platform::TextScreen;
+  int placed = 0;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    const std::uint64_t generation = screen.rowGeneration(row);
+    std::uint64_t& drawn = drawnRows_[static_cast<std::size_t>(row - 1)];
+    if (valid_ && drawn == generation) continue;
+    drawn = generation;
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      const platform::TextCell& cell = screen.cell(column, row);
+      platform::TextCell& shown =
+          shown_[static_cast<std::size_t>((row - 1) * TextScreen::kColumns + column - 1)];
+      if (valid_ && shown == cell) continue;
+      shown = cell;
+      out.put(row - 1, column - 1, platform::cp437ToUnicode(cell.code), cell.foreground,
+              cell.background);
+      ++placed;
+    }
+  }
+  valid_ = true;
+  out.showCursor(screen.cursorRow() - 1, screen.cursorColumn() - 1);
+  return placed;
+}
+
 void drawSizeNotice(CursesScreen& out) {
   out.hideCursor();
   out.erase();
@@ -26,7 +50,17 @@ void drawSizeNotice(CursesScreen& out) {
   std::snprintf(line, sizeof line, "Orvenka braucht 80 × 25 Zeichen, hier sind es %d × %d.",
                 out.columns(), out.rows());
   out.putText(0, 0, line, 15, 0);
-  out.putText(1, 0, "Bitte das Terminal vergrößern.", 7, 0);
+  static constexpr const char* kWaysOut[] = {
+      "So wird es passend:",
+      "- das Terminal vergrößern,",
+      "- in tmux die Statuszeile abschalten:",
+      "    tmux set status off",
+      "- oder im eigenen Fenster anzeigen:",
+      "    orvenka --display window",
+  };
+  int row = 2;
+  for (const char* text : kWaysOut)
+    out.putText(row++, 0, text, 7, 0);
 }
 
 }  // namespace hosts

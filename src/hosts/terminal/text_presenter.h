@@ -1,6 +1,9 @@
 // The text screen and the size notice, drawn into the curses session.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "hosts/terminal/curses_screen.h"
 #include "platform/text_screen.h"
 
@@ -10,7 +13,26 @@ namespace hosts {
 // and the cursor where the console's cursor stands. curses sends only the cells that changed.
 void drawTextScreen(CursesScreen& out, const platform::TextScreen& screen);
 
-// The notice shown while the terminal is smaller than the 80 x 25 the screens need.
+// The text screen drawn from frame to frame: only the rows whose generation moved are looked
+// at, and of those only the cells that differ from the last frame go to curses, so a frame of a
+// run costs the few cells of its numbers, not 2,000 conversions.
+class TextPresenter {
+ public:
+  // Draws what changed since the last frame (everything after forget()); returns how many
+  // cells it placed.
+  int draw(CursesScreen& out, const platform::TextScreen& screen);
+  // The terminal shows something else now (a new size, the surface, the notice).
+  void forget() { valid_ = false; }
+
+ private:
+  bool valid_ = false;
+  std::array<std::uint64_t, platform::TextScreen::kRows> drawnRows_{};
+  std::array<platform::TextCell, platform::TextScreen::kRows * platform::TextScreen::kColumns>
+      shown_{};
+};
+
+// The notice shown while the terminal is smaller than the 80 x 25 the screens need, with the
+// ways out.
 void drawSizeNotice(CursesScreen& out);
 
 }  // namespace hosts

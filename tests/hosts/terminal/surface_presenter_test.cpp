@@ -30,9 +30,10 @@ platform::PixelSurface diagramLike() {
 }
 
 TEST(SurfacePresenter, CellKindsDrawTheSurfaceAsCharactersOnly) {
-  const hosts::SurfaceKind kinds[] = {hosts::SurfaceKind::HalfBlocks,
-                                      hosts::SurfaceKind::ChafaSymbols};
-  for (const hosts::SurfaceKind kind : kinds) {
+  const hosts::CellSymbols kinds[] = {hosts::CellSymbols::Braille, hosts::CellSymbols::Sextants,
+                                      hosts::CellSymbols::Quadrants,
+                                      hosts::CellSymbols::HalfBlocks};
+  for (const hosts::CellSymbols kind : kinds) {
     RecordedTerminal t("xterm-256color");
     // The text screen first: the frame's right edge must go when the surface comes.
     platform::TextScreen text;
@@ -41,7 +42,7 @@ TEST(SurfacePresenter, CellKindsDrawTheSurfaceAsCharactersOnly) {
     hosts::drawTextScreen(t.screen(), text);
     ASSERT_TRUE(t.screen().update());
     t.take();
-    const auto presenter = hosts::makeSurfacePresenter(kind);
+    const auto presenter = hosts::makeCellPresenter(kind);
     t.screen().invalidate();
     ASSERT_TRUE(presenter->draw(t.screen(), diagramLike(), true)) << presenter->name();
     const std::string bytes = t.take();
@@ -62,11 +63,11 @@ TEST(SurfacePresenter, ImagesAreOneSequenceBetweenCursorSaveAndRestore) {
     hosts::SurfaceKind kind;
     const char* begins;  // the image's introducer
   };
-  const Case cases[] = {{hosts::SurfaceKind::ChafaSixels, "\x1bP"},
-                        {hosts::SurfaceKind::ChafaKitty, "\x1b_G"}};
+  const Case cases[] = {{hosts::SurfaceKind::Sixels, "\x1bP"},
+                        {hosts::SurfaceKind::Kitty, "\x1b_G"}};
   for (const Case& c : cases) {
     RecordedTerminal t("xterm-256color");
-    const auto presenter = hosts::makeSurfacePresenter(c.kind);
+    const auto presenter = hosts::makeSurfacePresenter({c.kind, hosts::CellSymbols::Braille});
     ASSERT_TRUE(presenter->draw(t.screen(), diagramLike(), true)) << presenter->name();
     const std::string bytes = t.take();
     const std::size_t save = bytes.rfind(

@@ -72,6 +72,36 @@ TEST(TextRenderer, AChangeSendsOnlyTheChangedCells) {
   EXPECT_LT(second.size(), 64u);
 }
 
+TEST(TextRenderer, ThePresenterPlacesOnlyTheCellsThatChangedSinceItsLastFrame) {
+  RecordedTerminal t("xterm-256color");
+  ASSERT_TRUE(t.screen().started());
+  platform::TextScreen screen;
+  hosts::TextPresenter presenter;
+  EXPECT_EQ(presenter.draw(t.screen(), screen), 2000);
+  ASSERT_TRUE(t.screen().update());
+  t.take();
+  EXPECT_EQ(presenter.draw(t.screen(), screen), 0);
+  // A reading rewritten with the same digits but one: one cell.
+  screen.gotoXY(20, 9);
+  screen.write("1.234 V");
+  EXPECT_EQ(presenter.draw(t.screen(), screen), 6);  // the blank was one already
+  screen.gotoXY(20, 9);
+  screen.write("1.235 V");
+  EXPECT_EQ(presenter.draw(t.screen(), screen), 1);
+  ASSERT_TRUE(t.screen().update());
+  EXPECT_NE(split(t.take()).text.find("1.235 V"), std::string::npos);
+  // A scroll moves every row: the rows that differ are placed again, the blank ones not.
+  screen.gotoXY(1, 25);
+  screen.lineEnd();
+  EXPECT_EQ(presenter.draw(t.screen(), screen), 12);  // row 8 now shows it, row 9 is blank
+  // After forget() (a new size, the surface in between) everything again.
+  presenter.forget();
+  t.screen().invalidate();
+  EXPECT_EQ(presenter.draw(t.screen(), screen), 2000);
+  ASSERT_TRUE(t.screen().update());
+  EXPECT_NE(split(t.take()).text.find("1.235 V"), std::string::npos);
+}
+
 TEST(TextRenderer, ControlCodesReachTheTerminalAsTheirGlyphs) {
   RecordedTerminal t("xterm-256color");
   ASSERT_TRUE(t.screen().started());

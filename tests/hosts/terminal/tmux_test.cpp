@@ -17,21 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/terminal/command_output.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-    out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using terminal_testing::commandOutput;
 
 bool haveTmux() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
@@ -81,7 +73,8 @@ class Tmux {
 
   const fs::path& socket() const { return socket_; }
   std::string tmux(const std::string& args) {
-    return run("LC_ALL=C.UTF-8 tmux -u -S '" + socket_.string() + "' -f /dev/null " + args);
+    return commandOutput("LC_ALL=C.UTF-8 tmux -u -S '" + socket_.string() + "' -f /dev/null " +
+                         args);
   }
   void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
   void type(const std::string& text) { tmux("send-keys -t t -l \"" + text + "\""); }

@@ -1,0 +1,484 @@
+// Line art of the graphics surface in character cells: dots from lit pixels, colours by rank.
+#include "hosts/terminal/cell_art.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+
+#include "platform/cp437.h"
+#include "platform/font8x8.h"
+
+namespace hosts {
+
+namespace {
+
+using platform::PixelSurface;
+
+// Black, the greys and white are the diagram's ground, axes and texts; every other colour is a
+// trace, a warn line or a legend entry, and wins a cell it shares with them.
+constexpr int rankOf(int colour) {
+  if (colour == 0) return 0;
+  if (colour == 7 || colour == 8 || colour == 15) return 1;
+  return 2;
+}
+
+// The colour that leads among `counts` apart from `except`: highest rank, then most pixels;
+// `except` itself when no other colour is there.
+int leadingColour(const std::array<int, 16>& counts, int except) {
+  int best = except;
+  for (int c = 0; c < 16; ++c) {
+    if (c == except || counts[static_cast<std::size_t>(c)] == 0) continue;
+    if (best == except || rankOf(c) > rankOf(best) ||
+        (rankOf(c) == rankOf(best) &&
+         counts[static_cast<std::size_t>(c)] > counts[static_cast<std::size_t>(best)])) {
+      best = c;
+    }
+  }
+  return best;
+}
+
+// The pixel span of dot `index` of `count` dots across `size` pixels.
+constexpr int dotStart(int index, int count, int size) {
+  return index * size / count;
+}
+
+void countColours(const std::uint8_t* pixels, int x0, int x1, int y0, int y1,
+                  std::array<int, 16>& counts) {
+  for (int y = y0; y < y1; ++y) {
+    const std::uint8_t* row = pixels + y * PixelSurface::kWidth;
+    for (int x = x0; x < x1; ++x)
+      ++counts[row[x] & 15];
+  }
+}
+
+// Whether a pixel of the block is lit in another colour than `ground` (0: any lit pixel).
+bool anyLitBut(const std::uint8_t* pixels, int x0, int x1, int y0, int y1, int ground) {
+  for (int y = y0; y < y1; ++y) {
+    const std::uint8_t* row = pixels + y * PixelSurface::kWidth;
+    for (int x = x0; x < x1; ++x) {
+      const int c = row[x] & 15;
+      if (c != 0 && c != ground) return true;
+    }
+  }
+  return false;
+}
+
+// Quadrant symbols by mask: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right.
+constexpr char32_t kQuadrants[16] = {
+    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+
+// Sextants by mask, bit 2r + c for the dot in row r and column c. Unicode leaves out the two
+// that are half blocks already, and the empty and the full cell.
+char32_t sextantOf(unsigned mask) {
+  switch (mask) {
+    case 0:
+      return U' ';
+    case 0x15:
+      return U'\u258C';
+    case 0x2A:
+      return U'\u2590';
+    case 0x3F:
+      return U'\u2588';
+    default:
+      break;
+  }
+  return static_cast<char32_t>(0x1FB00 + mask - 1 - (mask > 0x15 ? 1 : 0) - (mask > 0x2A ? 1 : 0));
+}
+
+// Braille by mask, bit 2r + c as above; the pattern's own dots 1-3 run down the left column,
+// 4-6 down the right one, 7 and 8 are the bottom row.
+char32_t brailleOf(unsigned mask) {
+  static constexpr int kDotBit[8] = {0, 3, 1, 4, 2, 5, 6, 7};
+  unsigned pattern = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (mask & (1u << i)) pattern |= 1u << kDotBit[i];
+  }
+  return static_cast<char32_t>(0x2800 + pattern);
+}
+
+ArtCell halfBlockCell(const std::uint8_t* surface, int x0, int x1, int y0, int yMiddle, int y1) {
+  std::array<int, 16> top{};
+  std::array<int, 16> bottom{};
+  countColours(surface, x0, x1, y0, yMiddle, top);
+  countColours(surface, x0, x1, yMiddle, y1, bottom);
+  ArtCell cell;
+  const int upper = leadingColour(top, 0);
+  cell.background = static_cast<std::uint8_t>(leadingColour(bottom, 0));
+  if (upper != cell.background) {
+    cell.c = U'\u2580';
+    cell.foreground = static_cast<std::uint8_t>(upper);
+  }
+  return cell;
+}
+
+ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols, int row,
+                  int column) {
+  const DotGrid grid = dotGridOf(symbols);
+  const int dotColumns = area.columns * grid.columns;
+  const int dotRows = area.rows * grid.rows;
+  const auto xOf = [&](int dot) { return dotStart(dot, dotColumns, PixelSurface::kWidth); };
+  const auto yOf = [&](int dot) { return dotStart(dot, dotRows, PixelSurface::kHeight); };
+  const int x0 = xOf(column * grid.columns);
+  const int x1 = xOf((column + 1) * grid.columns);
+  const int y0 = yOf(row * grid.rows);
+  const int y1 = yOf((row + 1) * grid.rows);
+  if (symbols == CellSymbols::HalfBlocks)
+    return halfBlockCell(pixels, x0, x1, y0, yOf(row * grid.rows + 1), y1);
+
+  std::array<int, 16> counts{};
+  countColours(pixels, x0, x1, y0, y1, counts);
+  ArtCell cell;
+  int ink = leadingColour(counts, 0);
+  if (ink == 0) return cell;
+  // Two colours of traces or warn lines in one cell (a trace along a warn line): the one with
+  // more pixels fills the cell's background, the other's dots stand on it, so neither is lost.
+  int ground = 0;
+  if (rankOf(ink) == 2) {
+    counts[0] = 0;
+    const int second = leadingColour(counts, ink);
+    if (second != ink && rankOf(second) == 2) {
+      ground = ink;
+      ink = second;
+    }
+  }
+  cell.foreground = static_cast<std::uint8_t>(ink);
+  cell.background = static_cast<std::uint8_t>(ground);
+  unsigned mask = 0;
+  for (int r = 0; r < grid.rows; ++r) {
+    const int dy0 = yOf(row * grid.rows + r);
+    const int dy1 = yOf(row * grid.rows + r + 1);
+    for (int c = 0; c < grid.columns; ++c) {
+      const int dx0 = xOf(column * grid.columns + c);
+      const int dx1 = xOf(column * grid.columns + c + 1);
+      if (anyLitBut(pixels, dx0, dx1, dy0, dy1, ground)) mask |= 1u << (r * grid.columns + c);
+    }
+  }
+  switch (symbols) {
+    case CellSymbols::Braille:
+      cell.c = brailleOf(mask);
+      break;
+    case CellSymbols::Sextants:
+      cell.c = sextantOf(mask);
+      break;
+    case CellSymbols::Quadrants:
+    case CellSymbols::HalfBlocks:
+      cell.c = kQuadrants[mask & 15];
+      break;
+  }
+  return cell;
+}
+
+// The colour that leads among the lit parts of a cell of line art (0: none lit).
+int leadingColourOf(const ArtCell& cell) {
+  const int ink = cell.c == U' ' ? 0 : cell.foreground;
+  const int ground = cell.background;
+  if (ink == 0) return ground;
+  if (ground == 0) return ink;
+  return rankOf(ground) > rankOf(ink) ? ground : ink;
+}
+
+// Whether a glyph is a letter or digit (a line of texts holds one at least; dots and strokes
+// alone could be line art as well).
+bool isLetterOrDigit(std::uint8_t code) {
+  return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+         (code >= 'a' && code <= 'z') || code >= 0x80;
+}
+
+}  // namespace
+
+const char* nameOf(CellSymbols symbols) {
+  switch (symbols) {
+    case CellSymbols::Braille:
+      return "braille";
+    case CellSymbols::Sextants:
+      return "sextants";
+    case CellSymbols::Quadrants:
+      return "quadrants";
+    case CellSymbols::HalfBlocks:
+      break;
+  }
+  return "half blocks";
+}
+
+DotGrid dotGridOf(CellSymbols symbols) {
+  switch (symbols) {
+    case CellSymbols::Braille:
+      return {2, 4};
+    case CellSymbols::Sextants:
+      return {2, 3};
+    case CellSymbols::Quadrants:
+      return {2, 2};
+    case CellSymbols::HalfBlocks:
+      break;
+  }
+  return {1, 2};
+}
+
+CellArea surfaceArea(int rows, int columns, DotGrid grid) {
+  CellArea area;
+  area.rows = rows;
+  area.columns = rows * 8 / 3;  // 4:3 at cells of 1:2
+  if (area.columns > columns) {
+    area.columns = columns;
+    area.rows = columns * 3 / 8;
+  }
+  if (area.columns > PixelSurface::kWidth / grid.columns)
+    area.columns = PixelSurface::kWidth / grid.columns;
+  if (area.rows > PixelSurface::kHeight / grid.rows) area.rows = PixelSurface::kHeight / grid.rows;
+  if (area.rows < 1) area.rows = 1;
+  if (area.columns < 1) area.columns = 1;
+  return area;
+}
+
+ArtCell artCell(const PixelSurface& surface, CellArea area, CellSymbols symbols, int row,
+                int column) {
+  return artCellOf(surface.pixels().data(), area, symbols, row, column);
+}
+
+void CellArt::startOver(const std::uint8_t* now, CellArea area, CellSymbols symbols) {
+  const std::size_t count = static_cast<std::size_t>(area.rows * area.columns);
+  area_ = area;
+  symbols_ = symbols;
+  pixels_.assign(now, now + PixelSurface::kWidth * PixelSurface::kHeight);
+  residual_ = pixels_;
+  // The cell whose pixel span holds each pixel row and column.
+  const DotGrid grid = dotGridOf(symbols);
+  rowOf_.assign(PixelSurface::kHeight, 0);
+  columnOf_.assign(PixelSurface::kWidth, 0);
+  for (int y = 0; y < PixelSurface::kHeight; ++y) {
+    const int dot = y * area.rows * grid.rows / PixelSurface::kHeight;
+    int row = dot / grid.rows;
+    while (row + 1 < area.rows &&
+           dotStart((row + 1) * grid.rows, area.rows * grid.rows, PixelSurface::kHeight) <= y)
+      ++row;
+    while (row > 0 && dotStart(row * grid.rows, area.rows * grid.rows, PixelSurface::kHeight) > y)
+      --row;
+    rowOf_[static_cast<std::size_t>(y)] = row;
+  }
+  for (int x = 0; x < PixelSurface::kWidth; ++x) {
+    const int dot = x * area.columns * grid.columns / PixelSurface::kWidth;
+    int column = dot / grid.columns;
+    while (column + 1 < area.columns &&
+           dotStart((column + 1) * grid.columns, area.columns * grid.columns,
+                    PixelSurface::kWidth) <= x)
+      ++column;
+    while (column > 0 &&
+           dotStart(column * grid.columns, area.columns * grid.columns, PixelSurface::kWidth) > x)
+      --column;
+    columnOf_[static_cast<std::size_t>(x)] = column;
+  }
+  texts_.scanAll(now);
+  shown_.clear();
+  changedGlyphs_.clear();
+  placeTexts(changedGlyphs_);
+  for (const int key : shown_)
+    clearGlyph(texts_.glyphs().at(key));
+  base_.assign(count, ArtCell{});
+  for (int row = 0; row < area.rows; ++row) {
+    for (int column = 0; column < area.columns; ++column) {
+      base_[static_cast<std::size_t>(row * area.columns + column)] =
+          artCellOf(residual_.data(), area, symbols, row, column);
+    }
+  }
+  cells_.assign(count, ArtCell{});
+}
+
+void CellArt::clearGlyph(const SurfaceGlyph& glyph) {
+  for (int r = 0; r < 8; ++r) {
+    const std::uint8_t bits = platform::kFont8x8[glyph.code][static_cast<std::size_t>(r)];
+    for (int i = 0; i < 8; ++i) {
+      if (bits & (0x80 >> i)) {
+        residual_[static_cast<std::size_t>(glyph.y + r) * PixelSurface::kWidth +
+                  static_cast<std::size_t>(glyph.x + i)] = 0;
+      }
+    }
+  }
+}
+
+void CellArt::placeTexts(std::vector<int>& changedGlyphs) {
+  std::set<int> before;
+  before.swap(shown_);
+  const std::size_t count = static_cast<std::size_t>(area_.rows * area_.columns);
+  text_.assign(count, ArtCell{});
+  isText_.assign(count, 0);
+  // Lines: glyphs in one pixel row, each at most two blanks after the one before.
+  struct Line {
+    int row;
+    int x;
+    std::vector<const SurfaceGlyph*> glyphs;
+  };
+  std::vector<Line> lines;
+  const auto& glyphs = texts_.glyphs();
+  for (auto it = glyphs.begin(); it != glyphs.end();) {
+    Line line{rowOf_[static_cast<std::size_t>(it->second.y + 4 < PixelSurface::kHeight
+                                                  ? it->second.y + 4
+                                                  : PixelSurface::kHeight - 1)],
+              it->second.x,
+              {&it->second}};
+    auto next = std::next(it);
+    while (next != glyphs.end() && next->second.y == line.glyphs.back()->y &&
+           (next->second.x - line.glyphs.back()->x) % 8 == 0 &&
+           next->second.x - line.glyphs.back()->x <= 24) {
+      line.glyphs.push_back(&next->second);
+      ++next;
+    }
+    it = next;
+    bool letters = false;
+    for (const SurfaceGlyph* g : line.glyphs)
+      letters = letters || isLetterOrDigit(g->code);
+    if (letters) lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+    return a.row != b.row ? a.row < b.row : a.x < b.x;
+  });
+  // Each line from the cell of its first glyph, one character a cell. A glyph is narrower than a
+  // cell at 80 x 25, so a line may reach the next one on its row: that one moves to the right,
+  // a blank apart where a blank or more lay between them or they come from other pixel rows.
+  int lastRow = -1;
+  int lastEnd = 0;
+  int lastY = 0;
+  int lastEndX = 0;
+  for (const Line& line : lines) {
+    int start = columnOf_[static_cast<std::size_t>(line.x)];
+    if (line.row == lastRow) {
+      const int gap = line.glyphs.front()->y != lastY || line.x - lastEndX >= 8 ? 1 : 0;
+      if (start < lastEnd + gap) start = lastEnd + gap;
+    }
+    const SurfaceGlyph& first = *line.glyphs.front();
+    for (const SurfaceGlyph* g : line.glyphs) {
+      // A blank between two glyphs is a cell of the line too (it shows nothing).
+      const int column = start + (g->x - first.x) / 8;
+      if (column >= area_.columns) break;
+      const std::size_t i = static_cast<std::size_t>(line.row * area_.columns + column);
+      text_[i] = ArtCell{platform::cp437ToUnicode(g->code), g->colour, 0};
+      isText_[i] = 1;
+      shown_.insert(g->y * PixelSurface::kWidth + g->x);
+      if (g == line.glyphs.back()) break;
+      const SurfaceGlyph* next = *(std::find(line.glyphs.begin(), line.glyphs.end(), g) + 1);
+      for (int blank = 1; blank < (next->x - g->x) / 8 && column + blank < area_.columns; ++blank) {
+        text_[i + static_cast<std::size_t>(blank)] = ArtCell{};
+        isText_[i + static_cast<std::size_t>(blank)] = 2;
+      }
+    }
+    lastRow = line.row;
+    lastEnd = start + (line.glyphs.back()->x - first.x) / 8 + 1;
+    lastY = first.y;
+    lastEndX = line.glyphs.back()->x + 8;
+  }
+  std::set_symmetric_difference(before.begin(), before.end(), shown_.begin(), shown_.end(),
+                                std::back_inserter(changedGlyphs));
+}
+
+bool CellArt::isTextPixel(int x, int y) const {
+  const int from = (y - 7 > 0 ? y - 7 : 0) * PixelSurface::kWidth;
+  for (auto it = shown_.lower_bound(from); it != shown_.end() && *it / PixelSurface::kWidth <= y;
+       ++it) {
+    const SurfaceGlyph& g = texts_.glyphs().at(*it);
+    if (x < g.x || x >= g.x + 8) continue;
+    if (platform::kFont8x8[g.code][static_cast<std::size_t>(y - g.y)] & (0x80 >> (x - g.x)))
+      return true;
+  }
+  return false;
+}
+
+void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols symbols, bool whole,
+                     std::vector<int>& changed) {
+  changed.clear();
+  const std::uint8_t* now = surface.pixels().data();
+  const bool fresh = whole || !(area == area_) || symbols != symbols_ || pixels_.empty();
+  if (fresh) {
+    startOver(now, area, symbols);
+  } else {
+    // The cells under every pixel that changed since the last frame (most frames change a few
+    // trace points and the status line), and under every glyph found or lost.
+    const std::size_t count = static_cast<std::size_t>(area.rows * area.columns);
+    dirty_.assign(count, 0);
+    changedGlyphs_.clear();
+    rowsToClear_.clear();
+    rowChanges_.clear();
+    bool any = false;
+    for (int y = 0; y < PixelSurface::kHeight; ++y) {
+      const std::size_t offset = static_cast<std::size_t>(y) * PixelSurface::kWidth;
+      if (std::memcmp(now + offset, pixels_.data() + offset, PixelSurface::kWidth) == 0) continue;
+      // The changed span, eight pixels at a time from either end.
+      const std::uint8_t* a = now + offset;
+      const std::uint8_t* b = pixels_.data() + offset;
+      int x0 = 0;
+      while (x0 + 8 <= PixelSurface::kWidth && std::memcmp(a + x0, b + x0, 8) == 0)
+        x0 += 8;
+      int x1 = PixelSurface::kWidth - 1;
+      while (x1 >= 8 && std::memcmp(a + x1 - 7, b + x1 - 7, 8) == 0)
+        x1 -= 8;
+      while (a[x0] == b[x0])
+        ++x0;
+      while (a[x1] == b[x1])
+        --x1;
+      const int rowStart = rowOf_[static_cast<std::size_t>(y)] * area.columns;
+      for (int x = x0; x <= x1; ++x) {
+        if (a[x] != b[x])
+          dirty_[static_cast<std::size_t>(rowStart + columnOf_[static_cast<std::size_t>(x)])] = 1;
+      }
+      std::memcpy(pixels_.data() + offset, now + offset, PixelSurface::kWidth);
+      rowChanges_.push_back({y, x0, x1});
+      rowsToClear_.push_back(y);
+      any = true;
+    }
+    if (!any) return;
+    texts_.rowsChanged(now, rowChanges_, changedGlyphs_);
+    if (!changedGlyphs_.empty()) placeTexts(changedGlyphs_);
+    for (const int key : changedGlyphs_) {
+      const int gx = key % PixelSurface::kWidth;
+      const int gy = key / PixelSurface::kWidth;
+      for (int y = gy; y < gy + 8; ++y) {
+        rowsToClear_.push_back(y);
+        for (int x = gx; x < gx + 8; ++x) {
+          dirty_[static_cast<std::size_t>(rowOf_[static_cast<std::size_t>(y)] * area.columns +
+                                          columnOf_[static_cast<std::size_t>(x)])] = 1;
+        }
+      }
+    }
+    // The pixels the art is made of: the surface's, without those of recognised glyphs.
+    std::sort(rowsToClear_.begin(), rowsToClear_.end());
+    rowsToClear_.erase(std::unique(rowsToClear_.begin(), rowsToClear_.end()), rowsToClear_.end());
+    for (const int y : rowsToClear_) {
+      const std::size_t offset = static_cast<std::size_t>(y) * PixelSurface::kWidth;
+      std::memcpy(residual_.data() + offset, pixels_.data() + offset, PixelSurface::kWidth);
+    }
+    for (const int y : rowsToClear_) {
+      const int from = (y - 7 > 0 ? y - 7 : 0) * PixelSurface::kWidth;
+      for (auto it = shown_.lower_bound(from);
+           it != shown_.end() && *it / PixelSurface::kWidth <= y; ++it) {
+        const SurfaceGlyph& g = texts_.glyphs().at(*it);
+        const std::uint8_t bits = platform::kFont8x8[g.code][static_cast<std::size_t>(y - g.y)];
+        for (int i = 0; i < 8; ++i) {
+          if (bits & (0x80 >> i))
+            residual_[static_cast<std::size_t>(y) * PixelSurface::kWidth +
+                      static_cast<std::size_t>(g.x + i)] = 0;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!dirty_[i]) continue;
+      const int row = static_cast<int>(i) / area.columns;
+      const int column = static_cast<int>(i) % area.columns;
+      base_[i] = artCellOf(residual_.data(), area, symbols, row, column);
+    }
+  }
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    ArtCell cell = base_[i];
+    if (isText_[i]) {
+      // A line or trace through the text's cell shows as the cell's background.
+      const int under = leadingColourOf(base_[i]);
+      cell = text_[i];
+      cell.background = static_cast<std::uint8_t>(under);
+      if (under == cell.foreground) cell.foreground = 0;
+    }
+    if (!fresh && cell == cells_[i]) continue;
+    cells_[i] = cell;
+    changed.push_back(static_cast<int>(i));
+  }
+}
+
+}  // namespace hosts

@@ -1,0 +1,108 @@
+// The terminal's answers to the graphics query, read with a short timeout and decoded.
+#include "hosts/terminal/terminal_query.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace hosts {
+
+namespace {
+
+constexpr char kEsc = '\033';
+
+// Whether the DA1 parameters "62;4;22" list attribute 4 after the first (the terminal's class:
+// a leading 4 would be a VT132).
+bool listsSixel(std::string_view parameters) {
+  bool first = true;
+  while (!parameters.empty()) {
+    const std::size_t semicolon = parameters.find(';');
+    const std::string_view p = parameters.substr(0, semicolon);
+    if (!first && p == "4") return true;
+    first = false;
+    if (semicolon == std::string_view::npos) break;
+    parameters.remove_prefix(semicolon + 1);
+  }
+  return false;
+}
+
+long long nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+TerminalReply decodeTerminalReply(std::string_view input, std::string& rest) {
+  TerminalReply reply;
+  rest.clear();
+  std::size_t i = 0;
+  while (i < input.size()) {
+    if (input[i] == kEsc && i + 2 < input.size() && input[i + 1] == '_' && input[i + 2] == 'G') {
+      // Kitty: ESC _ G i=31;OK ESC \ (or an error text in place of OK).
+      const std::size_t end = input.find("\033\\", i + 3);
+      if (end != std::string_view::npos) {
+        const std::string_view body = input.substr(i + 3, end - (i + 3));
+        const std::size_t semicolon = body.find(';');
+        if (semicolon != std::string_view::npos && body.substr(semicolon + 1) == "OK")
+          reply.kitty = true;
+        i = end + 2;
+        continue;
+      }
+    }
+    if (input[i] == kEsc && i + 2 < input.size() && input[i + 1] == '[' && input[i + 2] == '?') {
+      // DA1: ESC [ ? digits and semicolons c.
+      std::size_t j = i + 3;
+      while (j < input.size() && ((input[j] >= '0' && input[j] <= '9') || input[j] == ';'))
+        ++j;
+      if (j < input.size() && input[j] == 'c') {
+        reply.answered = true;
+        reply.sixel = listsSixel(input.substr(i + 3, j - (i + 3)));
+        i = j + 1;
+        continue;
+      }
+    }
+    rest += input[i];
+    ++i;
+  }
+  return reply;
+}
+
+TerminalReply queryTerminal(int inFd, int outFd, int timeoutMs, std::string& rest) {
+  std::string input;
+  rest.clear();
+  std::size_t written = 0;
+  while (written < kGraphicsQuery.size()) {
+    const ssize_t n =
+        ::write(outFd, kGraphicsQuery.data() + written, kGraphicsQuery.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return {};
+    }
+  }
+  const long long end = nowMs() + timeoutMs;
+  TerminalReply reply;
+  for (;;) {
+    const long long left = end - nowMs();
+    if (left <= 0) break;
+    pollfd p{inFd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(p.revents & POLLIN)) break;
+    char buffer[256];
+    const ssize_t n = ::read(inFd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    input.append(buffer, static_cast<std::size_t>(n));
+    reply = decodeTerminalReply(input, rest);
+    if (reply.answered) return reply;
+  }
+  return decodeTerminalReply(input, rest);
+}
+
+}  // namespace hosts

@@ -1,0 +1,299 @@
+// The diagram as line art in cells: every lit pixel of known surfaces lights its dot, the warn
+// lines stay red along their rows, the axes stay lit and every trace keeps its colour, in each
+// set of symbols and at 80 x 25 as at a larger terminal; frames after the first rework only the
+// cells whose pixels changed and come out as a whole frame would.
+#include "hosts/terminal/cell_art.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "diagram/diagram_frame.h"
+#include "diagram/trace_plot.h"
+#include "platform/cp437.h"
+#include "platform/machine.h"
+#include "records/settings.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+using hosts::ArtCell;
+using hosts::CellArea;
+using hosts::CellSymbols;
+using hosts::nameOf;
+using platform::PixelSurface;
+
+constexpr CellSymbols kAllSymbols[] = {CellSymbols::Braille, CellSymbols::Sextants,
+                                       CellSymbols::Quadrants, CellSymbols::HalfBlocks};
+
+// The dot of `count` dots across `size` pixels whose span holds pixel `p` (spans start at
+// dot * size / count, as the renderer cuts them).
+int dotOf(int p, int count, int size) {
+  int d = p * count / size;
+  while (d + 1 < count && (d + 1) * size / count <= p)
+    ++d;
+  while (d > 0 && d * size / count > p)
+    --d;
+  return d;
+}
+
+// Whether the symbol of `cell` shows dot (column, row) of its grid lit, read back from the
+// character (half blocks: the half's colour is not black).
+bool dotLit(const ArtCell& cell, CellSymbols symbols, int column, int row) {
+  const char32_t c = cell.c;
+  const int bit = row * 2 + column;
+  switch (symbols) {
+    case CellSymbols::Braille: {
+      static constexpr int kDotBit[8] = {0, 3, 1, 4, 2, 5, 6, 7};
+      return c >= 0x2800 && c <= 0x28FF && ((c - 0x2800) >> kDotBit[bit] & 1u) != 0;
+    }
+    case CellSymbols::Sextants: {
+      if (c == U'\u2588') return true;
+      if (c == U'\u258C') return column == 0;
+      if (c == U'\u2590') return column == 1;
+      if (c < 0x1FB00 || c > 0x1FB3B) return false;
+      unsigned mask = static_cast<unsigned>(c - 0x1FB00) + 1;
+      if (mask >= 0x15) ++mask;
+      if (mask >= 0x2A) ++mask;
+      return (mask >> bit & 1u) != 0;
+    }
+    case CellSymbols::Quadrants: {
+      static constexpr char32_t kQuadrants[16] = {
+          U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+          U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+      for (unsigned mask = 0; mask < 16; ++mask) {
+        if (kQuadrants[mask] == c) return (mask >> bit & 1u) != 0;
+      }
+      return false;
+    }
+    case CellSymbols::HalfBlocks:
+      break;
+  }
+  const int top = c == U'\u2580' ? cell.foreground : cell.background;
+  return (row == 0 ? top : cell.background) != 0;
+}
+
+// The colour a lit dot shows in (half blocks: the colour of its half).
+int dotColour(const ArtCell& cell, CellSymbols symbols, int row) {
+  if (symbols != CellSymbols::HalfBlocks) return cell.foreground;
+  return row == 0 && cell.c == U'\u2580' ? cell.foreground : cell.background;
+}
+
+struct Frame {
+  CellArea area;
+  std::vector<ArtCell> cells;
+  std::shared_ptr<hosts::CellArt> art;
+  const ArtCell& at(int row, int column) const {
+    return cells[static_cast<std::size_t>(row * area.columns + column)];
+  }
+  // The characters of the texts in a row, blanks between them (UTF-8).
+  std::string textOfRow(int row) const {
+    std::string text;
+    for (int column = 0; column < area.columns; ++column) {
+      const char32_t c = art->isText(row, column) ? at(row, column).c : U' ';
+      char utf8[4];
+      text.append(utf8, platform::encodeUtf8(c, utf8));
+    }
+    return text;
+  }
+};
+
+Frame renderWhole(const PixelSurface& surface, int rows, int columns, CellSymbols symbols) {
+  Frame f;
+  f.area = hosts::surfaceArea(rows, columns, hosts::dotGridOf(symbols));
+  f.art = std::make_shared<hosts::CellArt>();
+  std::vector<int> changed;
+  f.art->render(surface, f.area, symbols, true, changed);
+  for (int row = 0; row < f.area.rows; ++row) {
+    for (int column = 0; column < f.area.columns; ++column)
+      f.cells.push_back(f.art->cell(row, column));
+  }
+  return f;
+}
+
+class CellArtOfDiagrams : public testing_support::MachineTest {
+ protected:
+  void openDiagram(int channels, double warnMin = 1.0, double warnMax = 1.45) {
+    setDefaults();
+    settings.displayMode = "D";
+    settings.channelCount = static_cast<std::int16_t>(channels);
+    settings.warnMin = warnMin;
+    settings.warnMax = warnMax;
+    drawDiagramFrame();
+  }
+  // 400 samples of each channel: channel n waves about its own level, two cell rows (at 80 x 25)
+  // from the next and from the warn lines at 1.0 and 1.45 V.
+  void plotTraces(int channels) {
+    static constexpr double kLevels[8] = {0.15, 0.35, 0.55, 0.75, 1.22, 1.7, 1.85, 2.0};
+    for (int k = 0; k < 400; ++k) {
+      sampleNo = static_cast<std::int16_t>(sampleNo + 1);
+      for (int n = 1; n <= channels; ++n) {
+        channelTable[n].value = kLevels[n - 1] + 0.04 * std::sin(k / (6.0 + n));
+        plotChannel(static_cast<std::uint8_t>(n));
+      }
+    }
+  }
+  const PixelSurface& surface() { return platform::machine().surface; }
+
+  // Texts every diagram has, by the row of their middle pixel: the labels at y 20 and the
+  // axis's name at y 472.
+  static std::vector<std::pair<int, std::string>> expectedTexts(const Frame&, int dotRows,
+                                                                int rowsPerCell) {
+    const auto rowOf = [&](int y) {
+      return dotOf(y, dotRows, PixelSurface::kHeight) / rowsPerCell;
+    };
+    return {{rowOf(24), "Meßobjekt:"}, {rowOf(476), "t in"}};
+  }
+
+  // Every rule on the cells of the surface as it stands, in every set of symbols, at 80 x 25
+  // and at 200 x 60.
+  void expectLineArtKeepsEverything(const std::string& what, const std::vector<int>& warnYs,
+                                    const std::set<int>& traceColours) {
+    const PixelSurface& s = surface();
+    for (const CellSymbols symbols : kAllSymbols) {
+      for (const auto& size : {std::pair{25, 80}, std::pair{60, 200}}) {
+        const Frame f = renderWhole(s, size.first, size.second, symbols);
+        const hosts::DotGrid grid = hosts::dotGridOf(symbols);
+        const int dotColumns = f.area.columns * grid.columns;
+        const int dotRows = f.area.rows * grid.rows;
+        const std::string where = what + ", " + nameOf(symbols) + " at " +
+                                  std::to_string(size.second) + "x" + std::to_string(size.first);
+        // Every lit pixel lights its dot in a colour, or is part of a text shown as characters.
+        int lost = 0;
+        std::set<int> shownColours;
+        for (int y = 0; y < PixelSurface::kHeight; ++y) {
+          const int dy = dotOf(y, dotRows, PixelSurface::kHeight);
+          for (int x = 0; x < PixelSurface::kWidth; ++x) {
+            const int dx = dotOf(x, dotColumns, PixelSurface::kWidth);
+            const ArtCell& cell = f.at(dy / grid.rows, dx / grid.columns);
+            if (s.pixel(x, y) == 0 || f.art->isTextPixel(x, y)) continue;
+            // A text's cell shows the lines through it as its background, as a cell where two
+            // traces or lines meet shows the one with more pixels.
+            const bool text = f.art->isText(dy / grid.rows, dx / grid.columns);
+            const int shown = !text && dotLit(cell, symbols, dx % grid.columns, dy % grid.rows)
+                                  ? dotColour(cell, symbols, dy % grid.rows)
+                                  : cell.background;
+            if (shown == 0) ++lost;
+            shownColours.insert(shown);
+          }
+        }
+        EXPECT_EQ(lost, 0) << where;
+        // Every glyph shown shows as its character in the colour it was drawn in, in the row of
+        // its middle.
+        for (const auto& [key, glyph] : f.art->texts().glyphs()) {
+          if (!f.art->isShownGlyph(key)) continue;  // a stroke found alone stays line art
+          const int row = dotOf(glyph.y + 4, dotRows, PixelSurface::kHeight) / grid.rows;
+          bool shown = false;
+          for (int column = 0; column < f.area.columns && !shown; ++column) {
+            // On a background of its own colour (a line under it) the character turns black.
+            const ArtCell& cell = f.at(row, column);
+            shown = f.art->isText(row, column) && cell.c == platform::cp437ToUnicode(glyph.code) &&
+                    (cell.foreground == glyph.colour ||
+                     (cell.foreground == 0 && cell.background == glyph.colour));
+          }
+          EXPECT_TRUE(shown) << where << ": glyph " << int{glyph.code} << " at " << glyph.x << ","
+                             << glyph.y << " in \"" << f.textOfRow(row) << "\"";
+        }
+        for (const auto& [row, text] : expectedTexts(f, dotRows, grid.rows)) {
+          EXPECT_NE(f.textOfRow(row).find(text), std::string::npos)
+              << where << ": row " << row << " lacks \"" << text << "\": \"" << f.textOfRow(row)
+              << "\"";
+        }
+        for (const int colour : traceColours)
+          EXPECT_EQ(shownColours.count(colour), 1u) << where << ": colour " << colour;
+        // The warn lines are red along their rows (a trace may take a cell it crosses).
+        for (const int y : warnYs) {
+          const int dy = dotOf(y, dotRows, PixelSurface::kHeight);
+          const int first = dotOf(40, dotColumns, PixelSurface::kWidth) / grid.columns;
+          const int last = dotOf(620, dotColumns, PixelSurface::kWidth) / grid.columns;
+          int red = 0;
+          for (int column = first; column <= last; ++column) {
+            const ArtCell& cell = f.at(dy / grid.rows, column);
+            if (f.art->isText(dy / grid.rows, column)
+                    ? cell.background == 4
+                    : dotLit(cell, symbols, 0, dy % grid.rows) &&
+                          dotColour(cell, symbols, dy % grid.rows) == 4)
+              ++red;
+          }
+          EXPECT_GE(red * 10, (last - first + 1) * 8) << where << ": warn line at y " << y;
+        }
+        // The axes are lit all along.
+        const int axisColumn = dotOf(30, dotColumns, PixelSurface::kWidth);
+        for (int y = 40; y <= 450; ++y) {
+          const int dy = dotOf(y, dotRows, PixelSurface::kHeight);
+          const ArtCell& cell = f.at(dy / grid.rows, axisColumn / grid.columns);
+          ASSERT_TRUE(f.art->isText(dy / grid.rows, axisColumn / grid.columns)
+                          ? cell.background != 0
+                          : dotLit(cell, symbols, axisColumn % grid.columns, dy % grid.rows))
+              << where << ": Y axis at y " << y;
+        }
+      }
+    }
+  }
+};
+
+TEST_F(CellArtOfDiagrams, TheDefaultDiagramKeepsItsAxesWarnLinesAndTexts) {
+  openDiagram(1);
+  // Warn lines at 1.0 and 1.45 V, 200 pixels a volt above y 450; axes and texts in white.
+  expectLineArtKeepsEverything("default diagram", {250, 160}, {4, 15});
+}
+
+TEST_F(CellArtOfDiagrams, EightTracesKeepTheirColours) {
+  openDiagram(8);
+  plotTraces(8);
+  std::set<int> colours{4, 15};
+  for (int n = 1; n <= 8; ++n)
+    colours.insert(channelTable[n].traceColour);
+  ASSERT_EQ(colours.size(), 10u);
+  expectLineArtKeepsEverything("8 traces", {250, 160}, colours);
+}
+
+TEST_F(CellArtOfDiagrams, BothWarnLinesStayRedWhereverTheyLie) {
+  // Low and high, and two lines close together (6 pixels apart: often one cell row).
+  openDiagram(1, 0.2, 2.1);
+  expectLineArtKeepsEverything("warn lines 0.2 and 2.1 V", {410, 30}, {4, 15});
+  openDiagram(1, 1.2, 1.23);
+  expectLineArtKeepsEverything("warn lines 1.2 and 1.23 V", {210, 204}, {4, 15});
+}
+
+TEST_F(CellArtOfDiagrams, LaterFramesReworkOnlyChangedCellsAndMatchAWholeFrame) {
+  openDiagram(8);
+  for (const CellSymbols symbols : kAllSymbols) {
+    PixelSurface& s = platform::machine().surface;
+    const CellArea area = hosts::surfaceArea(25, 80, hosts::dotGridOf(symbols));
+    hosts::CellArt art;
+    std::vector<int> changed;
+    art.render(s, area, symbols, true, changed);
+    EXPECT_EQ(changed.size(), static_cast<std::size_t>(area.rows * area.columns));
+    art.render(s, area, symbols, false, changed);
+    EXPECT_TRUE(changed.empty()) << nameOf(symbols);
+    // One pixel on black: its cell only.
+    s.plotPixel(333 + 20 * static_cast<int>(symbols), 333, 10);
+    art.render(s, area, symbols, false, changed);
+    ASSERT_EQ(changed.size(), 1u) << nameOf(symbols);
+    const Frame whole1 = renderWhole(s, 25, 80, symbols);
+    EXPECT_EQ(art.cell(changed[0] / area.columns, changed[0] % area.columns),
+              whole1.at(changed[0] / area.columns, changed[0] % area.columns));
+    // A run of samples: the cells kept from frame to frame are those of a whole frame.
+    for (int k = 0; k < 60; ++k) {
+      sampleNo = static_cast<std::int16_t>(sampleNo + 1);
+      for (int n = 1; n <= 8; ++n) {
+        channelTable[n].value = 0.25 * n + 0.3 * std::sin(k / 4.0 + n);
+        plotChannel(static_cast<std::uint8_t>(n));
+      }
+      art.render(s, area, symbols, false, changed);
+    }
+    const Frame whole = renderWhole(s, 25, 80, symbols);
+    for (int row = 0; row < area.rows; ++row) {
+      for (int column = 0; column < area.columns; ++column)
+        ASSERT_EQ(art.cell(row, column), whole.at(row, column))
+            << nameOf(symbols) << " row " << row << " column " << column;
+    }
+  }
+}
+
+}  // namespace

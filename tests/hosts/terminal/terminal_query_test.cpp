@@ -1,0 +1,176 @@
+// Asking the terminal what it draws: the replies to DA1 and the kitty query decoded, with and
+// without sixel and kitty, with keys typed in between and with no reply at all; the query on a
+// pseudo terminal; and the choice of presenter that follows from the answer.
+#include "hosts/terminal/terminal_query.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "hosts/terminal/surface_presenter.h"
+
+namespace {
+
+using hosts::TerminalReply;
+
+TEST(TerminalQuery, RepliesAreDecodedAndTheRestIsKeptInOrder) {
+  struct Case {
+    const char* what;
+    std::string input;
+    TerminalReply reply;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {"xterm without sixel", "\033[?64;1;2;6;9;15;16;17;18;21;22;28c", {true, false, false}, ""},
+      {"xterm -ti vt340", "\033[?63;1;2;4;6;9;15;22c", {true, true, false}, ""},
+      {"kitty", "\033_Gi=31;OK\033\\\033[?62;c", {true, false, true}, ""},
+      {"kitty and sixel", "\033_Gi=31;OK\033\\\033[?62;4;22c", {true, true, true}, ""},
+      {"kitty query refused",
+       "\033_Gi=31;EINVAL:bad format\033\\\033[?62;22c",
+       {true, false, false},
+       ""},
+      {"a VT132 (class 4 is no sixel)", "\033[?4;2c", {true, false, false}, ""},
+      {"VT100", "\033[?1;2c", {true, false, false}, ""},
+      {"keys typed around the replies",
+       "a\033_Gi=31;OK\033\\b\033[?62;4cc",
+       {true, true, true},
+       "abc"},
+      {"no reply (timeout)", "", {false, false, false}, ""},
+      {"only keys, no reply", "x\033x", {false, false, false}, "x\033x"},
+      {"a reply cut short", "\033[?62;4", {false, false, false}, "\033[?62;4"},
+      {"a cursor key is no reply", "\033[A", {false, false, false}, "\033[A"},
+  };
+  for (const Case& c : cases) {
+    std::string rest;
+    EXPECT_EQ(hosts::decodeTerminalReply(c.input, rest), c.reply) << c.what;
+    EXPECT_EQ(rest, c.rest) << c.what;
+  }
+}
+
+// A pseudo terminal in raw mode: the program's side and the terminal's side.
+struct PseudoTerminal {
+  int master = -1;
+  int slave = -1;
+  PseudoTerminal() {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
+    termios modes{};
+    tcgetattr(slave, &modes);
+    cfmakeraw(&modes);
+    tcsetattr(slave, TCSANOW, &modes);
+  }
+  ~PseudoTerminal() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+  // What the program wrote, as the terminal reads it.
+  std::string readQuery() {
+    std::string bytes;
+    while (bytes.size() < hosts::kGraphicsQuery.size()) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 2000) <= 0) break;
+      char buffer[256];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+};
+
+TEST(TerminalQuery, ATerminalThatAnswersIsReadUntilDa1AndOneThatDoesNotTimesOut) {
+  {
+    PseudoTerminal t;
+    ASSERT_GE(t.master, 0);
+    std::thread terminal([&t] {
+      if (t.readQuery() == hosts::kGraphicsQuery) {
+        const std::string reply = "q\033[?63;1;4c";
+        (void)!::write(t.master, reply.data(), reply.size());
+      }
+    });
+    std::string rest;
+    const TerminalReply reply = hosts::queryTerminal(t.slave, t.slave, 5000, rest);
+    terminal.join();
+    EXPECT_EQ(reply, (TerminalReply{true, true, false}));
+    EXPECT_EQ(rest, "q");
+  }
+  {
+    PseudoTerminal t;
+    ASSERT_GE(t.master, 0);
+    std::string rest;
+    const TerminalReply reply = hosts::queryTerminal(t.slave, t.slave, 50, rest);
+    EXPECT_EQ(reply, TerminalReply{});
+    EXPECT_EQ(t.readQuery(), hosts::kGraphicsQuery);
+  }
+}
+
+TEST(SurfaceChoice, ImagesOnlyWhereAskedForOrAnsweredAndNeverInsideAMultiplexer) {
+  using hosts::CellSymbols;
+  using hosts::GraphicsChoice;
+  using hosts::SurfaceKind;
+  hosts::TerminalTraits plain;
+  plain.imageBuild = true;
+  hosts::TerminalTraits tmux = plain;
+  tmux.multiplexer = true;
+  tmux.databaseSixel = true;
+  hosts::TerminalTraits console = plain;
+  console.linuxConsole = true;
+  hosts::TerminalTraits listedKitty = plain;
+  listedKitty.databaseKitty = true;
+  hosts::TerminalTraits noChafa;
+  const TerminalReply none{};
+  const TerminalReply sixel{true, true, false};
+  const TerminalReply kitty{true, false, true};
+  const TerminalReply neither{true, false, false};
+  struct Case {
+    const char* what;
+    GraphicsChoice choice;
+    hosts::TerminalTraits traits;
+    TerminalReply reply;
+    hosts::SurfaceChoice expected;
+  };
+  const Case cases[] = {
+      {"sixel answered", GraphicsChoice::Auto, plain, sixel, {SurfaceKind::Sixels}},
+      {"kitty answered", GraphicsChoice::Auto, plain, kitty, {SurfaceKind::Kitty}},
+      {"neither answered", GraphicsChoice::Auto, plain, neither, {SurfaceKind::Cells}},
+      {"the database, no answer", GraphicsChoice::Auto, listedKitty, none, {SurfaceKind::Kitty}},
+      {"an answer overrules the database",
+       GraphicsChoice::Auto,
+       listedKitty,
+       neither,
+       {SurfaceKind::Cells}},
+      {"inside tmux", GraphicsChoice::Auto, tmux, sixel, {SurfaceKind::Cells}},
+      {"the kernel's console",
+       GraphicsChoice::Auto,
+       console,
+       sixel,
+       {SurfaceKind::Cells, CellSymbols::HalfBlocks}},
+      {"no libchafa", GraphicsChoice::Auto, noChafa, sixel, {SurfaceKind::Cells}},
+      {"sixel asked for", GraphicsChoice::Sixel, plain, none, {SurfaceKind::Sixels}},
+      {"kitty asked for", GraphicsChoice::Kitty, plain, neither, {SurfaceKind::Kitty}},
+      {"kitty asked for, no libchafa", GraphicsChoice::Kitty, noChafa, none, {SurfaceKind::Cells}},
+      {"cells asked for", GraphicsChoice::Cells, plain, kitty, {SurfaceKind::Cells}},
+      {"blocks asked for",
+       GraphicsChoice::Blocks,
+       plain,
+       kitty,
+       {SurfaceKind::Cells, CellSymbols::HalfBlocks}},
+  };
+  for (const Case& c : cases) {
+    const hosts::SurfaceChoice got = hosts::chooseSurface(c.choice, c.traits, c.reply);
+    EXPECT_EQ(got.kind, c.expected.kind) << c.what;
+    if (got.kind == SurfaceKind::Cells) {
+      EXPECT_EQ(got.symbols, c.expected.symbols) << c.what;
+    }
+  }
+  EXPECT_TRUE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, plain));
+  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, tmux));
+  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Cells, plain));
+  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, noChafa));
+}
+
+}  // namespace
