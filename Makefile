@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437
+FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437 broker_url
 
 .PHONY: run test bench format build release asan fuzz clean install package
 

@@ -171,7 +171,9 @@ expect "orvenka --render runs/akku.csv runs/" runs/plot.png runs/old
 expect "orvenka --render runs/akku.csv runs/plot.png --o" --options
 expect "orvenka --options runs/n" runs/notes.txt
 expect "orvenka --alarm --d" --display
-expect "orvenka --publish "
+expect "orvenka --publish " mqtt:// mqtts://
+expect "orvenka --publish mqtts" mqtts://
+expect "orvenka --publish mqtt://broker/"
 PATH=$program_dir:${PATH#"$work/other:"}
 
 if ((failures > 0)); then

@@ -6,7 +6,7 @@
 
 #include "app/observers.h"
 #include "app/report_error.h"
-#include "app/sample_recorder.h"
+#include "app/sample_text.h"
 #include "core/main_loop.h"
 #include "platform/machine.h"
 
@@ -18,14 +18,6 @@ AlarmDetector* installed = nullptr;
 
 void observeSample(void* detector) {
   static_cast<AlarmDetector*>(detector)->checkSample();
-}
-
-char* putText(char* out, char* end, std::string_view text) {
-  for (char c : text) {
-    if (out == end) break;
-    *out++ = c;
-  }
-  return out;
 }
 
 char* putValue(char* out, char* end, double value, int digits) {

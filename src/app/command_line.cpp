@@ -1,17 +1,27 @@
 // Parsing and checking the command line.
 #include "app/command_line.h"
 
+#include <charconv>
 #include <string_view>
 
 #include "hosts/common/duration.h"
 
 namespace app {
 
+namespace {
+
+// A day of unit "m" and more: 100,000 messages of 512 bytes, 51 MB prepared at start.
+constexpr std::size_t kMaxPublishQueue = 100000;
+
+}  // namespace
+
 const char* usageText() {
   return "Aufruf: orvenka [--display terminal|window|headless]\n"
          "               [--converter sim|none|serial[:GERÄT]|replay:DATEI.csv]\n"
          "               [--sim KANAL=SIGNAL[,KANAL=SIGNAL...]] [--script DATEI]\n"
          "               [--clock HH:MM:SS[.cc]] [--snapshot-dir ORDNER] [--record DATEI]\n"
+         "               [--publish mqtt[s]://[BENUTZER@]RECHNER[:PORT]/TOPIC]\n"
+         "               [--publish-ca DATEI] [--publish-queue N] [--publish-retry]\n"
          "               [--options DATEI] [--alarm]\n"
          "               [--graphics auto|kitty|sixel|cells|blocks] [--help] [--version]\n"
          "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n";
@@ -39,6 +49,17 @@ const char* helpText() {
          "  --alarm\n"
          "        Warnalarm: ein Wert unter Warnwert minimum oder über Warnwert maximum\n"
          "        läutet (Glocke oder Ton und Titel; mit --record auch in .alarms.csv)\n"
+         "  --publish mqtt[s]://[BENUTZER@]RECHNER[:PORT]/TOPIC\n"
+         "        sendet jede Messung an einen MQTT-Broker (TOPIC/samples, Status in\n"
+         "        TOPIC/status, mit --alarm Alarme in TOPIC/alarms); Passwort aus\n"
+         "        ORVENKA_MQTT_PASSWORD; mqtts:// mit TLS (Zertifikate des Systems)\n"
+         "  --publish-ca DATEI\n"
+         "        prüft den Broker von mqtts:// mit dem CA-Zertifikat DATEI\n"
+         "  --publish-queue N\n"
+         "        hält bis zu N Nachrichten, solange der Broker fehlt (Vorgabe 3600),\n"
+         "        dann fallen die ältesten weg und werden gezählt\n"
+         "  --publish-retry\n"
+         "        ein Broker, der beim Start fehlt oder ablehnt, ist nur eine Warnung\n"
          "  --graphics auto|kitty|sixel|cells|blocks\n"
          "        wie das Terminal das Diagramm zeigt: fragt das Terminal (Vorgabe), als\n"
          "        Kitty- oder Sixel-Bild, als Strichbild in Zeichen (Braille) oder in\n"
@@ -71,6 +92,7 @@ const char* helpText() {
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
   std::string_view headlessOption;   // the first option given that only a headless run uses
   std::string_view otherThanRender;  // the first option given that a render does not take
+  std::string_view publishOption;    // the first option given that only --publish uses
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -149,6 +171,27 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!takeValue()) return false;
       if (value.empty()) return bad("leerer Dateiname");
       out.record = std::string(value);
+    } else if (arg == "--publish") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("leere URL");
+      out.publish = std::string(value);
+    } else if (arg == "--publish-ca") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("leerer Dateiname");
+      out.publishCa = std::string(value);
+      if (publishOption.empty()) publishOption = "--publish-ca";
+    } else if (arg == "--publish-queue") {
+      if (!takeValue()) return false;
+      std::size_t n = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+      if (ec != std::errc{} || end != value.data() + value.size() || n < 1 || n > kMaxPublishQueue)
+        return bad("Anzahl Nachrichten von 1 bis 100000 erwartet");
+      out.publishQueue = n;
+      if (publishOption.empty()) publishOption = "--publish-queue";
+    } else if (arg == "--publish-retry") {
+      if (hasValue) return bad("erwartet keinen Wert");
+      out.publishRetry = true;
+      if (publishOption.empty()) publishOption = "--publish-retry";
     } else if (arg == "--options") {
       if (!takeValue()) return false;
       if (value.empty()) return bad("leerer Dateiname");
@@ -186,6 +229,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   if (!out.display && !out.script.empty()) out.display = Display::Headless;
   if (!headlessOption.empty() && out.display != Display::Headless) {
     error = "Option " + std::string(headlessOption) + " gilt nur mit --display headless";
+    return false;
+  }
+  if (!publishOption.empty() && out.publish.empty()) {
+    error = "Option " + std::string(publishOption) + " gilt nur mit --publish";
     return false;
   }
   if (out.graphics && out.display && out.display != Display::Terminal) {

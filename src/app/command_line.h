@@ -1,10 +1,13 @@
 // The command line: only the platform is configured here (display, converter, script, clock).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "hosts/publish/publisher.h"
 
 namespace app {
 
@@ -33,13 +36,20 @@ struct CommandLine {
   std::string renderPicture;
   // --graphics: how the terminal shows the diagram (unset: ORVENKA_GRAPHICS, else auto).
   std::optional<Graphics> graphics;
+  std::string publish;    // --publish URL, read when publishing starts
+  std::string publishCa;  // --publish-ca FILE
+  // --publish-queue N: the messages kept while the broker is away, one hour of unit "m" unless
+  // given.
+  std::size_t publishQueue = hosts::kDefaultPublishQueue;
+  bool publishRetry = false;  // --publish-retry
   bool help = false;
   bool version = false;
 };
 
 // Parses argv. Returns false with `error` naming the bad option (the caller prints it with
 // the usage and exits with status 2); --script, --clock and --snapshot-dir belong to the
-// headless display and are bad options with any other; --render takes only --options.
+// headless display and are bad options with any other; --render takes only --options;
+// --publish-ca, --publish-queue and --publish-retry belong to --publish.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 
 // The terminal's way of showing the diagram: --graphics, else the environment's

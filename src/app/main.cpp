@@ -17,6 +17,7 @@
 #include "app/recording_sidecar.h"
 #include "app/render.h"
 #include "app/report_error.h"
+#include "app/sample_publisher.h"
 #include "app/sample_recorder.h"
 #include "app/start_settings.h"
 #include "hosts/headless/headless_host.h"
@@ -240,17 +241,27 @@ int main(int argc, char** argv) {
     }
     app::installAlarmDetector(&alarms);
   }
+  // Connected before any screen is touched, after the recorder so that a sample's line is
+  // written before its message is handed over; its end is told after the screen is restored.
+  app::SamplePublisher publisher;
+  if (!cl.publish.empty()) {
+    if (!app::startPublishing(publisher, cl)) return 2;
+    if (cl.alarm) publisher.publishAlarmsOf(alarms);
+  }
+  int status = 2;
   switch (display) {
     case app::Display::Headless:
-      return runHeadless(cl, alarms);
+      status = runHeadless(cl, alarms);
+      break;
     case app::Display::Terminal:
-      return runTerminal(graphics);
+      status = runTerminal(graphics);
+      break;
     case app::Display::Window:
 #if defined(ORVENKA_HAVE_SDL2)
-      return runWindow(window);
-#else
-      break;
+      status = runWindow(window);
 #endif
+      break;
   }
-  return 2;
+  app::finishPublishing(publisher);
+  return status;
 }

@@ -2,19 +2,17 @@
 #include "app/sample_recorder.h"
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstring>
 
 #include "app/observers.h"
 #include "app/report_error.h"
+#include "app/sample_text.h"
 #include "core/main_loop.h"
 #include "platform/cp437.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
 #include "records/settings.h"
-
-using platform::ClockTime;
 
 namespace app {
 
@@ -26,47 +24,7 @@ void observeSample(void* recorder) {
   static_cast<SampleRecorder*>(recorder)->recordSample();
 }
 
-// Appends `value` with at least `width` digits (leading zeros).
-char* putNumber(char* out, char* end, long value, int width = 0) {
-  char digits[24];
-  const auto [last, ec] = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
-  (void)ec;
-  const int count = static_cast<int>(last - digits);
-  if (value < 0 && out < end) *out++ = '-';
-  for (int i = count; i < width && out < end; ++i)
-    *out++ = '0';
-  for (const char* d = digits; d < last && out < end; ++d)
-    *out++ = *d;
-  return out;
-}
-
-char* putChar(char* out, char* end, char c) {
-  if (out < end) *out++ = c;
-  return out;
-}
-
 }  // namespace
-
-char* putSampleTime(char* out, char* end) {
-  platform::Host* host = platform::machine().host;
-  // The time of the sample is the one the screens show with it; both displays read the clock
-  // into currentTime after the scan.
-  const ClockTime& t = currentTime;
-  const platform::CalendarDate date = host ? host->dateOf(t) : platform::CalendarDate{};
-  out = putNumber(out, end, date.year, 4);
-  out = putChar(out, end, '-');
-  out = putNumber(out, end, date.month, 2);
-  out = putChar(out, end, '-');
-  out = putNumber(out, end, date.day, 2);
-  out = putChar(out, end, 'T');
-  out = putNumber(out, end, t.hour, 2);
-  out = putChar(out, end, ':');
-  out = putNumber(out, end, t.minute, 2);
-  out = putChar(out, end, ':');
-  out = putNumber(out, end, t.second, 2);
-  out = putChar(out, end, '.');
-  return putNumber(out, end, t.hundredths, 2);
-}
 
 SampleRecorder::SampleRecorder(std::unique_ptr<RecordFile> file) : log_(std::move(file)) {}
 
@@ -88,18 +46,11 @@ void SampleRecorder::recordSample() {
   out = putChar(out, end, ',');
   out = putNumber(out, end, passNo);
   out = putChar(out, end, ',');
-  // Both displays have raised sampleNo by the time the sample is reported: the readout after
-  // showing the number, the plot before showing it less one. The screens' number is one less.
-  out = putNumber(out, end, static_cast<long>(sampleNo) - 1);
-  const int count = settings.channelCount < kChannels ? settings.channelCount : kChannels;
+  out = putNumber(out, end, shownSampleNumber());
+  const int count = sampleChannelCount();
   for (int n = 1; n <= kChannels; ++n) {
     out = putChar(out, end, ',');
-    if (n > count) continue;
-    // Shortest is not the point here: 17 significant digits give back every double exactly,
-    // and to_chars writes them without the locale's decimal comma.
-    const auto [last, ec] =
-        std::to_chars(out, end, channelTable[n].value, std::chars_format::general, 17);
-    if (ec == std::errc{}) out = last;
+    if (n <= count) out = putChannelValue(out, end, channelTable[n].value);
   }
   out = putChar(out, end, '\n');
   log_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));

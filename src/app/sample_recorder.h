@@ -50,12 +50,6 @@ class SampleRecorder {
   std::array<char, kRecordLineCapacity> line_{};  // the line being formed, reused per sample
 };
 
-// The longest sample time: "YYYY-MM-DDTHH:MM:SS.cc".
-inline constexpr std::size_t kSampleTimeCapacity = 22;
-// Writes the date and time of day of the sample the system has just taken, as the recording
-// has it (ISO 8601 with hundredths, the host's local date), from `out` on; returns the end.
-char* putSampleTime(char* out, char* end);
-
 // Makes `recorder` one of the sample observers (in place of the one before); nullptr removes it.
 void installSampleRecorder(SampleRecorder* recorder);
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,19 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::csvFields;
 using testing_support::linesOf;
-
-// Splits a CSV line of this file (no quoted fields).
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', start);
-    fields.push_back(line.substr(start, comma - start));
-    if (comma == std::string::npos) return fields;
-    start = comma + 1;
-  }
-}
 
 class RecordRun : public ::testing::Test {
  protected:
@@ -90,7 +78,7 @@ TEST_F(RecordRun, ConstantAndRampOnTwoChannels) {
   // samples, then one a minute to 10:11.
   ASSERT_EQ(lines.size(), 1u + 13u);
   for (std::size_t k = 0; k < 13; ++k) {
-    const std::vector<std::string> f = fieldsOf(lines[k + 1]);
+    const std::vector<std::string> f = csvFields(lines[k + 1]);
     ASSERT_EQ(f.size(), 11u) << lines[k + 1];
     const int minute = k == 0 ? 0 : static_cast<int>(k) - 1;
     char time[32];
@@ -108,7 +96,7 @@ TEST_F(RecordRun, ConstantAndRampOnTwoChannels) {
       EXPECT_EQ(f[c], "") << lines[k + 1];
   }
   // The last line holds the readings the readout showed, to all their digits.
-  const std::vector<std::string> last = fieldsOf(lines.back());
+  const std::vector<std::string> last = csvFields(lines.back());
   const std::string screen = testing_support::readFile(dir / "end.txt");
   char shown[64];
   std::snprintf(shown, sizeof shown, "Kanal2: %.10f Volt", std::strtod(last[4].c_str(), nullptr));
@@ -131,7 +119,7 @@ TEST_F(RecordRun, FullFileDuringARunIsRuntimeError101AndKeepsWholeLines) {
   const std::vector<std::string> lines = linesOf(bytes);
   ASSERT_GT(lines.size(), 10u);
   for (std::size_t k = 1; k < lines.size(); ++k) {
-    const std::vector<std::string> f = fieldsOf(lines[k]);
+    const std::vector<std::string> f = csvFields(lines[k]);
     ASSERT_EQ(f.size(), 11u) << lines[k];
     EXPECT_EQ(f[2], std::to_string(k - 1));
     EXPECT_EQ(f[3], "1.25");

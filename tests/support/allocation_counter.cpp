@@ -3,6 +3,7 @@
 #include "support/allocation_counter.h"
 
 #include <execinfo.h>
+#include <pthread.h>
 
 #include <cstdlib>
 #include <new>
@@ -35,13 +36,14 @@ constexpr int kFramesPerSite = 24;
 
 // Plain globals: the counting runs inside malloc, where nothing may allocate or take a lock.
 bool gCounting = false;
-bool gInHook = false;  // a backtrace taken here must not count itself
+pthread_t gCountedThread{};  // the window's thread: other threads' allocations do not count
+bool gInHook = false;        // a backtrace taken here must not count itself
 std::uint64_t gCount = 0;
 void* gSites[kKeptSites][kFramesPerSite];
 int gSiteFrames[kKeptSites];
 
 void noteAllocation() {
-  if (!gCounting || gInHook) return;
+  if (!gCounting || !pthread_equal(pthread_self(), gCountedThread) || gInHook) return;
   gInHook = true;
   if (gCount < kKeptSites) {
     gSiteFrames[gCount] = backtrace(gSites[gCount], kFramesPerSite);
@@ -180,6 +182,7 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 namespace testing_support {
 
 AllocationWindow::AllocationWindow() {
+  gCountedThread = pthread_self();
   (void)gUnwinderReady;
   gCount = 0;
   gCounting = true;

@@ -8,7 +8,8 @@
 namespace testing_support {
 
 // The counting is installed for the whole test binary but counts only while a window is open,
-// so other tests pay one flag test per allocation. One window at a time, on the test's thread.
+// so other tests pay one flag test per allocation. One window at a time, on the test's thread;
+// only that thread's allocations count (a client's network threads allocate as they please).
 class AllocationWindow {
  public:
   AllocationWindow();   // opens the window: the count starts at 0

@@ -31,6 +31,17 @@ std::vector<std::string> linesOf(const std::string& bytes) {
   return lines;
 }
 
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
+}
+
 TempFolder::TempFolder(std::string_view tag)
     : path_(fs::temp_directory_path() /
             ("orvenka-" + std::string(tag) + "-" + std::to_string(::getpid()))) {

@@ -13,6 +13,8 @@ namespace testing_support {
 std::string readFile(const std::filesystem::path& path);
 // The lines of `bytes`, without their line ends.
 std::vector<std::string> linesOf(const std::string& bytes);
+// The fields of a line of the recording (no quoted fields there).
+std::vector<std::string> csvFields(const std::string& line);
 
 // A fresh, empty folder under the temporary directory, named after `tag` and the process,
 // removed again at the end of its scope.

@@ -17,97 +17,17 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/terminal/command_output.h"
+#include "support/program_run.h"
+#include "support/tmux_session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using terminal_testing::commandOutput;
-
-bool haveTmux() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
-
-std::string rtrimLines(const std::string& text) {
-  std::istringstream in(text);
-  std::string line;
-  std::string out;
-  int lines = 0;
-  while (std::getline(in, line) && lines < 25) {
-    while (!line.empty() && line.back() == ' ')
-      line.pop_back();
-    out += line;
-    out += '\n';
-    ++lines;
-  }
-  return out;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A tmux server of its own with one 80 x 25 pane running a shell, on a socket in a fresh
-// folder of its own. The end of its scope (a failed assertion too) stops the server and
-// removes the socket and the folder: a server that is killed leaves its socket behind.
-class Tmux {
- public:
-  Tmux() {
-    std::string folder = (fs::temp_directory_path() / "orvenka-tmux-socket-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) ADD_FAILURE() << "no folder for the tmux socket";
-    folder_ = folder;
-    socket_ = folder_ / "server";
-    tmux("new-session -d -x 80 -y 25 -s t \"env PS1='$ ' sh\"");
-  }
-  ~Tmux() {
-    tmux("kill-server 2>/dev/null");
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  const fs::path& socket() const { return socket_; }
-  std::string tmux(const std::string& args) {
-    return commandOutput("LC_ALL=C.UTF-8 tmux -u -S '" + socket_.string() + "' -f /dev/null " +
-                         args);
-  }
-  void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
-  void type(const std::string& text) { tmux("send-keys -t t -l \"" + text + "\""); }
-  std::string pane() { return rtrimLines(tmux("capture-pane -p -t t")); }
-  std::string format(const std::string& f) {
-    std::string s = tmux("display -p -t t '" + f + "'");
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-      s.pop_back();
-    return s;
-  }
-
-  // Waits until the pane shows `expected` (or `contains` appears); returns what it shows.
-  std::string waitFor(const std::string& expected, bool contains = false) {
-    std::string shown;
-    for (int i = 0; i < 200; ++i) {
-      shown = pane();
-      if (contains ? shown.find(expected) != std::string::npos : shown == expected) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return shown;
-  }
-
-  // The program running in the pane (the shell's child).
-  pid_t programPid() {
-    const std::string shell = format("#{pane_pid}");
-    const std::string children = readFile("/proc/" + shell + "/task/" + shell + "/children");
-    return static_cast<pid_t>(std::atol(children.c_str()));
-  }
-
- private:
-  fs::path folder_;
-  fs::path socket_;
-};
+using testing_support::haveTmux;
+using testing_support::readFile;
+using testing_support::Tmux;
+using testing_support::trimmedScreen;
 
 // Unit "h" starts a run at the next full minute: stay clear of one, so that the real clock
 // and the virtual one agree on whether a minute has begun during the test.
@@ -131,7 +51,7 @@ Screens headlessScreens(const fs::path& dir, const std::string& script, int coun
   EXPECT_EQ(std::system(command.c_str()), 0);
   Screens s;
   for (int i = 0; i < count; ++i) {
-    s.text.push_back(rtrimLines(readFile(dir / ("s" + std::to_string(i) + ".txt"))));
+    s.text.push_back(trimmedScreen(readFile(dir / ("s" + std::to_string(i) + ".txt"))));
   }
   return s;
 }

@@ -1,0 +1,71 @@
+// The sample publisher (--publish URL): every sample as a JSON message to an MQTT broker, and
+// the settings as the broker's retained status.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "hosts/publish/publisher.h"
+
+namespace app {
+
+struct CommandLine;
+class AlarmDetector;
+struct Alarm;
+
+// Reads the system's records after every sample and hands the client one message for
+// TOPIC/samples:
+//   {"zeit":"2000-01-01T12:00:00.00","dg":1,"nr":0,"objekt":"Akku 700mAh","einheit":"Volt",
+//    "werte":[1.25,...]}
+// with the time, pass and number of the recording's line and as many values as channels, each
+// with the recording's 17 significant digits. At start and whenever the options form closes it
+// gives the client the settings for the retained TOPIC/status. Like the recorder it only reads,
+// and the loop never waits for the network.
+class SamplePublisher {
+ public:
+  SamplePublisher() = default;
+  SamplePublisher(const SamplePublisher&) = delete;
+  SamplePublisher& operator=(const SamplePublisher&) = delete;
+  ~SamplePublisher();  // stops observing and ends the client (finish, without a report)
+
+  // Installs `client`, tells it the settings, starts it and observes samples and the options
+  // form. Returns false with `error` when the client fails to start; `warning` says why a first
+  // connection failed when the client keeps trying.
+  bool start(std::unique_ptr<hosts::Publisher> client, std::string& error, std::string& warning);
+  // How messages name the broker: "--publish mqtt://USER@HOST:PORT/TOPIC", no password.
+  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& name() const { return name_; }
+  // The message of the sample just taken; nothing while no run is on.
+  void publishSample();
+  // The settings as the status's JSON members.
+  void publishSettings();
+  // Publishes every alarm of `alarms` (--alarm) on TOPIC/alarms, until finish:
+  //   {"zeit":"2000-01-01T12:00:00.00","kanal":2,"wert":0.97751710654936463,"grenze":"min",
+  //    "warnwert":1,"objekt":"Akku 700mAh"}
+  void publishAlarmsOf(AlarmDetector& alarms);
+  // The message of one alarm.
+  void publishAlarm(const Alarm& alarm);
+  // The orderly end: what became of the messages. Nothing after it is published.
+  hosts::PublishReport finish();
+
+  bool isRunning() const { return client_ != nullptr; }
+
+ private:
+  std::unique_ptr<hosts::Publisher> client_;
+  AlarmDetector* alarms_ = nullptr;  // whose alarms are published
+  std::string name_;
+  std::array<char, hosts::kMessageCapacity> message_{};  // the message being formed, reused
+};
+
+// Starts `publisher` for the --publish options of `cl` (the password from
+// ORVENKA_MQTT_PASSWORD). On failure prints one line on standard error, naming the URL without a
+// password, and returns false (the program then ends with status 2, before the screen is
+// touched).
+bool startPublishing(SamplePublisher& publisher, const CommandLine& cl);
+
+// Ends `publisher` and prints what became of its messages on standard error.
+void finishPublishing(SamplePublisher& publisher);
+
+}  // namespace app

@@ -1,0 +1,14 @@
+// A build without libmosquitto: --publish is not available.
+#include "hosts/publish/publisher.h"
+
+namespace hosts {
+
+bool publishingAvailable() {
+  return false;
+}
+
+std::unique_ptr<Publisher> makeMqttPublisher(PublishSettings) {
+  return nullptr;
+}
+
+}  // namespace hosts

@@ -1,0 +1,480 @@
+// End-to-end: the real program publishes to a real Mosquitto broker of the test's own. Every
+// line of the recording arrives as one message; the retained status follows the program, its
+// will included; a broker that goes away costs no sample and exactly the messages reported;
+// logins and bad URLs get a clear answer.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/form_script.h"
+#include "support/mqtt_broker.h"
+#include "support/program_run.h"
+#include "support/tmux_session.h"
+
+namespace fs = std::filesystem;
+using testing_support::csvFields;
+using testing_support::linesOf;
+using testing_support::readFile;
+
+namespace {
+
+// The raw text of member `key` of a flat JSON object: a string without its quotes (escapes
+// kept), a number, or an array without its brackets.
+std::string member(const std::string& json, const std::string& key) {
+  const std::string name = "\"" + key + "\":";
+  const std::size_t at = json.find(name);
+  if (at == std::string::npos) return "<missing " + key + ">";
+  std::size_t start = at + name.size();
+  if (json[start] == '"') {
+    std::size_t end = start + 1;
+    while (end < json.size() && json[end] != '"')
+      end += json[end] == '\\' ? 2 : 1;
+    return json.substr(start + 1, end - start - 1);
+  }
+  if (json[start] == '[') return json.substr(start + 1, json.find(']', start) - start - 1);
+  const std::size_t end = json.find_first_of(",}", start);
+  return json.substr(start, end - start);
+}
+
+// The payloads of the lines received on `topic`, in order.
+std::vector<std::string> payloadsOn(const std::vector<std::string>& lines,
+                                    const std::string& topic) {
+  std::vector<std::string> payloads;
+  for (const std::string& l : lines)
+    if (l.rfind(topic + " ", 0) == 0) payloads.push_back(l.substr(topic.size() + 1));
+  return payloads;
+}
+
+// The recording's lines without the header.
+std::vector<std::string> recordedLines(const fs::path& file) {
+  std::vector<std::string> lines = linesOf(readFile(file));
+  if (!lines.empty()) lines.erase(lines.begin());
+  return lines;
+}
+
+// The sample message's fields in the recording's form: zeit,dg,nr,values (empty columns up to
+// eight channels).
+std::string asRecordedLine(const std::string& message) {
+  std::string line = member(message, "zeit") + "," + member(message, "dg") + "," +
+                     member(message, "nr") + "," + member(message, "werte");
+  const std::vector<std::string> f = csvFields(line);
+  for (std::size_t k = f.size(); k < 11; ++k)
+    line += ",";
+  return line;
+}
+
+// A sample's time and number: the two samples at the start of a run share their time. A
+// message sent again after a reconnect (QoS 1 delivers at least once) has the same key.
+std::string sampleKey(const std::string& message) {
+  return member(message, "zeit") + "," + member(message, "nr");
+}
+
+// The counts of the end report on standard error.
+struct Report {
+  long delivered = -1;
+  long dropped = -1;
+  long undelivered = 0;
+};
+
+Report reportIn(const std::string& errors) {
+  Report r;
+  std::smatch m;
+  if (std::regex_search(errors, m,
+                        std::regex(R"((\d+) Nachrichten zugestellt, (\d+) verworfen)"))) {
+    r.delivered = std::stol(m[1]);
+    r.dropped = std::stol(m[2]);
+  }
+  if (std::regex_search(errors, m, std::regex(R"((\d+) beim Ende nicht zugestellt)")))
+    r.undelivered = std::stol(m[1]);
+  return r;
+}
+
+TEST(PublishOption, ABuildWithoutLibmosquittoSaysSoAndEndsWithStatus2) {
+#if defined(ORVENKA_HAVE_MOSQUITTO)
+  GTEST_SKIP() << "built with libmosquitto: the tests below publish";
+#else
+  const testing_support::TempFolder folder("publish-unavailable");
+  std::ofstream(folder.path() / "run.script") << "snapshot start\n";
+  const testing_support::ProgramResult result =
+      testing_support::runProgram(folder.path(), "run.script", "--publish mqtt://127.0.0.1/t");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors,
+            "orvenka: --publish: ohne libmosquitto gebaut (libmosquitto-dev installieren, neu "
+            "bauen)\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "start.txt"));
+#endif
+}
+
+class PublishRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testing_support::mosquittoProgram().empty())
+      GTEST_SKIP() << "mosquitto is not installed (Debian package mosquitto)";
+    if (!testing_support::haveMosquittoClients())
+      GTEST_SKIP() << "the Mosquitto clients are not installed (Debian package mosquitto-clients)";
+#if !defined(ORVENKA_HAVE_MOSQUITTO)
+    GTEST_SKIP() << "built without libmosquitto";
+#endif
+  }
+
+  // Runs the program headless in the test's folder; the exit status.
+  int runHeadless(const std::string& script, const std::string& args,
+                  const std::string& prefix = "") {
+    std::ofstream(dir / "run.script") << script;
+    const testing_support::ProgramResult result =
+        testing_support::runProgram(dir, "run.script", args, prefix);
+    EXPECT_TRUE(result.exited) << args;
+    errors = result.errors;
+    return result.status;
+  }
+
+  const testing_support::TempFolder folder{
+      std::string("publish-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const fs::path& dir = folder.path();
+  std::string errors;
+};
+
+TEST_F(PublishRun, EveryRecordedLineArrivesAsOneMessageInOrder) {
+  testing_support::MqttBroker broker(dir);
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  testing_support::MqttSubscriber subscriber(broker, "lab/pc1/#", dir / "received.txt");
+  ASSERT_TRUE(subscriber.ready());
+  // Eight channels, unit "s", an object name with a quote, a backslash and an umlaut; three
+  // seconds of samples.
+  const std::string script =
+      testing_support::formScript({{8, "8"}, {11, "s"}, {18, "Zelle \"ä\" \\ 1"}}, "n") +
+      "key alt-e\nwait 3s\nkey alt-t\nwait 1s\n";
+  ASSERT_EQ(runHeadless(script, "--record messung.csv --publish " + broker.url("lab/pc1")), 0)
+      << errors;
+  const std::vector<std::string> recorded = recordedLines(dir / "messung.csv");
+  ASSERT_GE(recorded.size(), 300u);
+  const std::vector<std::string> lines =
+      subscriber.waitFor([&](const std::vector<std::string>& got) {
+        return payloadsOn(got, "lab/pc1/samples").size() >= recorded.size() &&
+               !payloadsOn(got, "lab/pc1/status").empty() &&
+               payloadsOn(got, "lab/pc1/status").back().find("offline") != std::string::npos;
+      });
+  const std::vector<std::string> samples = payloadsOn(lines, "lab/pc1/samples");
+  ASSERT_EQ(samples.size(), recorded.size());
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    ASSERT_EQ(asRecordedLine(samples[k]), recorded[k]) << k << ": " << samples[k];
+    ASSERT_EQ(member(samples[k], "objekt"), "Zelle \\\"ä\\\" \\\\ 1") << samples[k];
+    ASSERT_EQ(member(samples[k], "einheit"), "Volt") << samples[k];
+  }
+  EXPECT_EQ(csvFields(recorded[0]).size(), 11u);
+  EXPECT_EQ(csvFields(member(samples[0], "werte")).size(), 8u);
+  // The status: online with the settings the form left, offline at the orderly end.
+  const std::vector<std::string> status = payloadsOn(lines, "lab/pc1/status");
+  ASSERT_GE(status.size(), 2u);
+  const std::string& online = status[status.size() - 2];
+  EXPECT_EQ(member(online, "zustand"), "online") << online;
+  EXPECT_EQ(member(online, "kanaele"), "8") << online;
+  EXPECT_EQ(member(online, "einheit_x"), "s") << online;
+  EXPECT_EQ(member(online, "skala_x"), "10") << online;
+  EXPECT_EQ(member(online, "warn_min"), "1") << online;
+  EXPECT_EQ(member(online, "warn_max"), "1.45") << online;
+  EXPECT_EQ(status.back(), R"({"zustand":"offline","verworfen":0})");
+  EXPECT_EQ(testing_support::retainedMessage(broker, "lab/pc1/status"), status.back());
+  const Report report = reportIn(errors);
+  EXPECT_EQ(report.delivered, static_cast<long>(recorded.size())) << errors;
+  EXPECT_EQ(report.dropped, 0) << errors;
+}
+
+TEST_F(PublishRun, WithAlarmEveryAlarmIsPublishedAsTheAlarmListHasIt) {
+  testing_support::MqttBroker broker(dir);
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  testing_support::MqttSubscriber subscriber(broker, "lab/pc5/#", dir / "received.txt");
+  ASSERT_TRUE(subscriber.ready());
+  // Channel 1 below the lower warn level from the start, channel 2 above the upper one after
+  // a minute: one alarm each.
+  ASSERT_EQ(runHeadless(testing_support::formScript({{8, "2"}}, "n") + "key alt-e\nwait 3m\n",
+                        "--sim 1=const:0.5,2=ramp:1.2:1.6:2m --alarm --record messung.csv "
+                        "--publish " +
+                            broker.url("lab/pc5")),
+            0)
+      << errors;
+  const std::vector<std::string> list = recordedLines(dir / "messung.alarms.csv");
+  ASSERT_EQ(list.size(), 2u) << readFile(dir / "messung.alarms.csv");
+  const std::vector<std::string> lines =
+      subscriber.waitFor([&](const std::vector<std::string>& got) {
+        return payloadsOn(got, "lab/pc5/alarms").size() >= list.size();
+      });
+  const std::vector<std::string> alarms = payloadsOn(lines, "lab/pc5/alarms");
+  ASSERT_EQ(alarms.size(), list.size());
+  for (std::size_t k = 0; k < alarms.size(); ++k) {
+    const std::vector<std::string> f = csvFields(list[k]);
+    ASSERT_EQ(f.size(), 4u) << list[k];
+    EXPECT_EQ(member(alarms[k], "zeit"), f[0]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "kanal"), f[1]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "wert"), f[2]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "grenze"), f[3]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "warnwert"), f[3] == "min" ? "1" : "1.45") << alarms[k];
+    EXPECT_EQ(member(alarms[k], "objekt"), "Akku 700mAh") << alarms[k];
+  }
+  EXPECT_EQ(reportIn(errors).dropped, 0) << errors;
+}
+
+TEST_F(PublishRun, TheRightPasswordFromTheEnvironmentIsTakenAWrongOneRefused) {
+  testing_support::MqttBroker broker(dir, {"lab", "Geheim 7!"});
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  const std::string args = "--publish " + broker.url("lab/pc1", "lab");
+  const std::string script = "key alt-e\nwait 2m\n";
+  EXPECT_EQ(runHeadless(script, args, "ORVENKA_MQTT_PASSWORD='Geheim 7!' "), 0) << errors;
+  EXPECT_GE(reportIn(errors).delivered, 2) << errors;
+  EXPECT_EQ(reportIn(errors).dropped, 0) << errors;
+  EXPECT_EQ(errors.find("Geheim"), std::string::npos) << errors;
+  for (const std::string prefix :
+       {"ORVENKA_MQTT_PASSWORD='Falsch 7!' ", "env -u ORVENKA_MQTT_PASSWORD "}) {
+    EXPECT_EQ(runHeadless(script, args, prefix), 2) << prefix << errors;
+    EXPECT_EQ(linesOf(errors).size(), 1u) << errors;
+    EXPECT_NE(
+        errors.find("orvenka: --publish " + broker.url("lab/pc1", "lab") + ": Anmeldung abgelehnt"),
+        std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("Falsch"), std::string::npos) << errors;
+  }
+}
+
+TEST_F(PublishRun, TlsWithTheBrokersCaIsTakenAnUnknownCaRefused) {
+  if (!testing_support::haveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  testing_support::MqttBroker broker(dir, {"", "", true});
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  const std::string url = "mqtts://127.0.0.1:" + std::to_string(broker.port()) + "/lab/tls";
+  const std::string script = "key alt-e\nwait 2m\n";
+  EXPECT_EQ(runHeadless(script, "--publish " + url + " --publish-ca " + broker.caFile().string()),
+            0)
+      << errors;
+  EXPECT_GE(reportIn(errors).delivered, 2) << errors;
+  // The system's store does not know the test's CA.
+  EXPECT_EQ(runHeadless(script, "--publish " + url), 2) << errors;
+  EXPECT_EQ(linesOf(errors).size(), 1u) << errors;
+  EXPECT_NE(errors.find("orvenka: --publish " + url + ": TLS-Verbindung fehlgeschlagen"),
+            std::string::npos)
+      << errors;
+}
+
+TEST_F(PublishRun, BadUrlsAndRefusedConnectionsEndWithOneLineAndStatus2) {
+  const std::string port = std::to_string(testing_support::freeLoopbackPort());
+  struct Case {
+    std::string url;  // as the shell reads it
+    std::string shown;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1/t", "http://127.0.0.1/t", "beginnt nicht mit mqtt://"},
+      {"mqtt://127.0.0.1", "mqtt://127.0.0.1", "kein Topic"},
+      {"mqtt://127.0.0.1:99999/t", "mqtt://127.0.0.1:99999/t", "Portnummer"},
+      {"'mqtt://lab:geheim@127.0.0.1/t'", "mqtt://lab:***@127.0.0.1/t", "ORVENKA_MQTT_PASSWORD"},
+      {"'mqtt://127.0.0.1/lab/+'", "mqtt://127.0.0.1/lab/+", "+ noch #"},
+      {"\"$(printf 'mqtt://127.0.0.1/la\\033b')\"", "mqtt://127.0.0.1/la\\x1bb", "Steuerzeichen"},
+      {"mqtt://no-such-host.invalid/t", "mqtt://no-such-host.invalid:1883/t",
+       "unbekannter Rechner"},
+      {"mqtt://127.0.0.1:" + port + "/t", "mqtt://127.0.0.1:" + port + "/t",
+       "Verbindung abgelehnt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(runHeadless("snapshot start\n", "--publish " + c.url), 2) << c.url;
+    EXPECT_EQ(errors.rfind("orvenka: --publish " + c.shown + ": ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+    EXPECT_EQ(linesOf(errors).size(), 1u) << errors;
+    EXPECT_EQ(errors.find("geheim"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(dir / "start.txt")) << c.url;
+  }
+  // With --publish-retry a refused connection is a warning: the run goes on, and at its end
+  // the messages it kept are reported as not delivered.
+  EXPECT_EQ(runHeadless("key alt-e\nwait 2m\n",
+                        "--publish mqtt://127.0.0.1:" + port + "/t --publish-retry"),
+            0)
+      << errors;
+  EXPECT_NE(errors.find("Verbindung abgelehnt (kein Broker an diesem Port); neue Versuche"),
+            std::string::npos)
+      << errors;
+  const Report report = reportIn(errors);
+  EXPECT_EQ(report.delivered, 0) << errors;
+  EXPECT_GE(report.undelivered, 2) << errors;
+}
+
+// The program on the real clock in a terminal (tmux), so that the broker's absence takes real
+// time out of a run.
+class PublishInTerminal : public PublishRun {
+ protected:
+  void SetUp() override {
+    PublishRun::SetUp();
+    if (IsSkipped()) return;
+    if (!testing_support::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+#if !defined(ORVENKA_HAVE_TERMINAL)
+    GTEST_SKIP() << "built without the terminal display";
+#endif
+  }
+
+  // Starts the program in the pane with `args`, its standard error into errors.log; the shell
+  // says EXIT=status when it ends.
+  void startProgram(testing_support::Tmux& t, const std::string& args) {
+    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n'" << ORVENKA_BINARY << "' "
+                                  << args << " 2>errors.log\necho \"EXIT=$?\"\n";
+    t.type(". '" + (dir / "run.sh").string() + "'");
+    t.keys("Enter");
+  }
+
+  // Stops the run (Alt-T), ends the program (Alt-X) and waits for its end; what it wrote on
+  // standard error, empty (with a failure) when it did not end with status 0.
+  std::string stopAndQuit(testing_support::Tmux& t) {
+    t.keys("M-t");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t.keys("M-x");
+    const std::string end = t.waitFor("EXIT=", true);
+    const std::string errorText = readFile(dir / "errors.log");
+    EXPECT_NE(end.find("EXIT=0"), std::string::npos) << end << errorText;
+    return end.find("EXIT=0") == std::string::npos ? std::string() : errorText;
+  }
+
+  // The options form through the terminal: the text of each field row given (others kept),
+  // no saving, and out of the form.
+  static void typeForm(testing_support::Tmux& t, const std::map<int, std::string>& rows) {
+    t.keys("M-o");
+    t.type("n");
+    for (int row = testing_support::kFirstFormRow; row <= testing_support::kLastFormRow; ++row) {
+      const auto it = rows.find(row);
+      if (it != rows.end()) t.type(it->second);
+      t.keys("Enter");
+    }
+    t.type("n");
+    t.keys("Enter");
+    t.type("j");
+  }
+};
+
+TEST_F(PublishInTerminal, StatusIsOnlineWhileTheProgramRunsAndTheWillSaysOfflineAfterKill9) {
+  testing_support::MqttBroker broker(dir);
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  testing_support::Tmux t;
+  startProgram(t, "--converter sim --publish " + broker.url("lab/pc2"));
+  ASSERT_NE(t.waitFor("Alt-X", true).find("Alt-X"), std::string::npos) << t.pane();
+  t.keys("M-e");
+  std::string status;
+  for (int i = 0; i < 100 && member(status, "zustand") != "online"; ++i)
+    status = testing_support::retainedMessage(broker, "lab/pc2/status");
+  EXPECT_EQ(member(status, "zustand"), "online") << status;
+  EXPECT_EQ(member(status, "kanaele"), "1") << status;
+  const pid_t program = t.programPid();
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(::kill(program, SIGKILL), 0);
+  for (int i = 0; i < 100 && status != R"({"zustand":"offline"})"; ++i)
+    status = testing_support::retainedMessage(broker, "lab/pc2/status");
+  EXPECT_EQ(status, R"({"zustand":"offline"})");
+}
+
+TEST_F(PublishInTerminal, ABrokerAwayForTwoSecondsCostsNoSampleAndExactlyTheDroppedMessages) {
+  testing_support::MqttBroker broker(dir);
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  // A subscriber with a session of its own: the broker keeps its messages across the restart.
+  testing_support::MqttSubscriber subscriber(broker, "lab/pc3/#", dir / "received.txt",
+                                             "orvenka-test-outage");
+  ASSERT_TRUE(subscriber.ready());
+  testing_support::Tmux t;
+  // A queue of 50 messages, half a second of unit "s": two seconds away and the back-off of the
+  // reconnect (1 s, then 4 s) drop a few hundred.
+  startProgram(t, "--converter sim --record messung.csv --publish-queue 50 --publish " +
+                      broker.url("lab/pc3"));
+  ASSERT_NE(t.waitFor("Alt-X", true).find("Alt-X"), std::string::npos) << t.pane();
+  typeForm(t, {{8, "8"}, {11, "s"}, {19, "j"}});
+  t.keys("M-e");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  broker.stop();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(broker.start()) << readFile(broker.log());
+  // Time for both clients to come back (the program's back-off is at most a few seconds).
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  const std::string errorText = stopAndQuit(t);
+  ASSERT_FALSE(errorText.empty());
+
+  // The run never paused: a sample at every hundredth, from the first to the last.
+  const std::vector<std::string> recorded = recordedLines(dir / "messung.csv");
+  ASSERT_GT(recorded.size(), 600u);
+  const auto hundredths = [](const std::string& line) {
+    const std::string time = line.substr(11, 11);  // HH:MM:SS.cc
+    return ((std::stol(time.substr(0, 2)) * 60 + std::stol(time.substr(3, 2))) * 60 +
+            std::stol(time.substr(6, 2))) *
+               100 +
+           std::stol(time.substr(9, 2));
+  };
+  for (std::size_t k = 2; k < recorded.size(); ++k)
+    ASSERT_EQ(hundredths(recorded[k]) - hundredths(recorded[k - 1]), 1) << recorded[k];
+
+  // Every message arrives or is counted as dropped, and what arrives is the recording's line.
+  std::set<std::string> recordedSet(recorded.begin(), recorded.end());
+  const Report report = reportIn(errorText);
+  const std::vector<std::string> lines =
+      subscriber.waitFor([&](const std::vector<std::string>& got) {
+        std::set<std::string> unique;
+        for (const std::string& p : payloadsOn(got, "lab/pc3/samples"))
+          unique.insert(member(p, "zeit"));
+        return static_cast<long>(unique.size()) + report.dropped >=
+               static_cast<long>(recorded.size());
+      });
+  std::set<std::string> arrived;
+  for (const std::string& p : payloadsOn(lines, "lab/pc3/samples")) {
+    EXPECT_EQ(recordedSet.count(asRecordedLine(p)), 1u) << p;
+    arrived.insert(sampleKey(p));
+  }
+  EXPECT_GT(report.dropped, 100) << errorText;
+  EXPECT_EQ(report.undelivered, 0) << errorText;
+  EXPECT_EQ(static_cast<long>(arrived.size()), report.delivered) << errorText;
+  EXPECT_EQ(static_cast<long>(recorded.size() - arrived.size()), report.dropped) << errorText;
+  // Back online, the status tells how many were dropped; at the end, all of them.
+  const std::vector<std::string> status = payloadsOn(lines, "lab/pc3/status");
+  ASSERT_GE(status.size(), 3u);
+  EXPECT_EQ(member(status[status.size() - 2], "zustand"), "online");
+  EXPECT_GT(std::stol(member(status[status.size() - 2], "verworfen")), 100);
+  EXPECT_EQ(status.back(),
+            R"({"zustand":"offline","verworfen":)" + std::to_string(report.dropped) + "}");
+}
+
+TEST_F(PublishInTerminal, WithRetryABrokerThatComesUpLaterGetsWhatTheQueueKept) {
+  testing_support::MqttBroker broker(dir);
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  testing_support::MqttSubscriber subscriber(broker, "lab/pc4/samples", dir / "received.txt",
+                                             "orvenka-test-retry");
+  ASSERT_TRUE(subscriber.ready());
+  broker.stop();
+  testing_support::Tmux t;
+  startProgram(
+      t, "--converter sim --record messung.csv --publish-retry --publish " + broker.url("lab/pc4"));
+  ASSERT_NE(t.waitFor("Alt-X", true).find("Alt-X"), std::string::npos) << t.pane();
+  typeForm(t, {{11, "s"}});
+  t.keys("M-e");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(broker.start()) << readFile(broker.log());
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const std::string errorText = stopAndQuit(t);
+  ASSERT_FALSE(errorText.empty());
+  EXPECT_NE(errorText.find("Verbindung abgelehnt (kein Broker an diesem Port); neue Versuche"),
+            std::string::npos)
+      << errorText;
+  // Nothing was lost: the queue of an hour of unit "m" holds these few seconds.
+  const std::vector<std::string> recorded = recordedLines(dir / "messung.csv");
+  const Report report = reportIn(errorText);
+  EXPECT_EQ(report.dropped, 0) << errorText;
+  EXPECT_EQ(report.undelivered, 0) << errorText;
+  EXPECT_EQ(report.delivered, static_cast<long>(recorded.size())) << errorText;
+  const std::vector<std::string> lines =
+      subscriber.waitFor([&](const std::vector<std::string>& got) {
+        return payloadsOn(got, "lab/pc4/samples").size() >= recorded.size();
+      });
+  std::set<std::string> arrived;
+  for (const std::string& p : payloadsOn(lines, "lab/pc4/samples"))
+    arrived.insert(asRecordedLine(p));
+  EXPECT_EQ(arrived, std::set<std::string>(recorded.begin(), recorded.end()));
+}
+
+}  // namespace
