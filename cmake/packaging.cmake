@@ -11,6 +11,12 @@ set(ORVENKA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(ORVENKA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/orvenka)
 
 install(TARGETS orvenka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(ORVENKA_PACKAGE AND CMAKE_OBJCOPY)
+  # As Debian's dh_strip does: the compiler's .comment section is of no use in a package.
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/orvenka\"
+                  COMMAND_ERROR_IS_FATAL ANY)")
+endif()
 install(FILES ${ORVENKA_PACKAGING_DIR}/orvenka.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME orvenka)
 
@@ -42,6 +48,8 @@ if(ORVENKA_PACKAGE)
     DEPENDS ${ORVENKA_DEBIAN_DIR}/orvenka.1.gz ${ORVENKA_DEBIAN_DIR}/changelog.gz)
   install(FILES ${ORVENKA_DEBIAN_DIR}/orvenka.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${ORVENKA_DEBIAN_DIR}/changelog.gz DESTINATION ${ORVENKA_DOC_DIR})
+  install(FILES ${ORVENKA_PACKAGING_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME orvenka)
 else()
   install(FILES ${ORVENKA_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

@@ -49,6 +49,7 @@ install_list() {
     [ ! -e "$source/docs/architecture.md" ] || echo share/doc/orvenka/architecture.md
     if [ "$layout" = package ]; then
       echo share/doc/orvenka/changelog.gz
+      echo share/lintian/overrides/orvenka
       echo share/man/man1/orvenka.1.gz
     else
       echo share/man/man1/orvenka.1
