@@ -28,7 +28,8 @@
 #include "hosts/terminal/terminal_host.h"
 #endif
 #if defined(ORVENKA_HAVE_SDL2)
-#include "hosts/window/window_host.h"
+#include "app/host_modules.h"
+#include "hosts/window/window_module.h"
 #endif
 #include "platform/machine.h"
 
@@ -156,13 +157,25 @@ int runTerminal([[maybe_unused]] app::Graphics graphics) {
 }
 
 #if defined(ORVENKA_HAVE_SDL2)
-int runWindow(hosts::WindowHost& host) {
+// The window host from its module; nullptr after the message when the module does not load.
+std::unique_ptr<hosts::LoadedWindow> loadWindow() {
   std::string error;
-  if (!host.start(error)) {
+  void* entry = app::loadHostEntry(kWindowModule, kWindowEntry, error);
+  if (entry == nullptr) {
+    app::reportError("--display window: " + error);
+    return nullptr;
+  }
+  using MakeWindow = hosts::LoadedWindow* (*)();
+  return std::unique_ptr<hosts::LoadedWindow>(reinterpret_cast<MakeWindow>(entry)());
+}
+
+int runWindow(hosts::LoadedWindow& window) {
+  std::string error;
+  if (!window.start(error)) {
     app::reportError(error);
     return 2;
   }
-  return app::runProgram(host);
+  return app::runProgram(window.host());
 }
 #endif
 
@@ -195,9 +208,11 @@ int main(int argc, char** argv) {
 #if defined(ORVENKA_HAVE_SDL2)
   // The window's display is reached before the converter and the record file are set up, so
   // that without one nothing is left behind; the window itself opens last.
-  hosts::WindowHost window;
+  std::unique_ptr<hosts::LoadedWindow> window;
   if (display == app::Display::Window) {
-    if (!window.connect(error)) {
+    window = loadWindow();
+    if (!window) return 2;
+    if (!window->connect(error)) {
       app::reportError(error);
       return 2;
     }
@@ -258,7 +273,7 @@ int main(int argc, char** argv) {
       break;
     case app::Display::Window:
 #if defined(ORVENKA_HAVE_SDL2)
-      status = runWindow(window);
+      status = runWindow(*window);
 #endif
       break;
   }

@@ -183,8 +183,8 @@ bool startPublishing(SamplePublisher& publisher, const CommandLine& cl) {
     reportError(shown + ": " + error);
     return false;
   }
-  if (!hosts::publishingAvailable()) {
-    reportError("--publish: ohne libmosquitto gebaut (libmosquitto-dev installieren, neu bauen)");
+  if (!hosts::publishingAvailable(error)) {
+    reportError("--publish: " + error);
     return false;
   }
   if (const char* password = std::getenv("ORVENKA_MQTT_PASSWORD")) settings.password = password;
