@@ -13,6 +13,7 @@
 #include "app/alarm.h"
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/read_file.h"
 #include "app/recording_reader.h"
 #include "app/recording_sidecar.h"
 #include "app/render.h"
@@ -45,13 +46,13 @@ int usageError(const std::string& error) {
 // signal or a named device that does not open is a bad option: message, usage, exit status 2,
 // before any screen is touched. A standard device that does not open is only a warning there.
 bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBackend>& ports,
-                  app::StartSettings& start) {
+                  std::unique_ptr<app::RecordingStream>& replayed, app::StartSettings& start) {
   std::string error;
   if (cl.converter.substr(0, 7) == "replay:") {
     // The recording's settings beside it, unless --options gives others.
     const std::string path = cl.converter.substr(7);
-    app::Recording recording;
-    if (!app::readRecordingFile(path, recording, error)) {
+    app::RecordingOutline outline;
+    if (!app::outlineRecordingFile(path, outline, error)) {
       app::reportError("--converter: " + error);
       return false;
     }
@@ -60,7 +61,14 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
       app::reportError("--converter: " + error);
       return false;
     }
-    ports = std::make_unique<hosts::ReplayConverterPorts>(std::move(recording.conversions));
+    // Read as it is replayed: a recording of any length in the same memory.
+    auto stream = std::make_unique<app::RecordingStream>();
+    if (!stream->open(path, outline, 0, error)) {
+      app::reportError("--converter: " + error);
+      return false;
+    }
+    ports = std::make_unique<hosts::ReplayConverterPorts>(*stream);
+    replayed = std::move(stream);
     platform::machine().ports = ports.get();
     return true;
   }
@@ -75,32 +83,10 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
   return true;
 }
 
-// Reads the whole file at `path` into `text`; returns 0 or the errno of the failed open or
-// read (a folder fails its first read with EISDIR).
-int readWholeFile(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  char buffer[65536];
-  int error = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
-  ::close(fd);
-  return error;
-}
-
 int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
   std::string text;
   if (!cl.script.empty()) {
-    if (const int code = readWholeFile(cl.script, text); code != 0) {
+    if (const int code = app::readWholeFile(cl.script, text); code != 0) {
       return usageError("Skript " + cl.script + " lässt sich nicht lesen: " + std::strerror(code));
     }
   }
@@ -231,8 +217,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  std::unique_ptr<app::RecordingStream> replayed;  // outlives the converter that reads it
   std::unique_ptr<platform::PortBackend> ports;
-  if (!installPorts(cl, ports, start)) return 2;
+  if (!installPorts(cl, ports, replayed, start)) return 2;
   start.install();
   // Opened before any screen is touched; closed when main returns.
   app::SampleRecorder recorder;

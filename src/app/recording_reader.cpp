@@ -4,8 +4,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <fstream>
+#include <utility>
 
+#include "app/read_file.h"
 #include "app/sample_recorder.h"
 
 namespace app {
@@ -60,47 +61,13 @@ int quarterCountsOf(double volts) {
   return -1;
 }
 
-namespace {
-
-// Reads one line after another into a recording, keeping as many values per sample as the
-// widest line so far has.
-class RecordingParser {
- public:
-  explicit RecordingParser(Recording& out) : out_(out) { out_ = Recording{}; }
-
-  // Takes line `lineNo_ + 1` (without its line end).
-  bool take(std::string_view line, std::string& error);
-  // After the last line.
-  bool finish(std::string& error);
-
- private:
-  bool fail(const std::string& why, std::string& error) const {
-    error = "Zeile " + std::to_string(lineNo_) + ": " + why;
-    return false;
-  }
-  // Gives every sample read so far `channels` values, the new ones not recorded.
-  void widen(int channels);
-
-  Recording& out_;
-  std::size_t lineNo_ = 0;
-};
-
-void RecordingParser::widen(int channels) {
-  std::vector<std::uint16_t>& q = out_.conversions.quarters;
-  const auto from = static_cast<std::size_t>(out_.conversions.channels);
-  const auto to = static_cast<std::size_t>(channels);
-  const std::size_t samples = q.size() / from;
-  q.resize(samples * to, hosts::RecordedConversions::kNotRecorded);
-  // From the back: every value moves to a place at or after its own.
-  for (std::size_t s = samples; s-- > 0;) {
-    for (std::size_t c = to; c-- > 0;)
-      q[s * to + c] = c < from ? q[s * from + c] : hosts::RecordedConversions::kNotRecorded;
-  }
-  out_.conversions.channels = channels;
-}
-
-bool RecordingParser::take(std::string_view line, std::string& error) {
+bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& isSample,
+                                std::string& error) {
   ++lineNo_;
+  isSample = false;
+  // A line of the recorder holds some 220 bytes; the limit keeps the quote in a message short.
+  if (line.size() > kLongestRecordingLine)
+    return fail("länger als " + std::to_string(kLongestRecordingLine) + " Zeichen", error);
   if (lineNo_ == 1) {
     const std::string_view header = kRecordHeader.substr(0, kRecordHeader.size() - 1);
     if (line != header)
@@ -130,42 +97,42 @@ bool RecordingParser::take(std::string_view line, std::string& error) {
   sample.pass = static_cast<std::int16_t>(pass);
   sample.number = static_cast<std::int16_t>(number);
   if (number != 0) {
-    if (out_.samples.empty() || out_.samples.back().number != number - 1)
+    if (!haveSample_ || before_.number != number - 1)
       return fail("Nr " + std::to_string(number) + " folgt nicht auf die Nr davor", error);
-    if (sample.hundredths < out_.samples.back().hundredths)
-      return fail("die Zeit geht zurück", error);
+    if (sample.hundredths < before_.hundredths) return fail("die Zeit geht zurück", error);
   }
-  std::uint16_t values[kValueColumns];
   int channels = 0;
   for (int c = 0; c < kValueColumns; ++c) {
     const std::string_view field = fields[3 + c];
-    values[c] = hosts::RecordedConversions::kNotRecorded;
+    out.quarters[static_cast<std::size_t>(c)] = hosts::RecordedConversions::kNotRecorded;
     if (field.empty()) continue;
-    const std::string name = "Kanal" + std::to_string(c + 1);
-    if (channels != c) return fail(name + " hat einen Wert nach einem leeren Kanal", error);
+    // Named only in a message: a day of unit "s" has millions of values.
+    const auto name = [c] { return "Kanal" + std::to_string(c + 1); };
+    if (channels != c) return fail(name() + " hat einen Wert nach einem leeren Kanal", error);
     double volts = 0;
     const auto [last, ec] = std::from_chars(field.data(), field.data() + field.size(), volts);
     if (ec != std::errc{} || last != field.data() + field.size())
-      return fail(name + " '" + std::string(field) + "' ist keine Zahl", error);
+      return fail(name() + " '" + std::string(field) + "' ist keine Zahl", error);
     if (!(volts >= 0.0 && volts <= kMostVolts))
-      return fail(name + " " + std::string(field) + " liegt nicht in 0 ... 5.0049 V", error);
+      return fail(name() + " " + std::string(field) + " liegt nicht in 0 ... 5.0049 V", error);
     const int q = quarterCountsOf(volts);
     if (q < 0)
-      return fail(
-          name + " " + std::string(field) + " ist kein Wert des Wandlers (Viertel von 5 V / 1023)",
-          error);
-    values[c] = static_cast<std::uint16_t>(q);
+      return fail(name() + " " + std::string(field) +
+                      " ist kein Wert des Wandlers (Viertel von 5 V / 1023)",
+                  error);
+    out.quarters[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(q);
     channels = c + 1;
   }
   if (channels == 0) return fail("kein Kanal hat einen Wert", error);
-  if (channels > out_.conversions.channels) widen(channels);
-  out_.conversions.quarters.insert(out_.conversions.quarters.end(), values,
-                                   values + out_.conversions.channels);
-  out_.samples.push_back(sample);
+  out.sample = sample;
+  out.channels = channels;
+  before_ = sample;
+  haveSample_ = true;
+  isSample = true;
   return true;
 }
 
-bool RecordingParser::finish(std::string& error) {
+bool RecordingLineChecker::finish(std::string& error) {
   if (lineNo_ == 0) {
     lineNo_ = 1;
     return fail("leere Datei, keine Kopfzeile einer Aufzeichnung", error);
@@ -173,39 +140,180 @@ bool RecordingParser::finish(std::string& error) {
   return true;
 }
 
+namespace {
+
+// Gives every sample read so far `channels` values, the new ones not recorded.
+void widen(hosts::RecordedConversions& conversions, int channels) {
+  std::vector<std::uint16_t>& q = conversions.quarters;
+  const auto from = static_cast<std::size_t>(conversions.channels);
+  const auto to = static_cast<std::size_t>(channels);
+  const std::size_t samples = q.size() / from;
+  q.resize(samples * to, hosts::RecordedConversions::kNotRecorded);
+  // From the back: every value moves to a place at or after its own.
+  for (std::size_t s = samples; s-- > 0;) {
+    for (std::size_t c = to; c-- > 0;)
+      q[s * to + c] = c < from ? q[s * from + c] : hosts::RecordedConversions::kNotRecorded;
+  }
+  conversions.channels = channels;
+}
+
+// Feeds the lines of the file `path` to `take(line)` and then `finish()` of a RecordingLineChecker;
+// `error` then begins with the file's name.
+template <typename Take>
+bool forEachLineOfFile(const std::string& path, LineFile& file, RecordingLineChecker& checker,
+                       Take take, std::string& error) {
+  std::string_view line;
+  for (;;) {
+    switch (file.next(line, kLongestRecordingLine)) {
+      case LineFile::Next::Line:
+        if (!take(line)) {
+          error = path + ", " + error;
+          return false;
+        }
+        continue;
+      case LineFile::Next::TooLong:
+        error = path + ", Zeile " + std::to_string(checker.lineNo() + 1) + ": länger als " +
+                std::to_string(kLongestRecordingLine) + " Zeichen";
+        return false;
+      case LineFile::Next::Failed:
+        error = "Aufzeichnung " + path + " lässt sich nicht lesen: " + fileErrorText(file.error());
+        return false;
+      case LineFile::Next::End:
+        if (!checker.finish(error)) {
+          error = path + ", " + error;
+          return false;
+        }
+        return true;
+    }
+  }
+}
+
 }  // namespace
 
 bool readRecording(std::string_view text, Recording& out, std::string& error) {
-  RecordingParser parser(out);
+  out = Recording{};
+  RecordingLineChecker checker;
+  RecordedLine read;
+  bool isSample = false;
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    if (!parser.take(text.substr(pos, end - pos), error)) return false;
+    if (!checker.take(text.substr(pos, end - pos), read, isSample, error)) return false;
     pos = end + 1;
+    if (!isSample) continue;
+    if (read.channels > out.conversions.channels) widen(out.conversions, read.channels);
+    out.conversions.quarters.insert(out.conversions.quarters.end(), read.quarters.begin(),
+                                    read.quarters.begin() + out.conversions.channels);
+    out.samples.push_back(read.sample);
   }
-  return parser.finish(error);
+  return checker.finish(error);
 }
 
-bool readRecordingFile(const std::string& path, Recording& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "Aufzeichnung " + path + " lässt sich nicht lesen";
+bool outlineRecordingFile(const std::string& path, RecordingOutline& out, std::string& error) {
+  out = RecordingOutline{};
+  LineFile file;
+  if (const int code = file.open(path); code != 0) {
+    error = "Aufzeichnung " + path + " lässt sich nicht lesen: " + fileErrorText(code);
     return false;
   }
-  // Line by line: a day of unit "s" is half a gigabyte of text.
-  RecordingParser parser(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!parser.take(line, error)) {
-      error = path + ", " + error;
-      return false;
+  RecordingLineChecker checker;
+  RecordedLine read;
+  const bool keep = !file.readsAgain();
+  const auto take = [&](std::string_view line) {
+    bool isSample = false;
+    if (!checker.take(line, read, isSample, error)) return false;
+    if (keep) out.kept.append(line).push_back('\n');
+    if (!isSample) return true;
+    if (read.sample.number == 0 && read.sample.pass != 0) {
+      out.lastRunStart = out.samples;
+      out.lastRunFirst = read.sample;
+      out.lastRunContinuous = false;
+    } else if (out.samples == 0) {
+      out.lastRunFirst = read.sample;
     }
+    if (read.sample.pass == 0) out.lastRunContinuous = true;
+    ++out.samples;
+    return true;
+  };
+  return forEachLineOfFile(path, file, checker, take, error);
+}
+
+bool RecordingStream::open(const std::string& path, RecordingOutline& outline, std::size_t first,
+                           std::string& error) {
+  path_ = path;
+  first_ = first;
+  outlined_ = outline.samples;
+  if (!outline.kept.empty()) {
+    kept_ = std::move(outline.kept);
+    outline.kept.clear();
+    file_.openText(kept_);
+    return true;
   }
-  if (!parser.finish(error)) {
-    error = path + ", " + error;
+  if (const int code = file_.open(path); code != 0) {
+    error = "Aufzeichnung " + path + " lässt sich nicht lesen: " + fileErrorText(code);
     return false;
   }
   return true;
+}
+
+bool RecordingStream::readOne() {
+  // Only the samples the outline checked: a file that grows meanwhile (the recording of this
+  // very run appended to it) does not feed the replay its own samples back.
+  if (ended_ || read_ >= outlined_) return false;
+  RecordedLine read;
+  bool got = false;
+  const auto take = [&](std::string_view line) {
+    bool isSample = false;
+    if (!checker_.take(line, read, isSample, error_)) return false;
+    if (isSample && read_++ >= first_) got = true;
+    return true;
+  };
+  while (!got) {
+    // One line at a time through the same checks as the outline.
+    std::string_view line;
+    const LineFile::Next next = file_.next(line, kLongestRecordingLine);
+    if (next == LineFile::Next::Line) {
+      if (!take(line)) {
+        error_ = path_ + ", " + error_;
+        ended_ = true;
+        return false;
+      }
+      continue;
+    }
+    if (next == LineFile::Next::TooLong)
+      error_ = path_ + ", Zeile " + std::to_string(checker_.lineNo() + 1) + ": länger als " +
+               std::to_string(kLongestRecordingLine) + " Zeichen";
+    else if (next == LineFile::Next::Failed)
+      error_ = "Aufzeichnung " + path_ + " lässt sich nicht lesen: " + fileErrorText(file_.error());
+    ended_ = true;
+    return false;
+  }
+  if (count_ == window_.size()) {
+    ++base_;
+    --count_;
+  }
+  window_[(base_ + count_) % window_.size()] = read;
+  ++count_;
+  return true;
+}
+
+const RecordedLine* RecordingStream::lineAt(std::size_t index) {
+  if (index < base_) return nullptr;
+  while (index >= base_ + count_) {
+    if (!readOne()) return nullptr;
+  }
+  return &window_[index % window_.size()];
+}
+
+const RecordedSample* RecordingStream::sampleAt(std::size_t index) {
+  const RecordedLine* line = lineAt(index);
+  return line ? &line->sample : nullptr;
+}
+
+hosts::SampleConversions RecordingStream::conversionsOf(std::size_t index) {
+  const RecordedLine* line = lineAt(index);
+  if (!line) return {};
+  return {line->quarters.data(), line->channels};
 }
 
 std::size_t lastRunStart(const Recording& recording) {

@@ -2,7 +2,6 @@
 #include "app/render.h"
 
 #include <filesystem>
-#include <vector>
 
 #include "app/observers.h"
 #include "app/program.h"
@@ -28,10 +27,9 @@ namespace {
 constexpr std::int64_t kLeadHundredths = 6000;
 
 struct Render {
-  const std::vector<RecordedSample>* samples = nullptr;
-  std::size_t first = 0;  // the run's first sample in `samples`
-  std::size_t count = 0;  // samples of the run
-  std::size_t taken = 0;  // samples the program has taken so far
+  RecordingStream* run = nullptr;  // the recording from the run's first sample on
+  std::size_t count = 0;           // samples of the run
+  std::size_t taken = 0;           // samples the program has taken so far
   std::int64_t startHundredths = 0;
   bool continuous = false;
   std::string picture;
@@ -54,13 +52,15 @@ void setRenderSettings(void* context) {
 
 int renderRecording(const std::string& recordingPath, const std::string& picturePath,
                     const std::string& optionsPath) {
-  Recording recording;
+  // A first pass checks every line and finds the last run; the replay then reads the run as
+  // it goes, so a recording of any length renders in the same memory.
+  RecordingOutline outline;
   std::string error;
-  if (!readRecordingFile(recordingPath, recording, error)) {
+  if (!outlineRecordingFile(recordingPath, outline, error)) {
     reportError(error);
     return 2;
   }
-  if (recording.samples.empty()) {
+  if (outline.samples == 0) {
     reportError(recordingPath + ", Zeile 2: keine Messung in der Aufzeichnung");
     return 2;
   }
@@ -78,23 +78,18 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
     }
   }
 
+  RecordingStream run;
+  if (!run.open(recordingPath, outline, outline.lastRunStart, error)) {
+    reportError(error);
+    return 2;
+  }
   Render r;
-  r.samples = &recording.samples;
-  r.first = lastRunStart(recording);
-  r.count = recording.samples.size() - r.first;
+  r.run = &run;
+  r.count = outline.samples - outline.lastRunStart;
   r.picture = picturePath;
-  for (std::size_t i = r.first; i < recording.samples.size(); ++i)
-    if (recording.samples[i].pass == 0) r.continuous = true;
-  r.startHundredths = recording.samples[r.first].hundredths - kLeadHundredths;
-
-  hosts::RecordedConversions run;
-  run.channels = recording.conversions.channels;
-  const auto stride = static_cast<std::size_t>(run.channels);
-  run.quarters.assign(
-      recording.conversions.quarters.begin() + static_cast<std::ptrdiff_t>(r.first * stride),
-      recording.conversions.quarters.end());
-  recording.conversions.quarters = {};
-  hosts::ReplayConverterPorts ports(std::move(run));
+  r.continuous = outline.lastRunContinuous;
+  r.startHundredths = outline.lastRunFirst.hundredths - kLeadHundredths;
+  hosts::ReplayConverterPorts ports(run);
   platform::machine().ports = &ports;
 
   RecordedSample startSample;
@@ -105,8 +100,9 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
   hosts::keyBytesOf("alt-g", options.keys);
   hosts::keyBytesOf("alt-e", options.keys);
   hosts::ReplayHost host(options, [&r]() -> std::int64_t {
-    if (r.taken >= r.count) return -1;
-    return ((*r.samples)[r.first + r.taken].hundredths - r.startHundredths) * 10;
+    const RecordedSample* next = r.taken < r.count ? r.run->sampleAt(r.taken) : nullptr;
+    if (!next) return -1;
+    return (next->hundredths - r.startHundredths) * 10;
   });
   start.install();
   addStartObserver(&setRenderSettings, &r);
@@ -116,6 +112,11 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
   removeSampleObserver(&r);
   removeStartObserver(&r);
   platform::machine().ports = nullptr;
+  if (!run.error().empty()) {
+    // The file changed under the replay.
+    reportError(run.error());
+    return 2;
+  }
   if (status == 0 && r.taken < r.count) {
     reportError(recordingPath + ": das Programm nahm nur " + std::to_string(r.taken) + " von " +
                 std::to_string(r.count) + " Messungen des letzten Laufs auf");

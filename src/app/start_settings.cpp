@@ -1,10 +1,10 @@
 // Start settings from an options file: each line taken by its row of the options form.
 #include "app/start_settings.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 
 #include "app/observers.h"
+#include "app/read_file.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "records/settings.h"
@@ -38,15 +38,17 @@ void applyStartSettings(void* start) {
   static_cast<StartSettings*>(start)->apply();
 }
 
-// The UTF-8 text of CP437 `line`, for messages.
+// The UTF-8 text of CP437 `line`, for messages; a line longer than any field is cut.
 std::string utf8Of(std::string_view line) {
+  constexpr std::size_t kMostQuoted = 80;
   std::string text;
-  for (char c : line) {
+  for (char c : line.substr(0, kMostQuoted)) {
     char utf8[4];
     const std::size_t n =
         platform::appendCp437AsUtf8(std::string_view(&c, 1), std::span(utf8, sizeof utf8), 0);
     text.append(utf8, n);
   }
+  if (line.size() > kMostQuoted) text += "…";
   return text;
 }
 
@@ -66,14 +68,23 @@ StartSettings::~StartSettings() {
 }
 
 bool StartSettings::load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // The form's save is some 200 bytes; a bound keeps a device without end (/dev/zero) out.
+  std::string text;
+  const int code = readWholeFile(path, text, kMostOptionsBytes);
+  if (code == EFBIG) {
+    error = "Optionsdatei " + path + " ist länger als " + std::to_string(kMostOptionsBytes) +
+            " Bytes, keine Optionsdatei";
+    return false;
+  }
+  if (code == ENOENT) {
     error = "Optionsdatei " + path + " lässt sich nicht lesen";
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  return loadText(path, all.str(), error);
+  if (code != 0) {
+    error = "Optionsdatei " + path + " lässt sich nicht lesen: " + fileErrorText(code);
+    return false;
+  }
+  return loadText(path, text, error);
 }
 
 bool StartSettings::loadText(std::string_view name, std::string_view text, std::string& error) {

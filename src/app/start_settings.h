@@ -8,6 +8,9 @@
 
 namespace app {
 
+// The most bytes an options file may hold (the form's save holds some 200).
+inline constexpr std::size_t kMostOptionsBytes = 65536;
+
 // Settings read from an options file before any screen, and given to the system once it has
 // set its defaults (before it draws its first screen).
 class StartSettings {

@@ -2,10 +2,18 @@
 // line named by its number.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "app/recording_reader.h"
 #include "app/sample_recorder.h"
+#include "support/working_directory.h"
 
 namespace {
 
@@ -87,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Zeile 2: kein Kanal hat einen Wert"},
         Malformed{"time_goes_back", kHeader + kGood + "2000-01-01T09:59:00.00,1,1,1.25,,,,,,,\n",
                   "Zeile 3: die Zeit geht zurück"},
+        Malformed{"line_too_long", kHeader + std::string(1025, '1') + "\n",
+                  "Zeile 2: länger als 1024 Zeichen"},
         Malformed{"number_skipped", kHeader + kGood + "2000-01-01T10:01:00.00,1,2,1.25,,,,,,,\n",
                   "Zeile 3: Nr 2 folgt nicht auf die Nr davor"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -99,5 +109,172 @@ TEST(RecordingReader, ANewPassMayStartEarlier) {
   ASSERT_TRUE(app::readRecording(text, r, error)) << error;
   EXPECT_EQ(app::lastRunStart(r), 1u);
 }
+
+// A recording file of three runs (the last one continuous) with lines of one to eight channels,
+// long enough to cross the blocks the file is read in.
+std::string threeRuns() {
+  std::string text = kHeader;
+  const auto line = [&](int second, int pass, int number, int channels) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2000-01-01T10:%02d:%02d.00", second / 60, second % 60);
+    text += std::string(time) + "," + std::to_string(pass) + "," + std::to_string(number);
+    for (int c = 0; c < 8; ++c) {
+      const int q = (second * 7 + c * 131) % 4096;
+      char value[32];
+      *std::to_chars(value, value + sizeof value - 1, (q * 0.25) / 1023.0 * 5.0,
+                     std::chars_format::general, 17)
+           .ptr = '\0';
+      text += "," + (c < channels ? std::string(value) : std::string());
+    }
+    text += "\n";
+  };
+  int second = 0;
+  for (int n = 0; n < 40; ++n)
+    line(second++, 1, n, 1);
+  for (int n = 0; n < 300; ++n)
+    line(second++, 1, n, 8);
+  for (int pass = 1; pass <= 3; ++pass)
+    for (int n = 0; n < 200; ++n)
+      line(second++, pass == 1 ? 1 : 0, n, 1 + (n + pass) % 8);
+  return text;
+}
+
+class RecordingFileTest : public testing_support::WorkingDirectoryTest {};
+
+TEST_F(RecordingFileTest, TheStreamGivesTheSamplesOfTheWholeReadAndTheOutlineItsLastRun) {
+  const std::string text = threeRuns();
+  ASSERT_GT(text.size(), 65536u);
+  std::ofstream(std::string("lauf.csv")) << text;
+  app::Recording whole;
+  std::string error;
+  ASSERT_TRUE(app::readRecording(text, whole, error)) << error;
+  app::RecordingOutline outline;
+  ASSERT_TRUE(app::outlineRecordingFile("lauf.csv", outline, error)) << error;
+  EXPECT_EQ(outline.samples, whole.samples.size());
+  EXPECT_EQ(outline.lastRunStart, app::lastRunStart(whole));
+  EXPECT_EQ(outline.lastRunStart, 340u);
+  EXPECT_EQ(outline.lastRunFirst.hundredths, whole.samples[340].hundredths);
+  EXPECT_TRUE(outline.lastRunContinuous);
+
+  for (const std::size_t first : {std::size_t{0}, outline.lastRunStart}) {
+    app::RecordingStream stream;
+    ASSERT_TRUE(stream.open("lauf.csv", outline, first, error)) << error;
+    const auto channels = static_cast<std::size_t>(whole.conversions.channels);
+    for (std::size_t i = first; i < whole.samples.size(); ++i) {
+      // The host asks for the next sample's time, the converter for the one before.
+      const app::RecordedSample* sample = stream.sampleAt(i - first + 1);
+      const hosts::SampleConversions c = stream.conversionsOf(i - first);
+      ASSERT_NE(c.quarters, nullptr) << i;
+      EXPECT_EQ(stream.sampleAt(i - first)->hundredths, whole.samples[i].hundredths) << i;
+      for (std::size_t k = 0; k < channels; ++k) {
+        const std::uint16_t q = k < static_cast<std::size_t>(c.channels)
+                                    ? c.quarters[k]
+                                    : hosts::RecordedConversions::kNotRecorded;
+        ASSERT_EQ(q, whole.conversions.quarters[i * channels + k]) << i << " " << k;
+      }
+      EXPECT_EQ(sample == nullptr, i + 1 == whole.samples.size()) << i;
+    }
+    EXPECT_EQ(stream.conversionsOf(whole.samples.size() - first).quarters, nullptr);
+    // Only the last few samples are kept.
+    EXPECT_EQ(stream.sampleAt(0), nullptr);
+    EXPECT_EQ(stream.error(), "");
+  }
+}
+
+// A recording file that changes between its outline and its replay: the replay gives at most
+// the samples the outline checked, and names the line that no longer reads.
+struct ChangedFile {
+  const char* name;
+  std::string after;  // the file's bytes when the replay reads it
+  std::size_t samples;
+  const char* error;
+};
+
+const std::string kThreeSamples = kHeader + kGood + "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n" +
+                                  "2000-01-01T10:02:00.00,1,2,1.25,,,,,,,\n";
+
+class ChangedRecordingTest : public testing_support::WorkingDirectoryTest,
+                             public ::testing::WithParamInterface<ChangedFile> {};
+
+TEST_P(ChangedRecordingTest, TheReplayGivesOnlyWhatTheOutlineChecked) {
+  std::ofstream(std::string("lauf.csv")) << kThreeSamples;
+  app::RecordingOutline outline;
+  std::string error;
+  ASSERT_TRUE(app::outlineRecordingFile("lauf.csv", outline, error)) << error;
+  ASSERT_EQ(outline.samples, 3u);
+  std::ofstream(std::string("lauf.csv")) << GetParam().after;
+  app::RecordingStream stream;
+  ASSERT_TRUE(stream.open("lauf.csv", outline, 0, error)) << error;
+  std::size_t count = 0;
+  while (stream.conversionsOf(count).quarters != nullptr)
+    ++count;
+  EXPECT_EQ(count, GetParam().samples);
+  EXPECT_EQ(stream.error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChangedRecordingTest,
+    ::testing::Values(
+        // The recording of the replayed run itself appended to the file it replays.
+        ChangedFile{"grown", kThreeSamples + kGood + "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n", 3,
+                    ""},
+        ChangedFile{"changed",
+                    kHeader + kGood + "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n" +
+                        "2000-01-01T10:02:00.00,1,2,1.3,,,,,,,\n",
+                    2,
+                    "lauf.csv, Zeile 4: Kanal1 1.3 ist kein Wert des Wandlers (Viertel von 5 V / "
+                    "1023)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordingFileTest, ARecordingThatReadsOnceIsKeptForTheReplay) {
+  // A pipe (as from `--render <(...)`) gives its bytes once: the outline keeps its lines.
+  const std::string text = threeRuns();
+  ASSERT_EQ(::mkfifo("lauf.csv", 0600), 0);
+  std::thread writer([&] { std::ofstream(std::string("lauf.csv")) << text; });
+  app::RecordingOutline outline;
+  std::string error;
+  const bool outlined = app::outlineRecordingFile("lauf.csv", outline, error);
+  writer.join();
+  ASSERT_TRUE(outlined) << error;
+  app::Recording whole;
+  ASSERT_TRUE(app::readRecording(text, whole, error)) << error;
+  app::RecordingStream stream;
+  ASSERT_TRUE(stream.open("lauf.csv", outline, outline.lastRunStart, error)) << error;
+  std::size_t count = 0;
+  for (; stream.conversionsOf(count).quarters != nullptr; ++count)
+    ASSERT_EQ(stream.sampleAt(count)->hundredths,
+              whole.samples[outline.lastRunStart + count].hundredths);
+  EXPECT_EQ(count, whole.samples.size() - outline.lastRunStart);
+  EXPECT_EQ(stream.error(), "");
+}
+
+// Paths that hold no recording: a clear line each, and none is read without end.
+struct NotARecording {
+  const char* name;
+  const char* path;
+  const char* message;
+};
+
+class NotARecordingTest : public testing_support::WorkingDirectoryTest,
+                          public ::testing::WithParamInterface<NotARecording> {};
+
+TEST_P(NotARecordingTest, IsRefusedWithAClearLine) {
+  std::filesystem::create_directory("ordner.csv");
+  app::RecordingOutline outline;
+  std::string error;
+  EXPECT_FALSE(app::outlineRecordingFile(GetParam().path, outline, error));
+  EXPECT_EQ(error, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NotARecordingTest,
+    ::testing::Values(
+        NotARecording{"folder", "ordner.csv",
+                      "Aufzeichnung ordner.csv lässt sich nicht lesen: ist ein Ordner"},
+        NotARecording{"missing", "fehlt.csv",
+                      "Aufzeichnung fehlt.csv lässt sich nicht lesen: gibt es nicht"},
+        NotARecording{"device_without_end", "/dev/zero",
+                      "/dev/zero, Zeile 1: länger als 1024 Zeichen"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

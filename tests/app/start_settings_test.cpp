@@ -2,6 +2,8 @@
 // trip of random form entries through save and load.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -103,7 +105,7 @@ TEST_F(StartSettingsTest, GoodFilesGiveWhatTheFormWouldStore) {
 struct BadFile {
   const char* name;
   std::string text;
-  const char* message;
+  std::string message;
 };
 
 class BadOptionsFile : public testing_support::WorkingDirectoryTest,
@@ -151,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
             "warn_above_the_y_maximum", optionsFile({{13, " 2.5000000000E+00"}}),
             "Optionsdatei x.opt, Zeile 13: Warnwert maximum Y-Achse \" 2.5000000000E+00\" besteht "
             "die Prüfung des Formulars nicht"},
+        BadFile{"overlong_line", optionsFile({{2, std::string(5000, 'A') + ".dat"}}),
+                "Optionsdatei x.opt, Zeile 2: Dateiname \"" + std::string(80, 'A') +
+                    "…\" besteht die Prüfung des Formulars nicht"},
         BadFile{"empty_object_name", optionsFile({{15, ""}}),
                 "Optionsdatei x.opt, Zeile 15: Bezeichnung Meßobjekt \"\" besteht die Prüfung "
                 "des Formulars nicht"}),
@@ -162,6 +167,38 @@ TEST_F(StartSettingsTest, AMissingFileIsNamed) {
   EXPECT_FALSE(start.load("fehlt.opt", error));
   EXPECT_EQ(error, "Optionsdatei fehlt.opt lässt sich nicht lesen");
 }
+
+// Paths that hold no options file: each is refused with a clear line, and none is read
+// without end.
+struct NotAnOptionsFile {
+  const char* name;
+  const char* path;
+  const char* message;
+};
+
+class NotAnOptionsFileTest : public testing_support::WorkingDirectoryTest,
+                             public ::testing::WithParamInterface<NotAnOptionsFile> {};
+
+TEST_P(NotAnOptionsFileTest, IsRefusedWithAClearLine) {
+  std::filesystem::create_directory("ordner.opt");
+  std::ofstream(std::string("gross.opt")) << optionsFile() << std::string(70000, ' ');
+  app::StartSettings start;
+  std::string error;
+  EXPECT_FALSE(start.load(GetParam().path, error));
+  EXPECT_EQ(error, GetParam().message);
+  EXPECT_FALSE(start.loaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NotAnOptionsFileTest,
+    ::testing::Values(
+        NotAnOptionsFile{"folder", "ordner.opt",
+                         "Optionsdatei ordner.opt lässt sich nicht lesen: ist ein Ordner"},
+        NotAnOptionsFile{"device_without_end", "/dev/zero",
+                         "Optionsdatei /dev/zero ist länger als 65536 Bytes, keine Optionsdatei"},
+        NotAnOptionsFile{"too_big", "gross.opt",
+                         "Optionsdatei gross.opt ist länger als 65536 Bytes, keine Optionsdatei"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A random entry that the row takes, as a user would type it.
 std::string randomEntry(int row, std::mt19937& rng, double yScale) {

@@ -24,7 +24,7 @@ int selectedChannel(std::uint16_t control) {
 }  // namespace
 
 SimulatedConverterPorts::SimulatedConverterPorts(SignalSet signals, bool attached)
-    : signals_(signals), attached_(attached) {}
+    : ConverterLinePorts(attached), signals_(signals) {}
 
 std::uint16_t SimulatedConverterPorts::conversion(int k, std::int64_t ms) const {
   const double volts = signalVolts(signals_[static_cast<std::size_t>(k)], k + 1, ms);
@@ -40,26 +40,26 @@ std::uint16_t SimulatedConverterPorts::startConversion(int k) {
 
 ConverterLinePorts::Uart* ConverterLinePorts::uartAt(std::uint16_t address) {
   const int index = standardPortIndex(address);
-  if (index < 0) return atEveryBase() ? &uarts_[0] : nullptr;
+  if (index < 0) return atEveryBase_ ? &uarts_[0] : nullptr;
   return &uarts_[static_cast<std::size_t>(index)];
 }
 
 std::uint8_t ConverterLinePorts::readPort(std::uint16_t address) {
-  if (!onTheBus()) return 0xFF;
+  if (!onTheBus_) return 0xFF;
   Uart* uart = uartAt(address);
   if (!uart) return 0xFF;  // no UART decodes this address: an empty bus
   switch (registerOf(address)) {
     case kModemControl:
       return uart->modemControl;
     case kModemStatus:
-      return attached() && uart->converter.cts ? kCts : 0;
+      return attached_ && uart->converter.cts ? kCts : 0;
     default:
       return 0;  // the data path is not modelled
   }
 }
 
 void ConverterLinePorts::writePort(std::uint16_t address, std::uint8_t value) {
-  if (!onTheBus()) return;
+  if (!onTheBus_) return;
   Uart* uart = uartAt(address);
   if (!uart || registerOf(address) != kModemControl) return;
   controlWritten(*uart, value);

@@ -34,12 +34,13 @@ class ConverterLinePorts : public platform::PortBackend {
  protected:
   // Quarter counts (0 to 4095) of channel k (0 to 7) for a conversion starting now.
   virtual std::uint16_t startConversion(int k) = 0;
-  // false: nothing on the lines (CTS stays off: every reading is 1023.75).
-  virtual bool attached() const { return true; }
-  // false: no UART answers any more, every port reads as an empty bus (0xFF).
-  virtual bool onTheBus() const { return true; }
-  // true: the first port's UART answers at every base, as a named serial device does.
-  virtual bool atEveryBase() const { return false; }
+  // `attached` false: nothing on the lines (CTS stays off: every reading is 1023.75).
+  // `atEveryBase` true: the first port's UART answers at every base, as a named serial device
+  // does. Both are asked at every port access, as plain fields.
+  explicit ConverterLinePorts(bool attached = true, bool atEveryBase = false)
+      : attached_(attached), atEveryBase_(atEveryBase) {}
+  // From now on no UART answers: every port reads as an empty bus (0xFF).
+  void leaveTheBus() { onTheBus_ = false; }
 
  private:
   struct Uart {
@@ -52,6 +53,9 @@ class ConverterLinePorts : public platform::PortBackend {
   void controlWritten(Uart& uart, std::uint8_t value);
 
   std::array<Uart, 4> uarts_;  // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
+  bool attached_;
+  bool atEveryBase_;
+  bool onTheBus_ = true;
 };
 
 // The converter measuring the --sim signals on the host clock.
@@ -66,10 +70,8 @@ class SimulatedConverterPorts final : public ConverterLinePorts {
 
  private:
   std::uint16_t startConversion(int k) override;
-  bool attached() const override { return attached_; }
 
   SignalSet signals_;
-  bool attached_;
 };
 
 }  // namespace hosts

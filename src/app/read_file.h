@@ -1,0 +1,51 @@
+// Reading the files the program is given (scripts, options files, recordings) with bounds, so
+// that a device that never ends (/dev/zero) or a line without end cannot fill the memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Reads the file at `path` into `text`, at most `most` bytes. Returns 0, the errno of the failed
+// open or read (a folder fails its first read with EISDIR), or EFBIG when the file holds more
+// than `most` bytes.
+int readWholeFile(const std::string& path, std::string& text,
+                  std::size_t most = static_cast<std::size_t>(-1));
+
+// The text of an errno for the user, e.g. "ist ein Ordner".
+std::string fileErrorText(int code);
+
+// One line after another of a file, read in blocks; a line is at most `longest` bytes.
+class LineFile {
+ public:
+  enum class Next { Line, End, TooLong, Failed };
+
+  LineFile() = default;
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+  ~LineFile();
+
+  // Opens `path` for reading; returns 0 or the errno.
+  int open(const std::string& path);
+  // Reads the lines of `text` instead, which outlives the reader.
+  void openText(std::string_view text) { text_ = text, fromText_ = true; }
+  // The file opened is one that reads the same again (a regular file, not a pipe).
+  bool readsAgain() const;
+  // The next line without its "\n" (valid until the next call), End after the last, TooLong for a
+  // line of more than `longest` bytes, Failed with error() for a failed read.
+  Next next(std::string_view& line, std::size_t longest);
+  int error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  bool atEnd_ = false;
+  std::string buffer_;
+  std::size_t begin_ = 0;  // where the unread bytes in buffer_ start
+  std::string_view text_;
+  bool fromText_ = false;
+};
+
+}  // namespace app
