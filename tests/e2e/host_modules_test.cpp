@@ -36,10 +36,6 @@ ProgramRun runIn(const fs::path& folder, const fs::path& program, const std::str
   return run;
 }
 
-std::string closedBrokerUrl() {
-  return "mqtt://127.0.0.1:" + std::to_string(testing_support::freeLoopbackPort()) + "/t";
-}
-
 struct ModuleCase {
   const char* module;
   std::string arguments;
@@ -54,7 +50,9 @@ std::vector<ModuleCase> moduleCases() {
       {"orvenka-window.so", "--display window", "--display window", "kein Fenster möglich"});
 #endif
 #if defined(ORVENKA_HAVE_MOSQUITTO)
-  cases.push_back({"orvenka-publish.so", "--display headless --publish " + closedBrokerUrl(),
+  const std::string closedBrokerUrl =
+      "mqtt://127.0.0.1:" + std::to_string(testing_support::freeLoopbackPort()) + "/t";
+  cases.push_back({"orvenka-publish.so", "--display headless --publish " + closedBrokerUrl,
                    "--publish", "Verbindung abgelehnt"});
 #endif
   return cases;
