@@ -1,6 +1,6 @@
-// The window and the MQTT client load from their modules only when asked for: a copy of the
-// program without them still runs in the terminal and says which module is missing, and the
-// installed layout (modules in the library folder beside bin/) finds them.
+// The window, the MQTT client and the terminal's image presenters load from their modules only
+// when asked for: a copy of the program without them still starts and says which module is
+// missing, and the installed layout (modules in the library folder beside bin/) finds them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -49,6 +49,12 @@ std::vector<ModuleCase> moduleCases() {
   cases.push_back(
       {"orvenka-window.so", "--display window", "--display window", "kein Fenster möglich"});
 #endif
+#if defined(ORVENKA_HAVE_TERMINAL) && defined(ORVENKA_HAVE_CHAFA)
+  // Loaded at start for an image protocol asked for by name; the terminal host then finds no
+  // terminal on /dev/null.
+  cases.push_back({"orvenka-chafa.so", "--display terminal --graphics sixel", "--graphics sixel",
+                   "kein Terminal an Ein- und Ausgabe"});
+#endif
 #if defined(ORVENKA_HAVE_MOSQUITTO)
   const std::string closedBrokerUrl =
       "mqtt://127.0.0.1:" + std::to_string(testing_support::freeLoopbackPort()) + "/t";
@@ -58,7 +64,7 @@ std::vector<ModuleCase> moduleCases() {
   return cases;
 }
 
-TEST(HostModules, TheProgramMapsNeitherSdlNorLibmosquittoNorOpenSsl) {
+TEST(HostModules, TheProgramMapsNoneOfSdlLibmosquittoOpenSslAndLibchafa) {
   const testing_support::TempFolder folder("modules-needed");
   // What the dynamic loader maps for the program, as ldd shows it.
   const std::string command = "LD_TRACE_LOADED_OBJECTS=1 '" + std::string(ORVENKA_BINARY) + "' >'" +
@@ -66,13 +72,14 @@ TEST(HostModules, TheProgramMapsNeitherSdlNorLibmosquittoNorOpenSsl) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string mapped = testing_support::readFile(folder.path() / "mapped.txt");
   ASSERT_NE(mapped.find("libc.so"), std::string::npos) << mapped;
-  for (const char* library : {"libSDL2", "libmosquitto", "libssl", "libcrypto", "libX11"})
+  for (const char* library :
+       {"libSDL2", "libmosquitto", "libssl", "libcrypto", "libX11", "libchafa", "libglib"})
     EXPECT_EQ(mapped.find(library), std::string::npos) << library << " in\n" << mapped;
 }
 
 TEST(HostModules, AMissingOrBrokenModuleIsOneEscapedLineNamingItAndStatus2) {
   const std::vector<ModuleCase> cases = moduleCases();
-  if (cases.empty()) GTEST_SKIP() << "this build has neither SDL2 nor libmosquitto";
+  if (cases.empty()) GTEST_SKIP() << "this build has none of SDL2, libmosquitto and libchafa";
   const testing_support::TempFolder folder("modules-missing");
   // A folder whose name holds a line end: the loader's reason names the path, escaped.
   const fs::path lone = folder.path() / "ohne\nModule";
@@ -102,7 +109,7 @@ TEST(HostModules, AMissingOrBrokenModuleIsOneEscapedLineNamingItAndStatus2) {
 
 TEST(HostModules, TheInstalledLayoutFindsTheModulesInItsLibraryFolder) {
   const std::vector<ModuleCase> cases = moduleCases();
-  if (cases.empty()) GTEST_SKIP() << "this build has neither SDL2 nor libmosquitto";
+  if (cases.empty()) GTEST_SKIP() << "this build has none of SDL2, libmosquitto and libchafa";
   const testing_support::TempFolder folder("modules-installed");
   const fs::path bin = folder.path() / "usr" / "bin";
   const fs::path modules = (bin / ORVENKA_MODULE_DIR).lexically_normal();
