@@ -2,10 +2,12 @@
 PRESET ?= debug
 ARGS ?=
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437 broker_url
 
-.PHONY: run test bench format build release asan fuzz clean
+.PHONY: run test bench format build release asan fuzz clean install package
 
 run: release
 	./build/release/orvenka $(ARGS)
@@ -32,6 +34,24 @@ bench:
 	@cat build/release/build-summary.txt
 	cmake --build --preset release --target orvenka_bench
 	./build/release/orvenka_bench $(ARGS)
+
+# The program, its manual page, completion and desktop entry under $(PREFIX) (inside $(DESTDIR)
+# when given), from the release build.
+install:
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	cmake --build --preset release
+	DESTDIR="$(DESTDIR)" cmake --install build/release
+
+# The Debian package build/package/orvenka_VERSION_ARCH.deb, from a release build of its own
+# with Debian's compiler and linker flags (all hardening on).
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package:
+	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVENKA_TESTS=OFF \
+	  -DORVENKA_BENCH=OFF -DORVENKA_PACKAGE=ON \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_FLAGS) >/dev/null
+	cmake --build build/package
+	cd build/package && cpack -G DEB
 
 # Each fuzz target for FUZZ_SECONDS, from its seeds in fuzz/corpus/NAME; what it learns stays in
 # build/fuzz/corpus/NAME, a finding in build/fuzz/findings (and the run fails).

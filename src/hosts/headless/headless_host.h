@@ -10,6 +10,10 @@
 #include "hosts/headless/virtual_clock.h"
 #include "platform/host.h"
 
+namespace platform {
+struct MonitorImage;
+}
+
 namespace hosts {
 
 class HeadlessHost final : public platform::Host {
@@ -77,5 +81,9 @@ class HeadlessHost final : public platform::Host {
 void writeSnapshotFiles(const std::string& dir, const std::string& name);
 // Writes only the PNG of a snapshot (what the monitor shows) to `path`; failures as above.
 void writeMonitorPng(const std::string& path);
+
+// Writes `image` as an indexed PNG with the 16 VGA colours to `path`; a failure ends the
+// program with the runtime error of the file.
+void writeIndexedPng(const platform::MonitorImage& image, const std::string& path);
 
 }  // namespace hosts

@@ -76,7 +76,9 @@ void writeAttributes(const platform::TextScreen& screen, const std::string& path
   closeFile(file, path);
 }
 
-void writePng(const platform::MonitorImage& image, const std::string& path) {
+}  // namespace
+
+void writeIndexedPng(const platform::MonitorImage& image, const std::string& path) {
   File file;
   openFile(file, path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -111,8 +113,6 @@ void writePng(const platform::MonitorImage& image, const std::string& path) {
   closeFile(file, path);
 }
 
-}  // namespace
-
 void writeSnapshotFiles(const std::string& dir, const std::string& name) {
   const platform::Machine& m = platform::machine();
   const std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
@@ -124,7 +124,7 @@ void writeSnapshotFiles(const std::string& dir, const std::string& name) {
 void writeMonitorPng(const std::string& path) {
   static platform::MonitorImage image;
   platform::renderMonitor(platform::machine(), image);
-  writePng(image, path);
+  writeIndexedPng(image, path);
 }
 
 }  // namespace hosts
