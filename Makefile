@@ -48,9 +48,10 @@ install:
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVENKA_TESTS=OFF \
-	  -DORVENKA_BENCH=OFF -DORVENKA_PACKAGE=ON \
+	  -DORVENKA_BENCH=OFF -DORVENKA_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_FLAGS) >/dev/null
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_FLAGS) >/dev/null
 	cmake --build build/package
 	cd build/package && cpack -G DEB
 

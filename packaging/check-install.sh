@@ -43,6 +43,8 @@ install_list() {
   local layout=$1 with_window=$2 source=$3
   {
     echo bin/orvenka
+    # The modules of the hosts loaded when asked for (the build's list).
+    [ -z "$modules" ] || printf '%s\n' "${modules//;/$'\n'}"
     echo share/bash-completion/completions/orvenka
     echo share/doc/orvenka/README.md
     echo share/doc/orvenka/copyright
@@ -179,11 +181,13 @@ cached() {
 
 source=$(cd "$here/.." && pwd)
 mode=${1:-}
+modules=""
 case "$mode" in
   destdir)
     build=$2
     layout=plain
     [ "$(cached "$build" ORVENKA_PACKAGE)" = ON ] && layout=package
+    modules=$(cached "$build" ORVENKA_INSTALLED_MODULES)
     DESTDIR=$work/root cmake --install "$build" --prefix /usr/local >/dev/null
     check_tree "$work/root" /usr/local "$layout" "$(cached "$build" ORVENKA_WINDOW_BUILT)" \
       "$(cached "$build" CMAKE_HOME_DIRECTORY)" "$(cached "$build" CMAKE_PROJECT_VERSION)"
@@ -191,6 +195,7 @@ case "$mode" in
   make-install)
     make -C "$source" install PREFIX=/opt/orvenka DESTDIR="$work/root" >/dev/null
     build=$source/build/release
+    modules=$(cached "$build" ORVENKA_INSTALLED_MODULES)
     check_tree "$work/root" /opt/orvenka plain "$(cached "$build" ORVENKA_WINDOW_BUILT)" \
       "$source" "$(cached "$build" CMAKE_PROJECT_VERSION)"
     ;;
@@ -199,6 +204,7 @@ case "$mode" in
     build=$source/build/package
     version=$(cached "$build" CMAKE_PROJECT_VERSION)
     with_window=$(cached "$build" ORVENKA_WINDOW_BUILT)
+    modules=$(cached "$build" ORVENKA_INSTALLED_MODULES)
     deb=$build/orvenka_${version}_$(dpkg --print-architecture).deb
     [ -f "$deb" ] || fail "make package made no $deb"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: another version"

@@ -12,6 +12,7 @@
 
 #include "app/alarm.h"
 #include "app/command_line.h"
+#include "app/host_modules.h"
 #include "app/program.h"
 #include "app/read_file.h"
 #include "app/recording_reader.h"
@@ -26,10 +27,11 @@
 #include "hosts/ports/replay_converter.h"
 #include "records/run_state.h"
 #if defined(ORVENKA_HAVE_TERMINAL)
+#include "hosts/terminal/image_module.h"
 #include "hosts/terminal/terminal_host.h"
 #endif
 #if defined(ORVENKA_HAVE_SDL2)
-#include "hosts/window/window_host.h"
+#include "hosts/window/window_module.h"
 #endif
 #include "platform/machine.h"
 
@@ -150,13 +152,25 @@ int runTerminal([[maybe_unused]] app::Graphics graphics) {
 }
 
 #if defined(ORVENKA_HAVE_SDL2)
-int runWindow(hosts::WindowHost& host) {
+// The window host from its module; nullptr after the message when the module does not load.
+std::unique_ptr<hosts::LoadedWindow> loadWindow() {
   std::string error;
-  if (!host.start(error)) {
+  void* entry = app::loadHostEntry(kWindowModule, kWindowEntry, error);
+  if (entry == nullptr) {
+    app::reportError("--display window: " + error);
+    return nullptr;
+  }
+  using MakeWindow = hosts::LoadedWindow* (*)();
+  return std::unique_ptr<hosts::LoadedWindow>(reinterpret_cast<MakeWindow>(entry)());
+}
+
+int runWindow(hosts::LoadedWindow& window) {
+  std::string error;
+  if (!window.start(error)) {
     app::reportError(error);
     return 2;
   }
-  return app::runProgram(host);
+  return app::runProgram(window.host());
 }
 #endif
 
@@ -188,12 +202,25 @@ int main(int argc, char** argv) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
   const app::Display display = cl.display.value_or(app::Display::Terminal);
+#if defined(ORVENKA_HAVE_TERMINAL) && defined(ORVENKA_HAVE_CHAFA)
+  // Sixel or kitty asked for by name: their presenters' module is loaded now, before any screen
+  // (the automatic choice loads it when the diagram first opens, and takes cells without it).
+  if (display == app::Display::Terminal &&
+      (graphics == app::Graphics::Kitty || graphics == app::Graphics::Sixel) &&
+      app::loadHostEntry(kImageModule, kImageEntry, error) == nullptr) {
+    app::reportError(std::string("--graphics ") +
+                     (graphics == app::Graphics::Kitty ? "kitty" : "sixel") + ": " + error);
+    return 2;
+  }
+#endif
 #if defined(ORVENKA_HAVE_SDL2)
   // The window's display is reached before the converter and the record file are set up, so
   // that without one nothing is left behind; the window itself opens last.
-  hosts::WindowHost window;
+  std::unique_ptr<hosts::LoadedWindow> window;
   if (display == app::Display::Window) {
-    if (!window.connect(error)) {
+    window = loadWindow();
+    if (!window) return 2;
+    if (!window->connect(error)) {
       app::reportError(error);
       return 2;
     }
@@ -255,7 +282,7 @@ int main(int argc, char** argv) {
       break;
     case app::Display::Window:
 #if defined(ORVENKA_HAVE_SDL2)
-      status = runWindow(window);
+      status = runWindow(*window);
 #endif
       break;
   }

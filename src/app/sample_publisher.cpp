@@ -205,8 +205,8 @@ bool startPublishing(SamplePublisher& publisher, const CommandLine& cl) {
       return false;
     }
   }
-  if (!hosts::publishingAvailable()) {
-    reportError("--publish: ohne libmosquitto gebaut (libmosquitto-dev installieren, neu bauen)");
+  if (!hosts::publishingAvailable(error)) {
+    reportError("--publish: " + error);
     return false;
   }
   if (const char* password = std::getenv("ORVENKA_MQTT_PASSWORD")) settings.password = password;

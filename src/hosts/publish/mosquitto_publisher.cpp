@@ -431,7 +431,7 @@ class MosquittoPublisher final : public Publisher {
 
 }  // namespace
 
-bool publishingAvailable() {
+bool publishingAvailable(std::string&) {
   return true;
 }
 

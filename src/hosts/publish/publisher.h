@@ -58,8 +58,9 @@ class Publisher {
   virtual PublishReport finish() = 0;
 };
 
-// Whether this build has an MQTT client (libmosquitto).
-bool publishingAvailable();
+// Whether this build has an MQTT client (libmosquitto) and it is loaded; false with the reason,
+// one line, in `why`.
+bool publishingAvailable(std::string& why);
 
 // The client for `settings`; nullptr in a build without libmosquitto.
 std::unique_ptr<Publisher> makeMqttPublisher(PublishSettings settings);

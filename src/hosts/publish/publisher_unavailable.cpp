@@ -3,7 +3,8 @@
 
 namespace hosts {
 
-bool publishingAvailable() {
+bool publishingAvailable(std::string& why) {
+  why = "ohne libmosquitto gebaut (libmosquitto-dev installieren, neu bauen)";
   return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include "hosts/common/real_time_host.h"
 #include "hosts/window/window_layout.h"
+#include "hosts/window/window_module.h"
 #include "hosts/window/window_signals.h"
 #include "platform/monitor_image.h"
 
@@ -17,7 +18,7 @@ union SDL_Event;
 
 namespace hosts {
 
-class WindowHost final : public RealTimeHost {
+class WindowHost final : public RealTimeHost, public LoadedWindow {
  public:
   // The smallest window content: the text screen's 640 x 400.
   static constexpr int kMinimumWidth = 640;
@@ -32,10 +33,11 @@ class WindowHost final : public RealTimeHost {
   // driver; otherwise the window goes to the X server of DISPLAY or the Wayland compositor of
   // WAYLAND_DISPLAY, and without either there is none (SDL would fall back to a driver that
   // shows nothing). False with `error`, one line, when there is no display.
-  bool connect(std::string& error);
+  bool connect(std::string& error) override;
   // Opens the window (reaching the display first where connect() has not). False with
   // `error`, one line, when there is no window.
-  bool start(std::string& error);
+  bool start(std::string& error) override;
+  platform::Host& host() override { return *this; }
 
   bool graphicsAvailable() override { return true; }
   // Shows `text` in the window's title and plays a short tone through SDL audio (the title

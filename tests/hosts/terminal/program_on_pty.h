@@ -14,10 +14,11 @@
 
 namespace terminal_testing {
 
-// The program on a pseudo terminal of `columns` x `rows`, as a terminal emulator would run it.
+// The program (or the copy at `program`) on a pseudo terminal of `columns` x `rows`, as a
+// terminal emulator would run it.
 class ProgramOnPty {
  public:
-  ProgramOnPty(int columns, int rows) {
+  ProgramOnPty(int columns, int rows, const char* program = ORVENKA_BINARY) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -27,7 +28,7 @@ class ProgramOnPty {
       unsetenv("TMUX");
       unsetenv("STY");
       unsetenv("ORVENKA_GRAPHICS");
-      execl(ORVENKA_BINARY, ORVENKA_BINARY, "--converter", "none", static_cast<char*>(nullptr));
+      execl(program, program, "--converter", "none", static_cast<char*>(nullptr));
       _exit(127);
     }
   }

@@ -2,10 +2,12 @@
 // test answering the query as a terminal with sixel, with kitty, with neither, or not at all.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "hosts/terminal/program_on_pty.h"
 #include "hosts/terminal/terminal_query.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -44,6 +46,24 @@ TEST(TerminalGraphics, TheDiagramTakesWhatTheTerminalAnswers) {
     }
     EXPECT_EQ(p.quit(), 0) << c.what;
   }
+}
+
+TEST(TerminalGraphics, WithoutTheImageModuleASixelTerminalGetsCells) {
+  // A copy of the program without orvenka-chafa.so beside it, as a build without libchafa.
+  const testing_support::TempFolder folder("graphics-no-module");
+  const std::filesystem::path program = folder.path() / "orvenka";
+  std::filesystem::copy_file(ORVENKA_BINARY, program);
+  ProgramOnPty p(80, 25, program.c_str());
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.readUntil("Alt-X = ENDE"));
+  p.type("\033g");
+  const std::string query(hosts::kGraphicsQuery);
+  ASSERT_TRUE(p.readUntil(query));
+  const std::size_t asked = p.output().find(query);
+  p.type("\033[?63;1;2;4;6;9;15;22c");
+  EXPECT_TRUE(p.readUntil("Meßobjekt:"));
+  EXPECT_EQ(p.output().find("\033P", asked), std::string::npos);
+  EXPECT_EQ(p.quit(), 0);
 }
 #endif
 
