@@ -45,16 +45,11 @@ bool AlarmDetector::openList(const std::string& path, std::string& error) {
 }
 
 bool AlarmDetector::addObserver(AlarmObserver function, void* context) {
-  if (observerCount_ == observers_.size()) return false;
-  observers_[observerCount_++] = {function, context};
-  return true;
+  return observers_.add(function, context);
 }
 
 void AlarmDetector::removeObserver(void* context) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < observerCount_; ++i)
-    if (observers_[i].context != context) observers_[kept++] = observers_[i];
-  observerCount_ = kept;
+  observers_.remove(context);
 }
 
 void AlarmDetector::checkSample() {
@@ -114,9 +109,7 @@ void AlarmDetector::raise(int channel, double value, AlarmLimit limit, std::stri
     out = putText(out, end, ")");
     host->alert(std::string_view(text_.data(), static_cast<std::size_t>(out - text_.data())));
   }
-  const Alarm alarm{channel, value, limit, time};
-  for (std::size_t i = 0; i < observerCount_; ++i)
-    observers_[i].function(observers_[i].context, alarm);
+  observers_.tell(Alarm{channel, value, limit, time});
 }
 
 void installAlarmDetector(AlarmDetector* detector) {
