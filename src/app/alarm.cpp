@@ -2,7 +2,6 @@
 #include "app/alarm.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "app/observers.h"
 #include "app/report_error.h"
@@ -22,11 +21,6 @@ void observeSample(void* detector) {
 
 char* putValue(char* out, char* end, double value, int digits) {
   const auto [last, ec] = std::to_chars(out, end, value, std::chars_format::general, digits);
-  return ec == std::errc{} ? last : out;
-}
-
-char* putChannel(char* out, char* end, int channel) {
-  const auto [last, ec] = std::to_chars(out, end, channel);
   return ec == std::errc{} ? last : out;
 }
 
@@ -57,8 +51,8 @@ void AlarmDetector::checkSample() {
   // The screens' number of the sample is one less than sampleNo; 0 with a pass of 1 or more
   // is the first sample of a run (the later passes of a continuous run count from 0 with
   // pass 0).
-  if (sampleNo - 1 == 0 && passNo != 0) outside_.fill(false);
-  const int count = settings.channelCount < kChannels ? settings.channelCount : kChannels;
+  if (shownSampleNumber() == 0 && passNo != 0) outside_.fill(false);
+  const int count = sampleChannelCount();
   std::array<char, kSampleTimeCapacity> time{};
   std::size_t timeLength = 0;
   for (int n = 1; n <= count; ++n) {
@@ -88,9 +82,9 @@ void AlarmDetector::raise(int channel, double value, AlarmLimit limit, std::stri
     char* const end = line_.data() + line_.size();
     out = putText(out, end, time);
     out = putText(out, end, ",");
-    out = putChannel(out, end, channel);
+    out = putNumber(out, end, channel);
     out = putText(out, end, ",");
-    out = putValue(out, end, value, 17);
+    out = putChannelValue(out, end, value);
     out = putText(out, end, min ? ",min\n" : ",max\n");
     list_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
   }
@@ -99,7 +93,7 @@ void AlarmDetector::raise(int channel, double value, AlarmLimit limit, std::stri
     char* out = text_.data();
     char* const end = text_.data() + text_.size();
     out = putText(out, end, "Alarm Kanal ");
-    out = putChannel(out, end, channel);
+    out = putNumber(out, end, channel);
     out = putText(out, end, ": ");
     out = putValue(out, end, value, 5);
     out = putText(out, end, min ? " V unter Warnwert min " : " V über Warnwert max ");
