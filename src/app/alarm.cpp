@@ -2,7 +2,6 @@
 #include "app/alarm.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "app/observers.h"
 #include "app/report_error.h"
@@ -25,11 +24,6 @@ char* putValue(char* out, char* end, double value, int digits) {
   return ec == std::errc{} ? last : out;
 }
 
-char* putChannel(char* out, char* end, int channel) {
-  const auto [last, ec] = std::to_chars(out, end, channel);
-  return ec == std::errc{} ? last : out;
-}
-
 }  // namespace
 
 AlarmDetector::AlarmDetector(std::unique_ptr<RecordFile> file) : list_(std::move(file)) {}
@@ -45,16 +39,11 @@ bool AlarmDetector::openList(const std::string& path, std::string& error) {
 }
 
 bool AlarmDetector::addObserver(AlarmObserver function, void* context) {
-  if (observerCount_ == observers_.size()) return false;
-  observers_[observerCount_++] = {function, context};
-  return true;
+  return observers_.add(function, context);
 }
 
 void AlarmDetector::removeObserver(void* context) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < observerCount_; ++i)
-    if (observers_[i].context != context) observers_[kept++] = observers_[i];
-  observerCount_ = kept;
+  observers_.remove(context);
 }
 
 void AlarmDetector::checkSample() {
@@ -62,8 +51,8 @@ void AlarmDetector::checkSample() {
   // The screens' number of the sample is one less than sampleNo; 0 with a pass of 1 or more
   // is the first sample of a run (the later passes of a continuous run count from 0 with
   // pass 0).
-  if (sampleNo - 1 == 0 && passNo != 0) outside_.fill(false);
-  const int count = settings.channelCount < kChannels ? settings.channelCount : kChannels;
+  if (shownSampleNumber() == 0 && passNo != 0) outside_.fill(false);
+  const int count = sampleChannelCount();
   std::array<char, kSampleTimeCapacity> time{};
   std::size_t timeLength = 0;
   for (int n = 1; n <= count; ++n) {
@@ -93,9 +82,9 @@ void AlarmDetector::raise(int channel, double value, AlarmLimit limit, std::stri
     char* const end = line_.data() + line_.size();
     out = putText(out, end, time);
     out = putText(out, end, ",");
-    out = putChannel(out, end, channel);
+    out = putNumber(out, end, channel);
     out = putText(out, end, ",");
-    out = putValue(out, end, value, 17);
+    out = putChannelValue(out, end, value);
     out = putText(out, end, min ? ",min\n" : ",max\n");
     list_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
   }
@@ -104,7 +93,7 @@ void AlarmDetector::raise(int channel, double value, AlarmLimit limit, std::stri
     char* out = text_.data();
     char* const end = text_.data() + text_.size();
     out = putText(out, end, "Alarm Kanal ");
-    out = putChannel(out, end, channel);
+    out = putNumber(out, end, channel);
     out = putText(out, end, ": ");
     out = putValue(out, end, value, 5);
     out = putText(out, end, min ? " V unter Warnwert min " : " V über Warnwert max ");
@@ -114,9 +103,7 @@ void AlarmDetector::raise(int channel, double value, AlarmLimit limit, std::stri
     out = putText(out, end, ")");
     host->alert(std::string_view(text_.data(), static_cast<std::size_t>(out - text_.data())));
   }
-  const Alarm alarm{channel, value, limit, time};
-  for (std::size_t i = 0; i < observerCount_; ++i)
-    observers_[i].function(observers_[i].context, alarm);
+  observers_.tell(Alarm{channel, value, limit, time});
 }
 
 void installAlarmDetector(AlarmDetector* detector) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/line_log.h"
+#include "app/observers.h"
 #include "app/record_file.h"
 #include "records/settings.h"
 
@@ -63,14 +64,9 @@ class AlarmDetector {
  private:
   void raise(int channel, double value, AlarmLimit limit, std::string_view time);
 
-  struct Observer {
-    AlarmObserver function = nullptr;
-    void* context = nullptr;
-  };
   LineLog list_;
   std::array<bool, kChannels + 1> outside_{};  // indexed by channel; outside since the alarm
-  std::array<Observer, 4> observers_{};
-  std::size_t observerCount_ = 0;
+  ObserverList<4, const Alarm&> observers_;
   std::size_t raised_ = 0;
   std::array<char, 64> line_{};   // the list's line being formed
   std::array<char, 160> text_{};  // the host's text being formed

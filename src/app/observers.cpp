@@ -1,51 +1,20 @@
 // Fixed lists of the observers of samples and of the options form, in the order they came.
 #include "app/observers.h"
 
-#include <array>
-#include <cstddef>
-
 #include "platform/machine.h"
 
 namespace app {
 
 namespace {
 
-struct Observer {
-  ObserverFunction function = nullptr;
-  void* context = nullptr;
-};
-
-// A handful of features watch at once; the lists never grow after start.
-constexpr std::size_t kObserverCapacity = 8;
-
-struct ObserverList {
-  std::array<Observer, kObserverCapacity> entries{};
-  std::size_t count = 0;
-
-  bool add(ObserverFunction function, void* context) {
-    if (count == entries.size()) return false;
-    entries[count++] = {function, context};
-    return true;
-  }
-
-  void remove(void* context) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i)
-      if (entries[i].context != context) entries[kept++] = entries[i];
-    count = kept;
-  }
-
-  void tell() const {
-    for (std::size_t i = 0; i < count; ++i)
-      entries[i].function(entries[i].context);
-  }
-};
+// A handful of features watch at once.
+using SystemObservers = ObserverList<8>;
 
 using Slot = void (*platform::Machine::*)();
 
 // One list behind one of the machine's observer slots: the first observer added installs the
 // list's tell function there, the last one removed takes it out.
-template <ObserverList& list, Slot slot>
+template <SystemObservers& list, Slot slot>
 struct SlotList {
   static void tell() { list.tell(); }
   static bool add(ObserverFunction function, void* context) {
@@ -55,13 +24,13 @@ struct SlotList {
   }
   static void remove(void* context) {
     list.remove(context);
-    if (list.count == 0 && platform::machine().*slot == &tell) platform::machine().*slot = nullptr;
+    if (list.empty() && platform::machine().*slot == &tell) platform::machine().*slot = nullptr;
   }
 };
 
-ObserverList sampleObservers;
-ObserverList optionsObservers;
-ObserverList startObservers;
+SystemObservers sampleObservers;
+SystemObservers optionsObservers;
+SystemObservers startObservers;
 using Samples = SlotList<sampleObservers, &platform::Machine::sampleObserver>;
 using Options = SlotList<optionsObservers, &platform::Machine::optionsObserver>;
 using Starts = SlotList<startObservers, &platform::Machine::startObserver>;

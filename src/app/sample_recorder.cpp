@@ -1,16 +1,12 @@
 // The sample recorder: forms each sample's CSV line from the system's records and appends it.
 #include "app/sample_recorder.h"
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include "app/observers.h"
 #include "app/report_error.h"
 #include "app/sample_text.h"
 #include "core/main_loop.h"
-#include "platform/cp437.h"
-#include "platform/halt.h"
 #include "platform/machine.h"
 #include "records/settings.h"
 
