@@ -267,7 +267,8 @@ void WindowHost::copyToWindow(SDL_Surface* target, const PictureRect& part) {
   if (placed_.width < frame_.width) {
     // Shrunk: the whole picture, smoothed so that lines of one pixel stay visible.
     SDL_Rect to{placed_.x, placed_.y, placed_.width, placed_.height};
-    if (canvasFormat_ == target->format->format) {
+    // SDL_SoftStretchLinear takes two surfaces of one format only.
+    if (canvas_->format->format == target->format->format) {
       SDL_SoftStretchLinear(canvas_, &from, target, &to);
     } else {
       SDL_BlitScaled(canvas_, &from, target, &to);

@@ -372,6 +372,9 @@ Picture readXwd(const std::string& path) {
 // is the monitor's picture, each pixel as 2 x 2.
 class WindowHostOnXvfb : public ::testing::Test {
  protected:
+  explicit WindowHostOnXvfb(const std::string& screen = "1920x1200x24")
+      : server_{screen, folder_.path().string()} {}
+
   void SetUp() override {
     if (!server_.running()) GTEST_SKIP() << server_.reason();
     if (testing_support::findOnPath("xwininfo").empty()) {
@@ -461,7 +464,7 @@ class WindowHostOnXvfb : public ::testing::Test {
   }
 
   testing_support::TempFolder folder_{"window-xvfb"};
-  testing_support::XvfbServer server_{"1920x1200x24", folder_.path().string()};
+  testing_support::XvfbServer server_;
   hosts::WindowHost host_;
   platform::Host* previous_ = nullptr;
   std::string savedDisplay_;
@@ -484,6 +487,27 @@ TEST_F(WindowHostOnXvfb, TheServerShowsEveryFrameWholeAndInParts) {
   surface.setDrawColour(14);
   surface.drawLine(400, 50, 630, 470);
   expectServerShowsTheMonitor("points and a line plotted");
+}
+
+// The window host on a screen of 16 bits a pixel, whose window surface has two bytes a pixel
+// where the host's canvas has four.
+class WindowHostOn16BitXvfb : public WindowHostOnXvfb {
+ protected:
+  WindowHostOn16BitXvfb() : WindowHostOnXvfb("1024x768x16") {}
+};
+
+TEST_F(WindowHostOn16BitXvfb, TheShrunkDiagramIsDrawnInAnotherPixelFormat) {
+  startMainLoop();
+  switchToDiagram();
+  SDL_SetWindowSize(host_.sdlWindow(), 640, 400);
+  host_.pollInput();
+  Picture p;
+  ASSERT_TRUE(host_.readBack(p.rgb, p.width, p.height));
+  ASSERT_EQ(p.width, 533);
+  // The diagram's frame and labels are lit, not a black window.
+  const auto lit =
+      std::count_if(p.rgb.begin(), p.rgb.end(), [](std::uint32_t c) { return c != 0; });
+  EXPECT_GE(lit, 5000);
 }
 
 TEST_F(WindowHostTest, AnAlarmPlaysAToneAndShowsInTheTitle) {
