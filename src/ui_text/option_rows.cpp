@@ -34,7 +34,6 @@ void storeDataFileName(std::string_view line) {
 
 constexpr int kValueColumn = 43;  // right behind the 40-character prompts
 constexpr int kUnitColumn = 48;   // row 11's prompt is 45 characters long
-constexpr int kFieldBlanks = 19;  // from the value column to the hint column
 
 // A row of the table: the defaults of every column, and the ones each kind of field sets.
 constexpr OptionRow textRow(int row, std::string_view prompt, std::string_view hint,
@@ -44,7 +43,7 @@ constexpr OptionRow textRow(int row, std::string_view prompt, std::string_view h
   r.prompt = prompt;
   r.hint = hint;
   r.column = kValueColumn;
-  r.readBlanks = kFieldBlanks;
+  r.readBlanks = kOptionFieldBlanks;
   r.value = OptionValue::Text;
   r.test = OptionTest::Length;
   r.text = text;

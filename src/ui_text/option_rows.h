@@ -68,6 +68,9 @@ struct OptionRow {
 
 inline constexpr int kRateDecimals = -1;
 
+// Blanks from the value column (43) to the hint column (62): the width of a plain field.
+inline constexpr int kOptionFieldBlanks = 19;
+
 // The fields in the form's order, rows 5 to 19.
 std::span<const OptionRow> optionRows();
 

@@ -30,7 +30,6 @@ constexpr int kValueBackground = 0;
 constexpr int kPromptColumn = 3;
 constexpr int kHintColumn = 62;
 constexpr int kDatColumn = 51;  // ".dat" behind the data file's base name
-constexpr int kFieldBlanks = 19;
 constexpr int kQuestionColumn = 15;
 constexpr int kAnswerColumn = 55;
 constexpr int kSaveRow = 23;
@@ -137,7 +136,7 @@ void showStoredField(const OptionRow& r) {
     case OptionLayout::KeepEcho:  // the after-step shows the rate; the typed count stays
       break;
     case OptionLayout::ContinuousNote:
-      writeBlanksAt(r.column, r.row, kFormBackground, kFieldBlanks);
+      writeBlanksAt(r.column, r.row, kFormBackground, kOptionFieldBlanks);
       writeValue(r);
       break;
     case OptionLayout::Plain:
@@ -151,7 +150,7 @@ void showStoredField(const OptionRow& r) {
 void afterField(const OptionRow& r) {
   runOptionAfterStep(r);
   if (r.after == OptionAfter::WholeRate && settings.*r.real >= 1) {
-    writeBlanksAt(r.column, r.row, kFormBackground, kFieldBlanks);
+    writeBlanksAt(r.column, r.row, kFormBackground, kOptionFieldBlanks);
     writeValue(r);
   }
 }
