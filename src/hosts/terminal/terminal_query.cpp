@@ -95,9 +95,9 @@ TerminalReply queryTerminal(int inFd, int outFd, int timeoutMs, std::string& res
     if (n <= 0) break;
     input.append(buffer, static_cast<std::size_t>(n));
     reply = decodeTerminalReply(input, rest);
-    if (reply.answered) return reply;
+    if (reply.answered) break;
   }
-  return decodeTerminalReply(input, rest);
+  return reply;
 }
 
 }  // namespace hosts
