@@ -2,10 +2,11 @@
 #include "hosts/terminal/terminal_query.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "hosts/common/real_clock.h"
 
 namespace hosts {
 
@@ -26,12 +27,6 @@ bool listsSixel(std::string_view parameters) {
     parameters.remove_prefix(semicolon + 1);
   }
   return false;
-}
-
-long long nowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -86,10 +81,10 @@ TerminalReply queryTerminal(int inFd, int outFd, int timeoutMs, std::string& res
       return {};
     }
   }
-  const long long end = nowMs() + timeoutMs;
+  const std::int64_t end = monotonicMs() + timeoutMs;
   TerminalReply reply;
   for (;;) {
-    const long long left = end - nowMs();
+    const std::int64_t left = end - monotonicMs();
     if (left <= 0) break;
     pollfd p{inFd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left));
@@ -100,9 +95,9 @@ TerminalReply queryTerminal(int inFd, int outFd, int timeoutMs, std::string& res
     if (n <= 0) break;
     input.append(buffer, static_cast<std::size_t>(n));
     reply = decodeTerminalReply(input, rest);
-    if (reply.answered) return reply;
+    if (reply.answered) break;
   }
-  return decodeTerminalReply(input, rest);
+  return reply;
 }
 
 }  // namespace hosts

@@ -8,15 +8,7 @@
 namespace hosts {
 
 void drawTextScreen(CursesScreen& out, const platform::TextScreen& screen) {
-  using platform::TextScreen;
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      const platform::TextCell& cell = screen.cell(column, row);
-      out.put(row - 1, column - 1, platform::cp437ToUnicode(cell.code), cell.foreground,
-              cell.background);
-    }
-  }
-  out.showCursor(screen.cursorRow() - 1, screen.cursorColumn() - 1);
+  TextPresenter().draw(out, screen);
 }
 
 int TextPresenter::draw(CursesScreen& out, const platform::TextScreen& screen) {
