@@ -57,6 +57,8 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
       app::reportError("--converter: " + error);
       return false;
     }
+    for (const std::string& skipped : outline.skipped)
+      app::reportError("--converter: " + skipped);
     // As for a render: a recording without a sample has nothing to replay.
     if (outline.samples == 0) {
       app::reportError("--converter: " + path + ", Zeile 2: keine Messung in der Aufzeichnung");
@@ -287,5 +289,10 @@ int main(int argc, char** argv) {
       break;
   }
   app::finishPublishing(publisher);
+  // A recording that changed under the replay ended it early: the converter fell silent.
+  if (replayed && !replayed->error().empty()) {
+    app::reportError("--converter: " + replayed->error());
+    if (status == 0) status = 2;
+  }
   return status;
 }

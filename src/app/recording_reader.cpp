@@ -67,6 +67,9 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
                                 std::string& error) {
   ++lineNo_;
   isSample = false;
+  skipped_ = false;
+  // A recording that went through a tool of another system may end its lines in CR LF.
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   // A line of the recorder holds some 220 bytes; the limit keeps the quote in a message short.
   if (line.size() > kLongestRecordingLine)
     return fail("länger als " + std::to_string(kLongestRecordingLine) + " Zeichen", error);
@@ -85,6 +88,16 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
+  // A line cut short by a crash, which the recorder ended when it appended again: too few
+  // columns, or a last value cut inside. It held at most the one sample being written; the
+  // reader says so and goes on.
+  const auto cutShort = [&](const std::string& why) {
+    skipped_ = true;
+    error = "Zeile " + std::to_string(lineNo_) + ": " + why + ", abgeschnittene Zeile übersprungen";
+    return true;
+  };
+  if (count < kColumns)
+    return cutShort(std::to_string(count) + " Spalten statt " + std::to_string(kColumns));
   if (count != kColumns)
     return fail(std::to_string(count) + " Spalten statt " + std::to_string(kColumns), error);
   RecordedSample sample;
@@ -92,8 +105,12 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
     return fail("Zeit '" + std::string(fields[0]) + "' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc",
                 error);
   int pass = 0, number = 0;
-  if (!readWhole(fields[1], pass) || pass < 0 || pass > 32767)
-    return fail("Dg '" + std::string(fields[1]) + "' ist keine Zahl von 0 bis 32767", error);
+  // The pass counter is the system's 16-bit one: after 32767 passes it goes on at -32768.
+  const bool negative = fields[1].size() > 1 && fields[1][0] == '-';
+  if (!readWhole(fields[1].substr(negative ? 1 : 0), pass) || pass > (negative ? 32768 : 32767) ||
+      (negative && pass == 0))
+    return fail("Dg '" + std::string(fields[1]) + "' ist keine Zahl von -32768 bis 32767", error);
+  if (negative) pass = -pass;
   if (!readWhole(fields[2], number) || number < 0 || number > 32767)
     return fail("Nr '" + std::string(fields[2]) + "' ist keine Zahl von 0 bis 32767", error);
   sample.pass = static_cast<std::int16_t>(pass);
@@ -113,15 +130,18 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
     if (channels != c) return fail(name() + " hat einen Wert nach einem leeren Kanal", error);
     double volts = 0;
     const auto [last, ec] = std::from_chars(field.data(), field.data() + field.size(), volts);
+    // The last column is where a cut line of eight channels ends.
+    const auto bad = [&](const std::string& why) {
+      return c == kValueColumns - 1 ? cutShort(why) : fail(why, error);
+    };
     if (ec != std::errc{} || last != field.data() + field.size())
-      return fail(name() + " '" + std::string(field) + "' ist keine Zahl", error);
+      return bad(name() + " '" + std::string(field) + "' ist keine Zahl");
     if (!(volts >= 0.0 && volts <= kMostVolts))
-      return fail(name() + " " + std::string(field) + " liegt nicht in 0 ... 5.0049 V", error);
+      return bad(name() + " " + std::string(field) + " liegt nicht in 0 ... 5.0049 V");
     const int q = quarterCountsOf(volts);
     if (q < 0)
-      return fail(name() + " " + std::string(field) +
-                      " ist kein Wert des Wandlers (Viertel von 5 V / 1023)",
-                  error);
+      return bad(name() + " " + std::string(field) +
+                 " ist kein Wert des Wandlers (Viertel von 5 V / 1023)");
     out.quarters[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(q);
     channels = c + 1;
   }
@@ -202,6 +222,7 @@ bool readRecording(std::string_view text, Recording& out, std::string& error) {
     if (end == std::string_view::npos) end = text.size();
     if (!checker.take(text.substr(pos, end - pos), read, isSample, error)) return false;
     pos = end + 1;
+    if (checker.skipped()) out.skipped.push_back(error);
     if (!isSample) continue;
     if (read.channels > out.conversions.channels) widen(out.conversions, read.channels);
     out.conversions.quarters.insert(out.conversions.quarters.end(), read.quarters.begin(),
@@ -223,7 +244,12 @@ bool outlineRecordingFile(const std::string& path, RecordingOutline& out, std::s
   const bool keep = !file.readsAgain();
   const auto take = [&](std::string_view line) {
     bool isSample = false;
-    if (!checker.take(line, read, isSample, error)) return false;
+    std::string why;
+    if (!checker.take(line, read, isSample, why)) {
+      error = why;
+      return false;
+    }
+    if (checker.skipped()) out.skipped.push_back(path + ", " + why);
     if (keep) out.kept.append(line).push_back('\n');
     if (!isSample) return true;
     if (read.sample.number == 0 && read.sample.pass != 0) {
@@ -266,7 +292,11 @@ bool RecordingStream::readOne() {
   bool got = false;
   const auto take = [&](std::string_view line) {
     bool isSample = false;
-    if (!checker_.take(line, read, isSample, error_)) return false;
+    std::string why;  // a line skipped was told by the outline
+    if (!checker_.take(line, read, isSample, why)) {
+      error_ = why;
+      return false;
+    }
     if (isSample && read_++ >= first_) got = true;
     return true;
   };
@@ -287,6 +317,9 @@ bool RecordingStream::readOne() {
                std::to_string(kLongestRecordingLine) + " Zeichen";
     else if (next == LineFile::Next::Failed)
       error_ = "Aufzeichnung " + path_ + " lässt sich nicht lesen: " + fileErrorText(file_.error());
+    else
+      error_ = path_ + ": nach " + std::to_string(read_) + " von " + std::to_string(outlined_) +
+               " Messungen zu Ende, die Datei wurde während des Abspielens gekürzt";
     ended_ = true;
     return false;
   }

@@ -33,15 +33,19 @@ struct RecordedLine {
 };
 
 // Checks one line after another of a recording, keeping nothing but the sample before: no
-// header, a wrong number of columns, a time, number or value that does not read, a value
+// header, too many columns, a time, number or value that does not read, a value
 // outside 0 ... 5.0049 V or off the converter's grid, a channel after an empty one, a sample
 // number that does not go on by one, a time that goes back within a pass (the samples from one
 // Nr 0 to the next), or a line longer than kLongestRecordingLine.
 class RecordingLineChecker {
  public:
-  // Checks line `lineNo() + 1` (without its line end). Returns false with `error` ("Zeile N:
-  // ..."); true with `isSample` and, for a sample, `out`.
+  // Checks line `lineNo() + 1` (without its line end; a CR before it is dropped). Returns false
+  // with `error` ("Zeile N: ..."); true with `isSample` and, for a sample, `out`. A line cut
+  // short (too few columns, or its eighth value cut inside: what a crash leaves in the line
+  // being written) is skipped: true, not a sample, skipped() and `error` saying so.
   bool take(std::string_view line, RecordedLine& out, bool& isSample, std::string& error);
+  // The line last taken was skipped as cut short.
+  bool skipped() const { return skipped_; }
   // After the last line: false for a file without any.
   bool finish(std::string& error);
   std::size_t lineNo() const { return lineNo_; }
@@ -54,12 +58,14 @@ class RecordingLineChecker {
 
   std::size_t lineNo_ = 0;
   bool haveSample_ = false;
+  bool skipped_ = false;
   RecordedSample before_;
 };
 
 // A recording kept whole in memory (for small ones; a file is read as it goes, see below).
 struct Recording {
   std::vector<RecordedSample> samples;
+  std::vector<std::string> skipped;        // the lines skipped as cut short, as the checker says
   hosts::RecordedConversions conversions;  // the same samples' quarter counts
 };
 
@@ -77,6 +83,8 @@ struct RecordingOutline {
   std::size_t lastRunStart = 0;    // as lastRunStart() gives it
   RecordedSample lastRunFirst;     // the sample there
   bool lastRunContinuous = false;  // the last run has later passes (Dg 0)
+  // The lines skipped as cut short ("FILE, Zeile N: ..."), for standard error.
+  std::vector<std::string> skipped;
   // The lines of a recording that reads only once (a pipe), kept for the replay; empty for a
   // file, which the replay reads again.
   std::string kept;
@@ -121,7 +129,8 @@ class RecordingStream final : public hosts::RecordedSamples {
 };
 
 // The first sample of the recording's last run: the last line with Nr 0 that a start gave
-// (Dg 1 or more; the passes of a continuous run after the first have Dg 0), else the first.
+// (Dg other than 0, negative after the counter wrapped; the passes of a continuous run after
+// the first have Dg 0), else the first.
 std::size_t lastRunStart(const Recording& recording);
 
 // The time of day and the date of a recorded sample.

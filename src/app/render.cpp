@@ -15,6 +15,7 @@
 #include "hosts/ports/replay_converter.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/run_state.h"
 #include "records/settings.h"
 
 namespace app {
@@ -60,6 +61,8 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
     reportError(error);
     return 2;
   }
+  for (const std::string& skipped : outline.skipped)
+    reportError(skipped);
   if (outline.samples == 0) {
     reportError(recordingPath + ", Zeile 2: keine Messung in der Aufzeichnung");
     return 2;
@@ -111,6 +114,9 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
   hosts::ReplayHost host(options, [&r]() -> std::int64_t {
     const RecordedSample* next = r.taken < r.count ? r.run->sampleAt(r.taken) : nullptr;
     if (!next) return -1;
+    // A run that ended by itself (its sample limit reached, where the recorded one went on
+    // after Alt-W or at another pace) takes no more samples: the render ends here.
+    if (r.taken > 0 && RunState.empty()) return -1;
     return (next->hundredths - r.startHundredths) * 10;
   });
   start.install();

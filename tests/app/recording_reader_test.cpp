@@ -71,15 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"no_header", kGood,
                   "Zeile 1: keine Kopfzeile einer Aufzeichnung "
                   "(Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8)"},
-        Malformed{"too_few_columns", kHeader + kGood + "2000-01-01T10:01:00.00,1,1,1.25,,,\n",
-                  "Zeile 3: 7 Spalten statt 11"},
         Malformed{"too_many_columns", kHeader + "2000-01-01T10:00:00.00,1,0,1.25,,,,,,,,\n",
                   "Zeile 2: 12 Spalten statt 11"},
-        Malformed{"cut_line", kHeader + kGood + "2000-01-01T10:0\n", "Zeile 3: 1 Spalten statt 11"},
+        Malformed{"cut_value_before_the_last_column",
+                  kHeader + "2000-01-01T10:00:00.00,1,0,1.25,1.2,,,,,,\n",
+                  "Zeile 2: Kanal2 1.2 ist kein Wert des Wandlers (Viertel von 5 V / 1023)"},
         Malformed{"bad_time", kHeader + "2000-02-30T10:00:00.00,1,0,1.25,,,,,,,\n",
                   "Zeile 2: Zeit '2000-02-30T10:00:00.00' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc"},
         Malformed{"bad_pass", kHeader + "2000-01-01T10:00:00.00,x,0,1.25,,,,,,,\n",
-                  "Zeile 2: Dg 'x' ist keine Zahl von 0 bis 32767"},
+                  "Zeile 2: Dg 'x' ist keine Zahl von -32768 bis 32767"},
         Malformed{"not_a_number", kHeader + kGood + "2000-01-01T10:01:00.00,1,1,1.2x,,,,,,,\n",
                   "Zeile 3: Kanal1 '1.2x' ist keine Zahl"},
         Malformed{"above_range", kHeader + "2000-01-01T10:00:00.00,1,0,1.25,5.01,,,,,,\n",
@@ -100,12 +100,66 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"signed_hundredths", kHeader + "2000-01-01T10:00:00.-1,1,0,1.25,,,,,,,\n",
                   "Zeile 2: Zeit '2000-01-01T10:00:00.-1' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc"},
         Malformed{"signed_pass", kHeader + "2000-01-01T10:00:00.00,-0,0,1.25,,,,,,,\n",
-                  "Zeile 2: Dg '-0' ist keine Zahl von 0 bis 32767"},
+                  "Zeile 2: Dg '-0' ist keine Zahl von -32768 bis 32767"},
+        Malformed{"pass_below_the_counter",
+                  kHeader + "2000-01-01T10:00:00.00,-32769,0,1.25,,,,,,,\n",
+                  "Zeile 2: Dg '-32769' ist keine Zahl von -32768 bis 32767"},
         Malformed{"line_too_long", kHeader + std::string(1025, '1') + "\n",
                   "Zeile 2: länger als 1024 Zeichen"},
         Malformed{"number_skipped", kHeader + kGood + "2000-01-01T10:01:00.00,1,2,1.25,,,,,,,\n",
                   "Zeile 3: Nr 2 folgt nicht auf die Nr davor"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a crash leaves: the line being written cut short, ended by the recorder when the next
+// start appended its run. The cut line is skipped and named; the runs around it read.
+struct CutLine {
+  const char* name;
+  std::string line;
+  const char* message;
+};
+
+class CutRecordingLine : public ::testing::TestWithParam<CutLine> {};
+
+TEST_P(CutRecordingLine, IsSkippedAndNamed) {
+  const std::string text = kHeader + kGood + GetParam().line + "\n" +
+                           "2000-01-01T11:00:00.00,2,0,1.25,,,,,,,\n" +
+                           "2000-01-01T11:01:00.00,2,1,1.25,,,,,,,\n";
+  app::Recording r;
+  std::string error;
+  ASSERT_TRUE(app::readRecording(text, r, error)) << error;
+  ASSERT_EQ(r.samples.size(), 3u);
+  EXPECT_EQ(app::lastRunStart(r), 1u);
+  EXPECT_EQ(r.skipped, std::vector<std::string>{GetParam().message});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CutRecordingLine,
+    ::testing::Values(
+        CutLine{"in_the_time", "2000-01-01T10:0",
+                "Zeile 3: 1 Spalten statt 11, abgeschnittene Zeile übersprungen"},
+        CutLine{"in_the_columns", "2000-01-01T10:01:00.00,1,1,1.25,,,",
+                "Zeile 3: 7 Spalten statt 11, abgeschnittene Zeile übersprungen"},
+        CutLine{"in_the_eighth_value",
+                "2000-01-01T10:01:00.00,1,1,1.25,1.25,1.25,1.25,1.25,1.25,1.25,1.2",
+                "Zeile 3: Kanal8 1.2 ist kein Wert des Wandlers (Viertel von 5 V / 1023), "
+                "abgeschnittene Zeile übersprungen"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Lines the recorder writes, or a copy of them through another system, read as samples: a pass
+// counter that wrapped after 32767 passes, and lines ending in CR LF.
+TEST(RecordingReader, TakesAWrappedPassCounterAndCrLf) {
+  const std::string text =
+      "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\r\n"
+      "2000-01-01T10:00:00.00,32767,0,1.25,,,,,,,\r\n"
+      "2000-01-01T11:00:00.00,-32768,0,1.25,,,,,,,\r\n"
+      "2000-01-01T11:00:01.00,-32768,1,1.25,,,,,,,\r\n";
+  app::Recording r;
+  std::string error;
+  ASSERT_TRUE(app::readRecording(text, r, error)) << error;
+  ASSERT_EQ(r.samples.size(), 3u);
+  EXPECT_EQ(r.samples[1].pass, -32768);
+  EXPECT_EQ(app::lastRunStart(r), 1u);
+}
 
 TEST(RecordingReader, ANewPassMayStartEarlier) {
   // A second program start with another clock appends a run whose times lie before.
@@ -229,7 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "2000-01-01T10:02:00.00,1,2,1.3,,,,,,,\n",
                     2,
                     "lauf.csv, Zeile 4: Kanal1 1.3 ist kein Wert des Wandlers (Viertel von 5 V / "
-                    "1023)"}),
+                    "1023)"},
+        // Cut while it is replayed: the replay ends early and says so.
+        ChangedFile{"cut", kHeader + kGood, 1,
+                    "lauf.csv: nach 1 von 3 Messungen zu Ende, die Datei wurde während des "
+                    "Abspielens gekürzt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingFileTest, ARecordingThatReadsOnceIsKeptForTheReplay) {

@@ -109,6 +109,47 @@ TEST_F(ReplayRun, ReplayShowsAndRecordsTheSameReadingsThenAnEmptyBus) {
   EXPECT_EQ(again[15], "2000-01-01T10:13:00.00,1,14,0,0,0,,,,,");
 }
 
+// A recording of `samples` lines of pass `pass` from Nr `first` on, one a second from 10:00.
+std::string runLines(int pass, int first, int samples, int hour = 10) {
+  std::string text;
+  for (int n = 0; n < samples; ++n) {
+    char line[96];
+    std::snprintf(line, sizeof line, "2000-01-01T%02d:%02d:%02d.00,%d,%d,1.25,,,,,,,\n",
+                  hour + n / 3600, n / 60 % 60, n % 60, pass, first + n);
+    text += line;
+  }
+  return text;
+}
+
+const std::string kRecordingHeader =
+    "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n";
+
+TEST_F(ReplayRun, ARunLongerThanTheProgramTakesEndsTheRenderWithALine) {
+  // One run of 2000 samples, as a run continued with Alt-W after it stopped by itself gives:
+  // the render's own run stops at its sample limit, and the render ends there. (The guard of
+  // 60 s only keeps a failing render from hanging the tests.)
+  std::ofstream(dir / "lang.csv") << kRecordingHeader + runLines(1, 0, 2000);
+  EXPECT_EQ(testing_support::runCommand(dir, "--render lang.csv out.png", "timeout 60 ").status, 2);
+  EXPECT_EQ(testing_support::readFile(dir / "stderr.log"),
+            "orvenka: lang.csv: das Programm nahm nur 601 von 2000 Messungen des letzten Laufs "
+            "auf\n");
+}
+
+TEST_F(ReplayRun, ALineCutByACrashIsSkippedByReplayAndRender) {
+  // The recorder's recovery ends the cut line and appends the next start's run after it.
+  std::ofstream(dir / "lauf.csv") << kRecordingHeader + runLines(1, 0, 3) +
+                                         "2000-01-01T10:00:03.00,1,3,1.2\n" + runLines(2, 0, 4, 11);
+  for (const std::string args :
+       {"--render lauf.csv out.png", "--display headless --converter replay:lauf.csv"}) {
+    EXPECT_EQ(command(args), 0) << args << errors;
+    EXPECT_EQ(errors, "orvenka: " + std::string(args[2] == 'r' ? "" : "--converter: ") +
+                          "lauf.csv, Zeile 5: 4 Spalten statt 11, abgeschnittene Zeile "
+                          "übersprungen\n")
+        << args;
+  }
+  EXPECT_TRUE(fs::exists(dir / "out.png"));
+}
+
 TEST_F(ReplayRun, MalformedRecordingIsOneLineWithItsNumberAndStatus2) {
   std::ofstream(dir / "bad.csv")
       << "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n"
