@@ -6,33 +6,16 @@
 #include "app/observers.h"
 #include "app/read_file.h"
 #include "platform/cp437.h"
-#include "platform/machine.h"
 #include "records/settings.h"
+#include "records/settings_file.h"
 #include "ui_text/option_rows.h"
 
 namespace app {
 
 namespace {
 
-// The options file holds the form's first fourteen fields, Dateiname to Bezeichnung
-// Meßobjekt, one a line after its first; "Messung fortlaufend" is not in it.
-constexpr std::size_t kFileFields = 14;
-
 // A row's name for messages: its prompt up to the blanks, colon or bracket behind the name.
 std::string fieldName(const OptionRow& r);
-
-// The defaults need a clock for their pause; before any host exists, this one stands in.
-class StillHost final : public platform::Host {
- public:
-  platform::ClockTime timeOfDay() override { return {}; }
-  std::int64_t elapsedMs() override { return 0; }
-  void delayMs(unsigned) override {}
-  platform::CalendarDate dateOf(const platform::ClockTime&) override { return {}; }
-  void pollInput() override {}
-  void waitForKeyOrTime(const platform::ClockTime&) override {}
-  void waitForKey() override {}
-  bool graphicsAvailable() override { return false; }
-};
 
 void applyStartSettings(void* start) {
   static_cast<StartSettings*>(start)->apply();
@@ -89,22 +72,19 @@ bool StartSettings::load(const std::string& path, std::string& error) {
 
 bool StartSettings::loadText(std::string_view name, std::string_view text, std::string& error) {
   loaded_ = false;
-  // The rows test and store into the system's records, starting from the defaults as the
-  // form does at start; what stood there before comes back afterwards.
-  const Settings before = settings;
-  platform::Machine& m = platform::machine();
-  platform::Host* const host = m.host;
-  StillHost still;
-  if (!host) m.host = &still;
-  setDefaults();
-  m.host = host;
+  // The rows test and store into a record of their own, starting from the defaults as the
+  // form does at start.
+  Settings loading;
+  setSettingsDefaults(loading);
 
   std::size_t pos = 0;
   std::size_t lineNo = 0;
+  bool ended = true;  // the line read ended in a line end
   const auto nextLine = [&](std::string_view& line) {
     if (pos >= text.size()) return false;
     std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
+    ended = end != std::string_view::npos;
+    if (!ended) end = text.size();
     line = text.substr(pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     pos = end + 1;
@@ -113,38 +93,42 @@ bool StartSettings::loadText(std::string_view name, std::string_view text, std::
   };
   const auto fail = [&](const std::string& why) {
     error = "Optionsdatei " + std::string(name) + ", Zeile " + std::to_string(lineNo) + ": " + why;
-    settings = before;
     return false;
   };
+  // The form writes every line with its line end: a file without one was cut while written.
+  constexpr std::string_view kCut = "ohne Zeilenende, die Datei ist abgeschnitten";
   std::string_view line;
-  constexpr std::string_view kFirstLine = "Optionen Orvenka V1.003";
+  const std::string firstLine = std::string(kSettingsFileTitle) + "V1.003";
   if (!nextLine(line)) {
     lineNo = 1;
-    return fail("leer, erwartet \"" + std::string(kFirstLine) + "\"");
+    return fail("leer, erwartet \"" + firstLine + "\"");
   }
-  if (line != kFirstLine)
-    return fail("erwartet \"" + std::string(kFirstLine) + "\", steht \"" + utf8Of(line) + "\"");
-  const std::span<const OptionRow> rows = optionRows();
-  for (std::size_t index = 0; index < kFileFields && index < rows.size(); ++index) {
-    const std::string field = fieldName(rows[index]);
+  if (line != firstLine)
+    return fail("erwartet \"" + firstLine + "\", steht \"" + utf8Of(line) + "\"");
+  if (!ended) return fail(std::string(kCut));
+  for (int fileLine = kFirstSettingsLine; fileLine <= kLastSettingsLine; ++fileLine) {
+    const SettingsFileLine& held =
+        kSettingsFileLines[static_cast<std::size_t>(fileLine - kFirstSettingsLine)];
+    const OptionRow& row = *optionRowOfFileLine(fileLine);
+    const std::string field = fieldName(row);
     if (!nextLine(line)) {
       ++lineNo;
       return fail(field + " fehlt");
     }
+    if (!ended) return fail(field + " \"" + utf8Of(line) + "\" " + std::string(kCut));
     std::string_view entry = line;
-    if (index == 0) {
-      // The file holds the data file's name; the form takes it without ".dat".
-      constexpr std::string_view kDat = ".dat";
-      if (entry.size() < kDat.size() || entry.substr(entry.size() - kDat.size()) != kDat)
-        return fail(field + " \"" + utf8Of(line) + "\" endet nicht auf .dat");
-      entry.remove_suffix(kDat.size());
-    }
-    // The row's own test, store and after-step, as the form takes a typed line.
-    if (!takeOptionEntry(static_cast<int>(index), entry))
+    const std::string_view suffix = held.suffix;
+    if (entry.size() < suffix.size() || entry.substr(entry.size() - suffix.size()) != suffix)
+      return fail(field + " \"" + utf8Of(line) + "\" endet nicht auf " + std::string(suffix));
+    entry.remove_suffix(suffix.size());
+    if (!takeOptionFileLine(loading, fileLine, entry))
       return fail(field + " \"" + utf8Of(line) + "\" besteht die Prüfung des Formulars nicht");
   }
-  settings_ = settings;
-  settings = before;
+  // The form writes nothing after the last field: more is some other file.
+  if (nextLine(line))
+    return fail("mehr als die " + std::to_string(kLastSettingsLine) +
+                " Zeilen einer Optionsdatei, steht \"" + utf8Of(line) + "\"");
+  settings_ = loading;
   loaded_ = true;
   return true;
 }

@@ -21,11 +21,12 @@ class StartSettings {
   ~StartSettings();  // stops observing
 
   // Reads the options file `path` (the form's save: "Optionen Orvenka V1.003", then one value
-  // a line in the form's order, CP437, CR LF or LF) into the settings the form would have
-  // produced from the same entries, starting from the defaults: each value passes its row's
-  // own test and is stored by the row. Returns false with `error` naming the file, the line
-  // and the field when the file is missing, its first line is wrong, a line is missing or a
-  // value fails its test.
+  // a line as kSettingsFileLines has them, CP437, CR LF or LF) into the settings the form
+  // would have produced from the same entries, starting from the defaults: each line is taken
+  // by its row (takeOptionFileLine). Returns false with `error` naming the file, the line and
+  // the field when the file is missing, its first line is wrong, a line is missing or has no
+  // line end (a file cut while written), a value fails its test, or more lines follow the
+  // last field.
   bool load(const std::string& path, std::string& error);
   // The same for the bytes `text` of a file named `name`.
   bool loadText(std::string_view name, std::string_view text, std::string& error);

@@ -7,42 +7,34 @@
 #include "platform/file_output.h"
 #include "platform/number_text.h"
 #include "records/settings.h"
+#include "records/settings_file.h"
 
 using platform::BoundedText;
-using platform::Real;
 using platform::operator""_cp;
 
 namespace {
 
-void writeRealLine(platform::TextFile& file, Real value) {
-  writeFileLine(file, platform::realFileForm(value).view());
-}
-
-void writeWholeLine(platform::TextFile& file, std::uint8_t value) {
-  writeFileLine(file, platform::integerText(value).view());
-}
-
-// Lines 1 to 15, shared by both files. The port address is derived from its text right after
-// that text is written, so the address in use always agrees with the one on file.
+// Line 1, then lines 2 to 15 as their table has them, shared by both files. The port address
+// is derived from its text right after that text is written, so the address in use always
+// agrees with the one on file.
 void writeSettingsLines(platform::TextFile& file) {
-  BoundedText<255> line("Optionen Orvenka ");
-  line += versionText;
-  writeFileLine(file, line);
-  writeFileLine(file, settings.dataFileName);
-  writeRealLine(file, settings.samplesPerMinute);
-  writeFileLine(file, settings.portText);
-  setPortBaseFromText();
-  writeWholeLine(file, settings.channelCount);
-  writeFileLine(file, settings.channelUnit);
-  writeWholeLine(file, settings.decimals);
-  writeFileLine(file, settings.xUnit);
-  writeRealLine(file, settings.xScale);
-  writeFileLine(file, settings.yLabel);
-  writeRealLine(file, settings.yScale);
-  writeRealLine(file, settings.warnMin);
-  writeRealLine(file, settings.warnMax);
-  writeRealLine(file, settings.calibrationVoltage);
-  writeFileLine(file, settings.objectName);
+  BoundedText<255> title(kSettingsFileTitle);
+  title += versionText;
+  writeFileLine(file, title);
+  for (const SettingsFileLine& line : kSettingsFileLines) {
+    switch (line.form) {
+      case SettingsFileForm::Text:
+        writeFileLine(file, line.text(settings));
+        break;
+      case SettingsFileForm::Real:
+        writeFileLine(file, platform::realFileForm(settings.*line.real).view());
+        break;
+      case SettingsFileForm::Whole:
+        writeFileLine(file, platform::integerText(settings.*line.whole).view());
+        break;
+    }
+    if (line.setsPortBase) setPortBaseFromText();
+  }
 }
 
 }  // namespace

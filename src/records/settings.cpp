@@ -40,7 +40,33 @@ constexpr ChannelDefault kChannelDefaults[kChannels] = {
 }  // namespace
 
 void setPortBaseFromText() {
-  settings.portBase = static_cast<std::uint16_t>(platform::readWhole(settings.portText).value);
+  setPortBaseFromText(settings);
+}
+
+void setPortBaseFromText(Settings& s) {
+  s.portBase = static_cast<std::uint16_t>(platform::readWhole(s.portText).value);
+}
+
+void setSettingsDefaults(Settings& s) {
+  s.displayMode = "A";
+  s.optionsFileName = "Orvenka.opt";
+  s.continuous = "n";
+  s.saveOptions = "j";
+  s.dataFileName = "Orvenka.dat";
+  s.samplesPerMinute = 1.0;
+  s.portText = "$2F8";
+  setPortBaseFromText(s);
+  s.channelCount = 1;
+  s.channelUnit = "Volt";
+  s.decimals = 10;
+  s.xUnit = "h";
+  s.xScale = 10.0;
+  s.yLabel = "U in V";
+  s.yScale = 2.0;
+  s.warnMin = 1.0;
+  s.warnMax = 1.45;
+  s.calibrationVoltage = 5.0;
+  s.objectName = "Akku 700mAh";
 }
 
 void setDefaults() {
@@ -51,31 +77,13 @@ void setDefaults() {
   plotArea.top = 40;
   plotArea.height = 410;
   plotArea.width = 600;
-  settings.displayMode = "A";
-  settings.optionsFileName = "Orvenka.opt";
   padText = "        ";
   submenuOpen = false;
-  settings.continuous = "n";
-  settings.saveOptions = "j";
   for (int n = 1; n <= kChannels; ++n) {
     channelTable[n].ControlWord = kChannelDefaults[n - 1].controlWord;
     channelTable[n].traceColour = kChannelDefaults[n - 1].traceColour;
   }
-  settings.dataFileName = "Orvenka.dat";
-  settings.samplesPerMinute = 1.0;
-  settings.portText = "$2F8";
-  setPortBaseFromText();
-  settings.channelCount = 1;
-  settings.channelUnit = "Volt";
-  settings.decimals = 10;
-  settings.xUnit = "h";
-  settings.xScale = 10.0;
-  settings.yLabel = "U in V";
-  settings.yScale = 2.0;
-  settings.warnMin = 1.0;
-  settings.warnMax = 1.45;
-  settings.calibrationVoltage = 5.0;
-  settings.objectName = "Akku 700mAh";
+  setSettingsDefaults(settings);
 }
 
 void resetSettingsState() {

@@ -73,6 +73,10 @@ extern bool submenuOpen;      // a menu or placeholder is showing: Esc redraws t
 
 // Sets portBase from portText, read as a whole number ("$" hexadecimal).
 void setPortBaseFromText();
+void setPortBaseFromText(Settings& s);
+
+// Gives the settings record `s` the compiled-in defaults (setDefaults does so for `settings`).
+void setSettingsDefaults(Settings& s);
 
 // Gives everything its start value; called once at program start.
 void setDefaults();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/cp437.h"
+#include "records/settings_file.h"
 
 using platform::operator""_cp;
 
@@ -12,32 +13,35 @@ namespace {
 using platform::Real;
 
 template <auto Member>
-std::string_view textOf() {
-  return settings.*Member;
+std::string_view textOf(const Settings& s) {
+  return s.*Member;
 }
 
 template <auto Member>
-void storeTextOf(std::string_view line) {
-  settings.*Member = line;
+void storeTextOf(Settings& s, std::string_view line) {
+  s.*Member = line;
 }
 
 // The data file's base name: the name without its last four characters (".dat").
-std::string_view baseName() {
-  const std::string_view name = settings.dataFileName;
+std::string_view baseName(const Settings& s) {
+  const std::string_view name = s.dataFileName;
   return name.substr(0, name.size() < 4 ? 0 : name.size() - 4);
 }
 
-void storeDataFileName(std::string_view line) {
-  settings.dataFileName = line;
-  settings.dataFileName += ".dat";
+void storeDataFileName(Settings& s, std::string_view line) {
+  s.dataFileName = line;
+  s.dataFileName += ".dat";
 }
 
 constexpr int kValueColumn = 43;  // right behind the 40-character prompts
 constexpr int kUnitColumn = 48;   // row 11's prompt is 45 characters long
 
 // A row of the table: the defaults of every column, and the ones each kind of field sets.
-constexpr OptionRow textRow(int row, std::string_view prompt, std::string_view hint,
-                            std::string_view (*text)(), void (*store)(std::string_view)) {
+using TextOf = std::string_view (*)(const Settings&);
+using StoreText = void (*)(Settings&, std::string_view);
+
+constexpr OptionRow textRow(int row, std::string_view prompt, std::string_view hint, TextOf text,
+                            StoreText store) {
   OptionRow r{};
   r.row = row;
   r.prompt = prompt;
@@ -53,9 +57,8 @@ constexpr OptionRow textRow(int row, std::string_view prompt, std::string_view h
   return r;
 }
 
-constexpr OptionRow lengthRow(int row, std::string_view prompt, std::string_view hint,
-                              std::string_view (*text)(), void (*store)(std::string_view), int most,
-                              int shownBox, int readBox) {
+constexpr OptionRow lengthRow(int row, std::string_view prompt, std::string_view hint, TextOf text,
+                              StoreText store, int most, int shownBox, int readBox) {
   OptionRow r = textRow(row, prompt, hint, text, store);
   r.most = most;
   r.shownBox = shownBox;
@@ -63,9 +66,8 @@ constexpr OptionRow lengthRow(int row, std::string_view prompt, std::string_view
   return r;
 }
 
-constexpr OptionRow choiceRow(int row, std::string_view prompt, std::string_view hint,
-                              std::string_view (*text)(), void (*store)(std::string_view),
-                              std::string_view choices) {
+constexpr OptionRow choiceRow(int row, std::string_view prompt, std::string_view hint, TextOf text,
+                              StoreText store, std::string_view choices) {
   OptionRow r = textRow(row, prompt, hint, text, store);
   r.test = OptionTest::Choice;
   r.choices = choices;
@@ -160,29 +162,38 @@ constexpr OptionRow continuousRow() {
   return r;
 }
 
+// The row kept on line `line` of the options file (kSettingsFileLines).
+constexpr OptionRow onFileLine(int line, OptionRow r) {
+  r.fileLine = line;
+  return r;
+}
+
 // 0 decimals is a sound choice (whole volts) and the hint offers it: 0 to 10 are taken.
 constexpr OptionRow kRows[] = {
-    dataFileRow(),
-    rateRow(),
-    portRow(),
-    channelCountRow(),
-    lengthRow(9, "Maßeinheit Kanal1                     : "_cp, "(max. 10 Zeichen)"_cp,
-              textOf<&Settings::channelUnit>, storeTextOf<&Settings::channelUnit>, 10, 10, 10),
-    wholeRow(10, "Nachkomma-Stellen Ausgabe Kanal-Wert  : "_cp, "(0 - 10 Stellen)"_cp,
-             &Settings::decimals, 0, 10),
-    xUnitRow(),
-    realRow(12, "Skalierung X-Achse (Max-Wert)         : "_cp, "(10,14)"_cp, &Settings::xScale, 1,
-            0, 61),
-    lengthRow(13, "Maßeinheit Y-Achse                    : "_cp, "(max. 10 Zeichen)"_cp,
-              textOf<&Settings::yLabel>, storeTextOf<&Settings::yLabel>, 10, 10, 10),
-    realRow(14, "Skalierung Y-Achse (Max-Wert)         : "_cp, "(2,5)"_cp, &Settings::yScale, 1, 0,
-            6),
-    warnRow(15, "Warnwert minimum Y-Achse (Markierung) : "_cp, &Settings::warnMin),
-    warnRow(16, "Warnwert maximum Y-Achse (Markierung) : "_cp, &Settings::warnMax),
-    calibrationRow(),
-    lengthRow(18, "Bezeichnung Meßobjekt                 : "_cp, "(max. 18 Zeichen)"_cp,
-              textOf<&Settings::objectName>, storeTextOf<&Settings::objectName>, 18, 18, 18),
-    continuousRow(),
+    onFileLine(2, dataFileRow()),
+    onFileLine(3, rateRow()),
+    onFileLine(4, portRow()),
+    onFileLine(5, channelCountRow()),
+    onFileLine(6, lengthRow(9, "Maßeinheit Kanal1                     : "_cp,
+                            "(max. 10 Zeichen)"_cp, textOf<&Settings::channelUnit>,
+                            storeTextOf<&Settings::channelUnit>, 10, 10, 10)),
+    onFileLine(7, wholeRow(10, "Nachkomma-Stellen Ausgabe Kanal-Wert  : "_cp, "(0 - 10 Stellen)"_cp,
+                           &Settings::decimals, 0, 10)),
+    onFileLine(8, xUnitRow()),
+    onFileLine(9, realRow(12, "Skalierung X-Achse (Max-Wert)         : "_cp, "(10,14)"_cp,
+                          &Settings::xScale, 1, 0, 61)),
+    onFileLine(10,
+               lengthRow(13, "Maßeinheit Y-Achse                    : "_cp, "(max. 10 Zeichen)"_cp,
+                         textOf<&Settings::yLabel>, storeTextOf<&Settings::yLabel>, 10, 10, 10)),
+    onFileLine(11, realRow(14, "Skalierung Y-Achse (Max-Wert)         : "_cp, "(2,5)"_cp,
+                           &Settings::yScale, 1, 0, 6)),
+    onFileLine(12, warnRow(15, "Warnwert minimum Y-Achse (Markierung) : "_cp, &Settings::warnMin)),
+    onFileLine(13, warnRow(16, "Warnwert maximum Y-Achse (Markierung) : "_cp, &Settings::warnMax)),
+    onFileLine(14, calibrationRow()),
+    onFileLine(15, lengthRow(18, "Bezeichnung Meßobjekt                 : "_cp,
+                             "(max. 18 Zeichen)"_cp, textOf<&Settings::objectName>,
+                             storeTextOf<&Settings::objectName>, 18, 18, 18)),
+    continuousRow(),  // not in the options file
 };
 
 consteval bool rowsFit() {
@@ -194,6 +205,32 @@ consteval bool rowsFit() {
   return true;
 }
 static_assert(rowsFit(), "the rows stand in screen order, each prompt ends at its column");
+
+// Every line of the options file is held by exactly one row, of the line's own kind and
+// setting: the writer's table and the form's agree.
+consteval bool rowsHoldTheFileLines() {
+  for (int line = kFirstSettingsLine; line <= kLastSettingsLine; ++line) {
+    const SettingsFileLine& l =
+        kSettingsFileLines[static_cast<std::size_t>(line - kFirstSettingsLine)];
+    int holders = 0;
+    for (const OptionRow& r : kRows) {
+      if (r.fileLine != line) continue;
+      ++holders;
+      const bool same = l.form == SettingsFileForm::Text ? r.value == OptionValue::Text
+                        : l.form == SettingsFileForm::Real
+                            ? r.value == OptionValue::Real && r.real == l.real
+                            : r.value == OptionValue::Whole && r.whole == l.whole;
+      if (!same) return false;
+      if (l.setsPortBase != (r.after == OptionAfter::PortBase)) return false;
+    }
+    if (holders != 1) return false;
+  }
+  for (const OptionRow& r : kRows)
+    if (r.fileLine != 0 && (r.fileLine < kFirstSettingsLine || r.fileLine > kLastSettingsLine))
+      return false;
+  return true;
+}
+static_assert(rowsHoldTheFileLines(), "each options file line has one row of its kind");
 
 bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -211,32 +248,30 @@ Real optionNumberOf(const OptionRow& r, std::string_view entry) {
 
 namespace {
 
-bool numberWithin(const OptionRow& r, Real number) {
+bool numberWithin(const Settings& s, const OptionRow& r, Real number) {
   return r.test == OptionTest::Between ? number > r.least && number < r.most
-                                       : number > r.least && number <= settings.*r.bound;
+                                       : number > r.least && number <= s.*r.bound;
 }
 
 // A number is taken only where the options file can hold it: its file form has the file's
-// 17-character shape, and the value that form reads back as passes the same test. So every
-// options file the form writes reads back through this table (5e-324 would need an 18th
-// character; 60.99999999999999 is written as 6.1000000000E+01, which is not below 61).
-bool numberPasses(const OptionRow& r, Real number) {
-  if (!numberWithin(r, number)) return false;
-  const platform::NumberText form = platform::realFileForm(number);
-  return platform::hasFileFormShape(form.view()) &&
-         numberWithin(r, platform::readReal(form.view()));
+// 17-character shape (5e-324 would need an 18th character). A value the file form rounds onto
+// a bound (60.99999999999999 is written as 6.1000000000E+01) is taken: the file's reader takes
+// that text as the nearest value inside the bound.
+bool numberPasses(const Settings& s, const OptionRow& r, Real number) {
+  return numberWithin(s, r, number) &&
+         platform::hasFileFormShape(platform::realFileForm(number).view());
 }
 
 }  // namespace
 
-bool optionEntryPasses(const OptionRow& r, std::string_view entry, Real number,
+bool optionEntryPasses(const Settings& s, const OptionRow& r, std::string_view entry, Real number,
                        std::int32_t& whole) {
   switch (r.test) {
     case OptionTest::Length:
       return entry.size() >= 1 && static_cast<Real>(entry.size()) <= r.most;
     case OptionTest::Between:
     case OptionTest::UpToSetting:
-      return numberPasses(r, number);
+      return numberPasses(s, r, number);
     // The count and the decimals are whole numbers within their range: a fraction or an
     // exponent form is refused rather than stored as 0, and so is a "$" text, which the field's
     // number reading sees as no number at all.
@@ -257,40 +292,106 @@ bool optionEntryPasses(const OptionRow& r, std::string_view entry, Real number,
   return false;
 }
 
-void storeOptionEntry(const OptionRow& r, std::string_view entry, Real number, std::int32_t whole) {
+void storeOptionEntry(Settings& s, const OptionRow& r, std::string_view entry, Real number,
+                      std::int32_t whole) {
   switch (r.value) {
     case OptionValue::Text:
-      r.storeText(entry);
+      r.storeText(s, entry);
       break;
     case OptionValue::Real:
-      settings.*r.real = number;
+      s.*r.real = number;
       break;
     case OptionValue::Whole:
-      settings.*r.whole = static_cast<std::uint8_t>(whole);
+      s.*r.whole = static_cast<std::uint8_t>(whole);
       break;
   }
 }
 
-void runOptionAfterStep(const OptionRow& r) {
+void runOptionAfterStep(Settings& s, const OptionRow& r) {
   switch (r.after) {
     case OptionAfter::None:
       break;
     case OptionAfter::WholeRate:
-      if (settings.*r.real >= 1) settings.*r.real = std::trunc(settings.*r.real);
+      if (s.*r.real >= 1) s.*r.real = std::trunc(s.*r.real);
       break;
     case OptionAfter::PortBase:
-      setPortBaseFromText();
+      setPortBaseFromText(s);
       break;
   }
 }
 
-bool takeOptionEntry(int index, std::string_view entry) {
+bool takeOptionEntry(Settings& s, int index, std::string_view entry) {
   if (index < 0 || index >= static_cast<int>(std::size(kRows)) || entry.empty()) return false;
   const OptionRow& r = kRows[index];
   const Real number = optionNumberOf(r, entry);
   std::int32_t whole = 0;
-  if (!optionEntryPasses(r, entry, number, whole)) return false;
-  storeOptionEntry(r, entry, number, whole);
-  runOptionAfterStep(r);
+  if (!optionEntryPasses(s, r, entry, number, whole)) return false;
+  storeOptionEntry(s, r, entry, number, whole);
+  runOptionAfterStep(s, r);
+  return true;
+}
+
+const OptionRow* optionRowOfFileLine(int fileLine) {
+  for (const OptionRow& r : kRows)
+    if (fileLine != 0 && r.fileLine == fileLine) return &r;
+  return nullptr;
+}
+
+namespace {
+
+// The range the file's reader tests a number of row `r` against: the form's own, except that a
+// bound by another setting (a warn level's by the Y maximum) is the range of that setting's
+// row, which holds every value the setting can have had when the number was typed.
+struct FileRange {
+  Real least;
+  Real most;
+  bool mostIncluded;
+};
+
+FileRange fileRangeOf(const OptionRow& r) {
+  if (r.test != OptionTest::UpToSetting) return {r.least, r.most, false};
+  for (const OptionRow& b : kRows)
+    if (b.value == OptionValue::Real && b.real == r.bound) return {r.least, b.most, false};
+  return {r.least, r.least, true};
+}
+
+// The number of the file's `text` for row `r`, moved inside the range when it lies on a bound
+// only by the file form's rounding: `text` is then the file form of the nearest value inside.
+bool fileNumberOf(const OptionRow& r, std::string_view text, Real& number) {
+  const FileRange range = fileRangeOf(r);
+  number = platform::readReal(text);
+  const auto within = [&](Real v) {
+    return v > range.least && (range.mostIncluded ? v <= range.most : v < range.most);
+  };
+  if (within(number)) return true;
+  for (const Real inside :
+       {std::nextafter(range.most, range.least), std::nextafter(range.least, range.most)}) {
+    if (within(inside) && platform::realFileForm(inside).view() == text) {
+      number = inside;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool takeOptionFileLine(Settings& s, int fileLine, std::string_view text) {
+  const OptionRow* const found = optionRowOfFileLine(fileLine);
+  if (!found || text.empty()) return false;
+  const OptionRow& r = *found;
+  if (r.value != OptionValue::Real) return takeOptionEntry(s, static_cast<int>(&r - kRows), text);
+  Real number = 0;
+  if (!fileNumberOf(r, text, number) ||
+      !platform::hasFileFormShape(platform::realFileForm(number).view()))
+    return false;
+  // A value moved inside a bound must be one the form stores: its after-step keeps it, so it is
+  // written back as the same text (6000.999... as a rate would be cut to 6000).
+  Settings taken = s;
+  storeOptionEntry(taken, r, text, number, 0);
+  runOptionAfterStep(taken, r);
+  if (number != platform::readReal(text) && platform::realFileForm(taken.*r.real).view() != text)
+    return false;
+  s = taken;
   return true;
 }

@@ -1,6 +1,7 @@
 // The options form as a table: one row per field, with everything the form needs to show,
-// test, store and follow up the field. The form walks this table; a reader of settings from
-// elsewhere checks and stores each entry through takeOptionEntry, exactly as the form does.
+// test, store and follow up the field, and the options file's line that holds it. The form
+// walks this table; a reader of the options file takes each line through its row
+// (takeOptionFileLine), with the tests the form runs for a typed line.
 #pragma once
 
 #include <cstddef>
@@ -54,16 +55,17 @@ struct OptionRow {
   OptionValue value;
   OptionTest test;
   platform::Real least;
-  platform::Real most;                  // also the longest text of OptionTest::Length
-  platform::Real Settings::*bound;      // OptionTest::UpToSetting
-  std::string_view choices;             // OptionTest::Choice
-  std::string_view (*text)();           // OptionValue::Text: the value shown
-  void (*storeText)(std::string_view);  // OptionValue::Text: stores a line
-  platform::Real Settings::*real;       // OptionValue::Real
-  std::uint8_t Settings::*whole;        // OptionValue::Whole
+  platform::Real most;                             // also the longest text of OptionTest::Length
+  platform::Real Settings::*bound;                 // OptionTest::UpToSetting
+  std::string_view choices;                        // OptionTest::Choice
+  std::string_view (*text)(const Settings&);       // OptionValue::Text: the value shown
+  void (*storeText)(Settings&, std::string_view);  // OptionValue::Text: stores a line
+  platform::Real Settings::*real;                  // OptionValue::Real
+  std::uint8_t Settings::*whole;                   // OptionValue::Whole
   int decimals;  // decimals of a Real as shown; kRateDecimals: 0 from 1 on, else 3
   OptionAfter after;
   OptionLayout layout;
+  int fileLine;  // the options file's line that holds the field (kSettingsFileLines), 0: none
 };
 
 inline constexpr int kRateDecimals = -1;
@@ -75,16 +77,30 @@ inline constexpr int kOptionFieldBlanks = 19;
 std::span<const OptionRow> optionRows();
 
 // Checks `entry` against the test of row `index` (0 is the first field, the data file name)
-// exactly as the form checks a typed line; when it passes, stores it in the setting the row
-// edits and runs the row's after-step. Returns whether it passed; an empty entry, an index
-// outside the table or a failed test change nothing.
-bool takeOptionEntry(int index, std::string_view entry);
+// exactly as the form checks a typed line; when it passes, stores it in the setting of `s`
+// the row edits and runs the row's after-step. Returns whether it passed; an empty entry, an
+// index outside the table or a failed test change nothing.
+bool takeOptionEntry(Settings& s, int index, std::string_view entry);
+
+// The row that holds the options file's line `fileLine` (kFirstSettingsLine to
+// kLastSettingsLine), or nullptr.
+const OptionRow* optionRowOfFileLine(int fileLine);
+
+// Takes the options file's line `text` (without its line end and the line's suffix of
+// kSettingsFileLines) into `s` through the row that
+// holds line `fileLine`, as the form would have stored it. The line passes the tests the form
+// runs for every typed line, and not the ones it may skip: a warn level is tested against the
+// bounds of the Y maximum, since lowering the Y maximum later leaves it standing. A number
+// that fails a bound only by the file form's rounding (its text is the file form of the
+// nearest value inside, which the form takes) is taken as that value. Returns whether it was
+// taken; a failed line changes nothing.
+bool takeOptionFileLine(Settings& s, int fileLine, std::string_view text);
 
 // The parts of takeOptionEntry, for the form. `number` is the entry read as a number for
 // number fields (0 for texts); a passing whole-number field sets `whole`.
 platform::Real optionNumberOf(const OptionRow& r, std::string_view entry);
-bool optionEntryPasses(const OptionRow& r, std::string_view entry, platform::Real number,
-                       std::int32_t& whole);
-void storeOptionEntry(const OptionRow& r, std::string_view entry, platform::Real number,
-                      std::int32_t whole);
-void runOptionAfterStep(const OptionRow& r);
+bool optionEntryPasses(const Settings& s, const OptionRow& r, std::string_view entry,
+                       platform::Real number, std::int32_t& whole);
+void storeOptionEntry(Settings& s, const OptionRow& r, std::string_view entry,
+                      platform::Real number, std::int32_t whole);
+void runOptionAfterStep(Settings& s, const OptionRow& r);

@@ -62,7 +62,7 @@ void writeValue(const OptionRow& r) {
   setTextBackground(kValueBackground);
   switch (r.value) {
     case OptionValue::Text:
-      writeText(r.text());
+      writeText(r.text(settings));
       break;
     case OptionValue::Real: {
       const Real value = settings.*r.real;
@@ -148,7 +148,7 @@ void showStoredField(const OptionRow& r) {
 // Runs on every pass of its field, whatever the line was: the after-step, and a rate cut to
 // a whole number shown again.
 void afterField(const OptionRow& r) {
-  runOptionAfterStep(r);
+  runOptionAfterStep(settings, r);
   if (r.after == OptionAfter::WholeRate && settings.*r.real >= 1) {
     writeBlanksAt(r.column, r.row, kFormBackground, kOptionFieldBlanks);
     writeValue(r);
@@ -165,9 +165,10 @@ void editField(const OptionRow& r) {
     readLine(inputLine);
     const Real number = optionNumberOf(r, inputLine);
     std::int32_t whole = 0;
-    const bool passed = !inputLine.empty() && optionEntryPasses(r, inputLine, number, whole);
+    const bool passed =
+        !inputLine.empty() && optionEntryPasses(settings, r, inputLine, number, whole);
     if (passed) {
-      storeOptionEntry(r, inputLine, number, whole);
+      storeOptionEntry(settings, r, inputLine, number, whole);
       showStoredField(r);
     }
     afterField(r);

@@ -150,9 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "Optionsdatei x.opt, Zeile 8: Maßeinheit X-Achse \"H\" besteht die Prüfung des "
                 "Formulars nicht"},
         BadFile{
-            "warn_above_the_y_maximum", optionsFile({{13, " 2.5000000000E+00"}}),
-            "Optionsdatei x.opt, Zeile 13: Warnwert maximum Y-Achse \" 2.5000000000E+00\" besteht "
+            "warn_above_any_y_maximum", optionsFile({{13, " 6.5000000000E+00"}}),
+            "Optionsdatei x.opt, Zeile 13: Warnwert maximum Y-Achse \" 6.5000000000E+00\" besteht "
             "die Prüfung des Formulars nicht"},
+        BadFile{"y_maximum_at_its_bound_not_in_file_form", optionsFile({{11, "6"}}),
+                "Optionsdatei x.opt, Zeile 11: Skalierung Y-Achse \"6\" besteht die Prüfung des "
+                "Formulars nicht"},
+        BadFile{"cut_inside_the_last_line", optionsFile().substr(0, optionsFile().size() - 5),
+                "Optionsdatei x.opt, Zeile 15: Bezeichnung Meßobjekt \"Akku 700\" ohne "
+                "Zeilenende, die Datei ist abgeschnitten"},
+        BadFile{"last_line_without_its_end", optionsFile().substr(0, optionsFile().size() - 2),
+                "Optionsdatei x.opt, Zeile 15: Bezeichnung Meßobjekt \"Akku 700mAh\" ohne "
+                "Zeilenende, die Datei ist abgeschnitten"},
+        BadFile{"first_line_alone_without_its_end", "Optionen Orvenka V1.003",
+                "Optionsdatei x.opt, Zeile 1: ohne Zeilenende, die Datei ist abgeschnitten"},
+        BadFile{"a_data_file", optionsFile() + "Jetzt w\x81rden die Daten kommen !!!\r\n",
+                "Optionsdatei x.opt, Zeile 16: mehr als die 15 Zeilen einer Optionsdatei, steht "
+                "\"Jetzt würden die Daten kommen !!!\""},
+        BadFile{"an_empty_line_after_the_last", optionsFile() + "\r\n",
+                "Optionsdatei x.opt, Zeile 16: mehr als die 15 Zeilen einer Optionsdatei, steht "
+                "\"\""},
         BadFile{"overlong_line", optionsFile({{2, std::string(5000, 'A') + ".dat"}}),
                 "Optionsdatei x.opt, Zeile 2: Dateiname \"" + std::string(80, 'A') +
                     "…\" besteht die Prüfung des Formulars nicht"},
@@ -257,13 +274,52 @@ std::string randomEntry(int row, std::mt19937& rng, double yScale) {
   }
 }
 
+// Values at a bound of the form that the file form rounds onto it, for the rows that have one.
+std::string boundEntry(int row, std::mt19937& rng) {
+  const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
+  switch (row) {
+    case 12:
+      return pick(1) ? "60.99999999999999" : "60.99999999999";
+    case 14:
+      return pick(1) ? "5.99999999999" : "5.999999999999999";
+    case 17:
+      return pick(1) ? "4.000000000001" : "5.99999999999";
+    default:
+      return "";
+  }
+}
+
+// The reals of two records agree in their file forms (a value rounded onto a bound loads as
+// the nearest value inside, with the same file form), everything else exactly.
+bool sameAsOnFile(Settings a, Settings b) {
+  for (platform::Real Settings::*real :
+       {&Settings::samplesPerMinute, &Settings::xScale, &Settings::yScale, &Settings::warnMin,
+        &Settings::warnMax, &Settings::calibrationVoltage}) {
+    if (platform::realFileForm(a.*real).view() != platform::realFileForm(b.*real).view())
+      return false;
+    a.*real = b.*real;
+  }
+  return sameSettings(a, b);
+}
+
+// Every file the form writes loads back: random entries, values at the bounds, and in a second
+// pass of the form a lower Y maximum that leaves the warn levels above it (their lines empty).
 TEST_F(StartSettingsTest, SaveThenLoadGivesTheSameSettingsAndSavingAgainTheSameBytes) {
   std::mt19937 rng(20240318);
-  for (int round = 0; round < 200; ++round) {
+  int warnAbove = 0;
+  for (int round = 0; round < 300; ++round) {
     setDefaults();
     for (int row = 5; row <= 18; ++row) {
-      const std::string entry = randomEntry(row, rng, settings.yScale);
-      ASSERT_TRUE(takeOptionEntry(row - 5, entry)) << "row " << row << " '" << entry << "'";
+      std::string entry = round % 3 == 1 ? boundEntry(row, rng) : "";
+      if (entry.empty()) entry = randomEntry(row, rng, settings.yScale);
+      ASSERT_TRUE(takeOptionEntry(settings, row - 5, entry))
+          << "row " << row << " '" << entry << "'";
+    }
+    if (round % 3 == 2) {
+      // The second pass: only the Y maximum typed, lower.
+      const std::string lower = randomEntry(14, rng, settings.yScale);
+      ASSERT_TRUE(takeOptionEntry(settings, 9, lower)) << lower;
+      if (settings.warnMin > settings.yScale || settings.warnMax > settings.yScale) ++warnAbove;
     }
     const Settings entered = settings;
     writeOptionsFileTo("a.opt");
@@ -271,12 +327,29 @@ TEST_F(StartSettingsTest, SaveThenLoadGivesTheSameSettingsAndSavingAgainTheSameB
     app::StartSettings start;
     std::string error;
     ASSERT_TRUE(start.load("a.opt", error)) << error << "\n" << saved;
-    ASSERT_TRUE(sameSettings(start.settingsLoaded(), entered)) << saved;
+    ASSERT_TRUE(sameAsOnFile(start.settingsLoaded(), entered)) << saved;
     setDefaults();
     start.apply();
     writeOptionsFileTo("b.opt");
     ASSERT_EQ(testing_support::readFile("b.opt"), saved);
   }
+  EXPECT_GT(warnAbove, 20);
+}
+
+// The form's own two passes: warn levels 1.9 and 1.95 under a Y maximum of 2.0, then the Y
+// maximum lowered to 1 with the warn levels' lines empty. Its file loads with them.
+TEST_F(StartSettingsTest, WarnLevelsAboveALoweredYMaximumLoad) {
+  setDefaults();
+  ASSERT_TRUE(takeOptionEntry(settings, 10, "1.9"));
+  ASSERT_TRUE(takeOptionEntry(settings, 11, "1.95"));
+  ASSERT_TRUE(takeOptionEntry(settings, 9, "1"));
+  writeOptionsFileTo("a.opt");
+  app::StartSettings start;
+  std::string error;
+  ASSERT_TRUE(start.load("a.opt", error)) << error;
+  EXPECT_EQ(start.settingsLoaded().yScale, 1.0);
+  EXPECT_EQ(start.settingsLoaded().warnMin, 1.9);
+  EXPECT_EQ(start.settingsLoaded().warnMax, 1.95);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The options form's table from outside the form: takeOptionEntry tests, stores and follows up
-// an entry exactly as the form does for the same typed line.
+// an entry exactly as the form does for the same typed line; takeOptionFileLine takes every
+// line the form can leave in the options file.
 #include "ui_text/option_rows.h"
 
 #include <gtest/gtest.h>
@@ -89,17 +90,18 @@ const Case kCases[] = {
     {14, "j", true, "continuous=j"},
     {14, "J", false},
     // A number the options file cannot hold asks again: one whose file form needs an 18th
-    // character, and one whose file form reads back as a value the test refuses.
+    // character. One whose file form rounds onto a bound is taken (it is inside the bound).
     {1, "5e-324", false},
     {7, "5e-324", false},
-    {7, "60.99999999999999", false},  // written 6.1000000000E+01: not below 61
+    {7, "60.99999999999999", true, "xScale= 6.1000000000E+01"},
     {7, "60.999999999", true, "xScale= 6.0999999999E+01"},
     {9, "5e-324", false},
-    {9, "5.999999999999999", false},
+    {9, "5.999999999999999", true, "yScale= 6.0000000000E+00"},
+    {9, "5.99999999999", true, "yScale= 6.0000000000E+00"},
     {10, "5e-324", false},
     {11, "5e-324", false},
-    {12, "4.000000000001", false},  // written 4.0000000000E+00: not above 4
-    {12, "5.999999999999999", false},
+    {12, "4.000000000001", true, "calibrationVoltage= 4.0000000000E+00"},
+    {12, "5.99999999999", true, "calibrationVoltage= 6.0000000000E+00"},
 };
 
 class OptionRowsTest : public testing_support::MachineTest {};
@@ -112,7 +114,7 @@ TEST_F(OptionRowsTest, AnEntryPassesAndIsStoredAsTheFormTakesTheSameLine) {
     const std::string before = settingsText();
     std::string entry;
     platform::utf8ToCp437(c.entry, [&entry](char code) { entry += code; });
-    EXPECT_EQ(takeOptionEntry(c.index, entry), c.passes) << c.index << " " << c.entry;
+    EXPECT_EQ(takeOptionEntry(settings, c.index, entry), c.passes) << c.index << " " << c.entry;
     const std::string taken = settingsText();
     if (c.passes) {
       EXPECT_NE(taken, before) << c.entry;
@@ -162,7 +164,8 @@ TEST(OptionRows, EveryRowNamesItsSettingAndItsBound) {
 }
 
 // What the form takes, the options file holds: the file form of every stored number has the
-// file's shape and is taken again by its row.
+// file's shape, its line is taken again by the file's reader, and the value taken has the same
+// file form (the nearest value inside a bound where the file form rounds onto it).
 TEST_F(OptionRowsTest, EveryNumberTakenIsTakenAgainFromItsFileForm) {
   const char* entries[] = {"5e-324",
                            "1e-38",
@@ -172,6 +175,7 @@ TEST_F(OptionRowsTest, EveryNumberTakenIsTakenAgainFromItsFileForm) {
                            "60.99999999995",
                            "60.999999999949",
                            "5.999999999999999",
+                           "5.99999999999",
                            "5.99999999995",
                            "4.000000000001",
                            "4.00000000005",
@@ -180,36 +184,78 @@ TEST_F(OptionRowsTest, EveryNumberTakenIsTakenAgainFromItsFileForm) {
                            "6000.9",
                            "1.45"};
   int taken = 0;
+  int rounded = 0;
   for (int i = 0; i < static_cast<int>(optionRows().size()); ++i) {
     const OptionRow& r = optionRows()[static_cast<std::size_t>(i)];
     if (r.value != OptionValue::Real) continue;
     for (const char* entry : entries) {
       setDefaults();
-      if (!takeOptionEntry(i, entry)) continue;
+      // The warn levels up to the highest Y maximum.
+      ASSERT_TRUE(takeOptionEntry(settings, 9, "5.999999999999999"));
+      if (!takeOptionEntry(settings, i, entry)) continue;
       ++taken;
-      const platform::NumberText form = platform::realFileForm(settings.*r.real);
-      EXPECT_TRUE(platform::hasFileFormShape(form.view())) << r.row << " " << entry;
-      setDefaults();
-      EXPECT_TRUE(takeOptionEntry(i, form.view())) << r.row << " " << entry << " " << form.view();
+      const std::string form(platform::realFileForm(settings.*r.real).view());
+      EXPECT_TRUE(platform::hasFileFormShape(form)) << r.row << " " << entry;
+      Settings loaded;
+      setSettingsDefaults(loaded);
+      ASSERT_TRUE(takeOptionFileLine(loaded, r.fileLine, form))
+          << r.row << " " << entry << " " << form;
+      EXPECT_EQ(platform::realFileForm(loaded.*r.real).view(), form) << r.row << " " << entry;
+      if (loaded.*r.real != platform::readReal(form)) ++rounded;
     }
   }
   EXPECT_GT(taken, 10);
+  EXPECT_GT(rounded, 3);
+}
+
+// The file's reader: a warn level above the Y maximum (left standing when the Y maximum was
+// lowered) is taken; a text at a bound that is no file form of a value inside is not.
+TEST(OptionRows, TheFileReaderTakesWhatTheFormCanLeave) {
+  struct FileCase {
+    int line;
+    const char* text;
+    bool taken;
+  };
+  const FileCase cases[] = {
+      {11, " 1.0000000000E+00", true},  // Y maximum 1
+      {12, " 1.9000000000E+00", true},  // warn levels above it
+      {13, " 5.9000000000E+00", true},
+      {13, " 6.0000000000E+00", true},   // 5.99999999999 typed when the Y maximum was that
+      {13, "6", false},                  // at the bound, and no file form
+      {13, " 6.0000000001E+00", false},  // above any Y maximum
+      {13, " 0.0000000000E+00", false},
+      {9, " 6.1000000000E+01", true},
+      {9, " 6.1000000001E+01", false},
+      {14, " 4.0000000000E+00", true},
+      {14, " 3.9999999999E+00", false},
+  };
+  for (const FileCase& c : cases) {
+    Settings s;
+    setSettingsDefaults(s);
+    ASSERT_TRUE(takeOptionFileLine(s, 11, " 1.0000000000E+00"));
+    EXPECT_EQ(takeOptionFileLine(s, c.line, c.text), c.taken) << c.line << " " << c.text;
+  }
+  EXPECT_EQ(optionRowOfFileLine(1), nullptr);
+  EXPECT_EQ(optionRowOfFileLine(16), nullptr);
+  EXPECT_EQ(optionRowOfFileLine(2)->row, 5);
+  EXPECT_EQ(optionRowOfFileLine(15)->row, 18);
 }
 
 TEST_F(OptionRowsTest, NoEntryOutsideTheTableAndNoEmptyEntry) {
   setDefaults();
   const std::string before = settingsText();
-  EXPECT_FALSE(takeOptionEntry(-1, "1"));
-  EXPECT_FALSE(takeOptionEntry(static_cast<int>(optionRows().size()), "1"));
+  EXPECT_FALSE(takeOptionEntry(settings, -1, "1"));
+  EXPECT_FALSE(takeOptionEntry(settings, static_cast<int>(optionRows().size()), "1"));
   for (int i = 0; i < static_cast<int>(optionRows().size()); ++i)
-    EXPECT_FALSE(takeOptionEntry(i, "")) << i;
+    EXPECT_FALSE(takeOptionEntry(settings, i, "")) << i;
   EXPECT_EQ(settingsText(), before);
 }
 
 TEST_F(OptionRowsTest, TheWarnLevelsFollowTheYMaximumInForceWhenTheyAreTaken) {
   setDefaults();
-  ASSERT_TRUE(takeOptionEntry(9, "5"));  // the Y maximum first, as the form's order has it
-  EXPECT_TRUE(takeOptionEntry(11, "4.5"));
+  ASSERT_TRUE(
+      takeOptionEntry(settings, 9, "5"));  // the Y maximum first, as the form's order has it
+  EXPECT_TRUE(takeOptionEntry(settings, 11, "4.5"));
   EXPECT_EQ(settings.warnMax, 4.5);
 }
 
