@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/alarm.h"
 #include "app/command_line.h"
@@ -21,6 +22,7 @@
 #include "app/report_error.h"
 #include "app/sample_publisher.h"
 #include "app/sample_recorder.h"
+#include "app/snapshot_guard.h"
 #include "app/start_settings.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
@@ -94,19 +96,40 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
 // A script longer than this is no script (/dev/zero, a wrong file) and is not read on.
 constexpr std::size_t kLongestScript = std::size_t{64} << 20;
 
-int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
+// Reads and parses the headless script; false after its message (exit status 2).
+bool loadScript(const app::CommandLine& cl, hosts::Script& script) {
   std::string text;
   if (!cl.script.empty()) {
     if (const int code = app::readWholeFile(cl.script, text, kLongestScript); code != 0) {
-      return usageError("Skript " + cl.script + " lässt sich nicht lesen: " + std::strerror(code));
+      usageError("Skript " + cl.script + " lässt sich nicht lesen: " + std::strerror(code));
+      return false;
     }
   }
-  hosts::Script script;
   std::string error;
   if (!hosts::parseScript(text, script, error)) {
     app::reportError(cl.script + ": " + error);
-    return 2;
+    return false;
   }
+  return true;
+}
+
+// The files a run reads and writes, which no snapshot may take the place of.
+std::vector<std::string> runFiles(const app::CommandLine& cl) {
+  std::vector<std::string> files{cl.script, cl.options};
+  if (cl.converter.substr(0, 7) == "replay:") {
+    files.push_back(cl.converter.substr(7));
+    files.push_back(app::besideRecording(cl.converter.substr(7), ".opt"));
+  }
+  if (!cl.record.empty()) {
+    files.push_back(cl.record);
+    files.push_back(app::besideRecording(cl.record, ".opt"));
+    files.push_back(app::besideRecording(cl.record, ".alarms.csv"));
+  }
+  return files;
+}
+
+int runHeadless(const app::CommandLine& cl, hosts::Script script,
+                const app::AlarmDetector& alarms) {
   hosts::HeadlessHost::Options options;
   options.startHundredths = cl.clockHundredths;
   options.snapshotDir = cl.snapshotDir;
@@ -232,6 +255,16 @@ int main(int argc, char** argv) {
     return usageError("--display window: ohne SDL2 gebaut (libsdl2-dev installieren, neu bauen)");
   }
 #endif
+  // Every input is checked before anything is created: the script first, and its snapshots
+  // against the files of the run.
+  hosts::Script script;
+  if (display == app::Display::Headless) {
+    if (!loadScript(cl, script)) return 2;
+    if (!app::snapshotsSpare(script, cl.snapshotDir, runFiles(cl), error)) {
+      app::reportError(cl.script + ": " + error);
+      return 2;
+    }
+  }
   // Start settings first: the settings beside the recording are written after them.
   app::StartSettings start;
   if (!cl.options.empty()) {
@@ -248,25 +281,23 @@ int main(int argc, char** argv) {
   // Opened before any screen is touched; closed when main returns.
   app::SampleRecorder recorder;
   app::SettingsSidecar sidecar;
+  app::AlarmDetector alarms;
   if (!cl.record.empty()) {
     std::string error;
     if (!sidecar.start(cl.record, error)) {
-      app::reportError("--record: " + error);
+      app::reportError(sidecar.failure() == 2 ? "--record: " + error : error);
+      return sidecar.failure();
+    }
+    // The alarm list is opened before the recording is created, so that a list that cannot
+    // be made leaves no recording behind.
+    if (cl.alarm && !alarms.openList(app::besideRecording(cl.record, ".alarms.csv"), error)) {
+      app::reportError("--alarm: " + error);
       return 2;
     }
     if (!app::startRecording(recorder, cl.record)) return 2;
   }
   // The alarm watches after the recorder, so its line follows the sample's.
-  app::AlarmDetector alarms;
-  if (cl.alarm) {
-    std::string error;
-    if (!cl.record.empty() &&
-        !alarms.openList(app::besideRecording(cl.record, ".alarms.csv"), error)) {
-      app::reportError("--alarm: " + error);
-      return 2;
-    }
-    app::installAlarmDetector(&alarms);
-  }
+  if (cl.alarm) app::installAlarmDetector(&alarms);
   // Connected before any screen is touched, after the recorder so that a sample's line is
   // written before its message is handed over; its end is told after the screen is restored.
   app::SamplePublisher publisher;
@@ -277,7 +308,7 @@ int main(int argc, char** argv) {
   int status = 2;
   switch (display) {
     case app::Display::Headless:
-      status = runHeadless(cl, alarms);
+      status = runHeadless(cl, std::move(script), alarms);
       break;
     case app::Display::Terminal:
       status = runTerminal(graphics);

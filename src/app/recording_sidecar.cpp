@@ -4,6 +4,8 @@
 #include "app/observers.h"
 #include "files/settings_files.h"
 #include "platform/cp437.h"
+#include "platform/file_output.h"
+#include "platform/halt.h"
 
 namespace app {
 
@@ -42,10 +44,19 @@ bool SettingsSidecar::start(const std::string& recordPath, std::string& error) {
   for (std::size_t pos = 0; pos < path.size();) {
     if (platform::unicodeToCp437(platform::decodeUtf8(path, pos)) < 0) missing = true;
   }
+  failure_ = 2;
   if (missing || cp437.size() > 255) {
     error =
         "Einstellungen zur Aufzeichnung: " + path +
         (missing ? " enthält Zeichen außerhalb der Codepage 437" : " ist länger als 255 Zeichen");
+    return false;
+  }
+  // A file that cannot be written (a folder in the way) is found now, before the recording
+  // is created: its runtime error, as the first write would end with.
+  if (const int code = replaceableFile(cp437); code != 0) {
+    failure_ = code;
+    error = "Laufzeitfehler " + std::to_string(code) + ": " +
+            std::string(platform::dosErrorMeaning(code)) + " (" + path + ")";
     return false;
   }
   name_.assign(cp437);

@@ -1,4 +1,5 @@
-// Writing the options file and the data file: the settings, one item a line, CR LF after each.
+// Writing the options file and the data file: the settings, one item a line, CR LF after each;
+// each file is replaced whole.
 #include "files/settings_files.h"
 
 #include <cstdint>
@@ -45,14 +46,14 @@ void writeOptionsFile() {
 
 void writeOptionsFileTo(std::string_view name) {
   platform::TextFile file;
-  rewriteFile(file, name);
+  replaceFile(file, name);
   writeSettingsLines(file);
   closeFile(file);
 }
 
 void writeDataFile() {
   platform::TextFile file;
-  rewriteFile(file, settings.dataFileName);
+  replaceFile(file, settings.dataFileName);
   writeSettingsLines(file);
   writeFileLine(file, "Jetzt würden die Daten kommen !!!"_cp);
   closeFile(file);

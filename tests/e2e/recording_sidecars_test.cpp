@@ -2,12 +2,20 @@
 // save; run.alarms.csv lists the warn alarms of --alarm.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/start_settings.h"
 #include "support/form_script.h"
 #include "support/program_folder.h"
 #include "support/program_run.h"
@@ -65,11 +73,108 @@ TEST_F(SidecarRun, SettingsBesideTheRecordingAreTheBytesOfAltOsSave) {
   EXPECT_NE(saved.find("Zelle \x8E\r\n"), std::string::npos);  // CP437 Ä
 }
 
-TEST_F(SidecarRun, SettingsThatCannotBeWrittenEndWithTheRuntimeError) {
-  fs::create_directory(dir / "messung.opt");
-  EXPECT_EQ(run("snapshot x\n", "--record messung.csv"), 5);
-  EXPECT_NE(errors.find("Laufzeitfehler 5: Zugriff verweigert (messung.opt)"), std::string::npos)
-      << errors;
+// The names in the folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A start that fails on one of its inputs creates nothing: no header-only recording, no
+// settings or alarm list beside it.
+struct FailedStart {
+  const char* name;
+  const char* folder;  // made in the run's folder first (a folder in the way), or empty
+  const char* script;
+  const char* args;
+  int status;
+  const char* message;  // a part of standard error
+  const char* scriptName = "run.script";
+};
+
+class FailedStartTest : public SidecarRun, public ::testing::WithParamInterface<FailedStart> {};
+
+TEST_P(FailedStartTest, LeavesNothingBehind) {
+  const FailedStart& c = GetParam();
+  if (*c.folder) fs::create_directory(dir / c.folder);
+  std::ofstream(dir / c.scriptName) << c.script;
+  const std::vector<std::string> before = namesIn(dir);
+  EXPECT_EQ(command(std::string("--display headless --script ") + c.scriptName + " " + c.args),
+            c.status);
+  EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+  std::vector<std::string> after = namesIn(dir);
+  after.erase(std::remove_if(after.begin(), after.end(),
+                             [](const std::string& n) { return n.ends_with(".log"); }),
+              after.end());
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FailedStartTest,
+    ::testing::Values(
+        FailedStart{"bad_script", "", "bogus\n", "--record messung.csv --alarm", 2,
+                    "run.script: Zeile 1: unbekannter Befehl 'bogus'"},
+        FailedStart{"settings_beside_are_a_folder", "messung.opt", "snapshot x\n",
+                    "--record messung.csv", 5,
+                    "Laufzeitfehler 5: Zugriff verweigert (messung.opt)"},
+        FailedStart{"alarm_list_is_a_folder", "messung.alarms.csv", "snapshot x\n",
+                    "--record messung.csv --alarm", 2, "--alarm: Alarmliste in messung.alarms.csv"},
+        FailedStart{"options_file_is_a_folder", "ordner.opt", "snapshot x\n",
+                    "--record messung.csv --options ordner.opt", 2,
+                    "Optionsdatei ordner.opt lässt sich nicht lesen: ist ein Ordner"},
+        // A snapshot that would take the place of the script, the recording or the options file.
+        FailedStart{"snapshot_over_the_script", "", "snapshot run\n", "--record messung.csv", 2,
+                    "run.txt: Zeile 1: snapshot run: ./run.txt ist run.txt, der Schnappschuss "
+                    "würde es überschreiben",
+                    "run.txt"},
+        FailedStart{"snapshot_over_the_recording", "sub", "snapshot messung\n",
+                    "--record messung.png --snapshot-dir sub/..", 2,
+                    "snapshot messung: sub/../messung.png ist messung.png, der Schnappschuss "
+                    "würde es überschreiben"},
+        FailedStart{"snapshot_over_the_options_file", "", "snapshot set\n", "--options set.attr", 2,
+                    "snapshot set: ./set.attr ist set.attr, der Schnappschuss würde es "
+                    "überschreiben"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The settings beside a recording are replaced whole: a program killed (kill -9) at a random
+// moment while it writes them again and again (the options form closed over and over) leaves
+// the whole file, never an empty or a cut one.
+TEST_F(SidecarRun, AKillAtAnyMomentLeavesTheSettingsWhole) {
+  std::string script;
+  for (int i = 0; i < 20000; ++i)
+    script += "key alt-o\nkey j\n";
+  std::ofstream(dir / "run.script") << script;
+  std::mt19937 rng(20240611);
+  const fs::path opt = dir / "run.opt";
+  std::string whole;
+  for (int round = 0; round < 25; ++round) {
+    const std::string command = "cd '" + dir.string() + "' && exec '" + ORVENKA_BINARY +
+                                "' --display headless --script run.script --record run.csv "
+                                "</dev/null >stdout.log 2>stderr.log";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Killed once it has written the settings at least once, at a random moment after.
+    for (int i = 0; i < 6000 && !fs::exists(opt); ++i)
+      ::usleep(1000);
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(rng));
+    ::kill(pid, SIGKILL);
+    int raw = 0;
+    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    const std::string bytes = testing_support::readFile(opt);
+    if (whole.empty()) whole = bytes;
+    ASSERT_FALSE(whole.empty()) << round;
+    EXPECT_EQ(bytes, whole) << round;
+    app::StartSettings start;
+    std::string error;
+    EXPECT_TRUE(start.load(opt.string(), error)) << round << " " << error;
+  }
 }
 
 TEST_F(SidecarRun, RampAcrossBothWarnLevelsGivesOneAlarmPerExcursion) {

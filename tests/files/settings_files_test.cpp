@@ -160,17 +160,54 @@ TEST_F(SettingsFilesTest, FullDeviceFailsAtTheFirstLine) {
   EXPECT_EQ(file.handle, -1);
 }
 
-// A file that may grow no further takes the lines that fit and part of the next; the program
-// ends with 101 and the file stays as far as its writing got.
-TEST_F(SettingsFilesTest, ShortWriteEndsWith101AndKeepsWhatWasWritten) {
-  platform::ProgramHalt halt;
-  {
-    const testing_support::FileSizeLimit limit(40);
-    ASSERT_TRUE(limit.ok());
-    halt = haltOf(writeOptionsFile);
+// Both files are replaced whole: a write that fails (a file that may grow no further, as on a
+// full disk) ends with the code it always had and leaves the old file as it was, and nothing
+// beside it; one that succeeds leaves the new file alone, with the old one's mode.
+TEST_F(SettingsFilesTest, AFailedWriteKeepsTheOldFileWhole) {
+  const std::string old = "Optionen Orvenka V1.003\r\nalt\r\n";
+  for (const char* name : {"Orvenka.opt", "Orvenka.dat"}) {
+    void (*write)() = name[8] == 'o' ? writeOptionsFile : writeDataFile;
+    std::ofstream(std::string(name)) << old;
+    std::filesystem::permissions(name, std::filesystem::perms(0640));
+    platform::ProgramHalt halt;
+    {
+      const testing_support::FileSizeLimit limit(40);
+      ASSERT_TRUE(limit.ok());
+      halt = haltOf(write);
+    }
+    EXPECT_EQ(halt.code, 101) << name;
+    EXPECT_EQ(readFile(name), old) << name;
+    write();
+    EXPECT_EQ(readFile(name).substr(0, kDefaultLines.size()), kDefaultLines) << name;
+    EXPECT_EQ(std::filesystem::status(name).permissions(), std::filesystem::perms(0640)) << name;
   }
-  EXPECT_EQ(halt.code, 101);
-  EXPECT_EQ(readFile("Orvenka.opt"), kDefaultLines.substr(0, 40));
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("."))
+    ++files;
+  EXPECT_EQ(files, 2u);
+}
+
+// The codes of failures where the file is not even begun stay those of a rewrite in place.
+TEST_F(SettingsFilesTest, FailuresToBeginKeepTheirCodes) {
+  struct Failure {
+    const char* name;
+    int code;
+  };
+  std::filesystem::create_directory("ordner");
+  for (const Failure& f : {Failure{"ordner", 5}, Failure{"fehlt/x.opt", 3}, Failure{"", 2}}) {
+    settings.optionsFileName = f.name;
+    EXPECT_EQ(haltOf(writeOptionsFile).code, f.code) << f.name;
+    EXPECT_EQ(replaceableFile(f.name), f.code) << f.name;
+    settings.dataFileName = f.name;
+    EXPECT_EQ(haltOf(writeDataFile).code, f.code) << f.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("ordner"));
+  EXPECT_FALSE(std::filesystem::exists("fehlt"));
+  EXPECT_EQ(replaceableFile("neu.opt"), 0);
+  EXPECT_FALSE(std::filesystem::exists("neu.opt"));
+  // A device is written in place: a full one fails at the first line.
+  settings.dataFileName = "/dev/full";
+  EXPECT_EQ(haltOf(writeDataFile).code, 101);
 }
 
 TEST_F(SettingsFilesTest, FileNamesAreCp437) {
