@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace app {
 
@@ -53,6 +55,59 @@ std::string fileErrorText(int code) {
   }
 }
 
+UnnamedFile& UnnamedFile::operator=(UnnamedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+    buffer_ = std::move(other.buffer_);
+  }
+  return *this;
+}
+
+UnnamedFile::~UnnamedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int UnnamedFile::create() {
+  const char* folder = std::getenv("TMPDIR");
+  const std::string dir = folder && *folder ? folder : "/tmp";
+  fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return 0;
+  // A file system without unnamed files: a named one, its name removed at once.
+  std::string name = dir + "/orvenka-XXXXXX";
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) return errno;
+  ::unlink(name.c_str());
+  return 0;
+}
+
+int UnnamedFile::append(std::string_view bytes) {
+  buffer_.append(bytes);
+  return buffer_.size() >= kBlock ? flush() : 0;
+}
+
+int UnnamedFile::flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return n < 0 ? errno : ENOSPC;
+    }
+  }
+  buffer_.clear();
+  return 0;
+}
+
+int UnnamedFile::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
 LineFile::~LineFile() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -60,6 +115,11 @@ LineFile::~LineFile() {
 int LineFile::open(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   return fd_ < 0 ? errno : 0;
+}
+
+int LineFile::adopt(int fd) {
+  fd_ = fd;
+  return ::lseek(fd_, 0, SEEK_SET) < 0 ? errno : 0;
 }
 
 bool LineFile::readsAgain() const {

@@ -14,6 +14,32 @@ namespace app {
 int readWholeFile(const std::string& path, std::string& text,
                   std::size_t most = static_cast<std::size_t>(-1));
 
+// A file without a name in the temporary folder ($TMPDIR, else /tmp), for what reads only once
+// (a pipe): it holds as much as the disk, and is gone when closed or when the program ends.
+class UnnamedFile {
+ public:
+  UnnamedFile() = default;
+  UnnamedFile(UnnamedFile&& other) noexcept : fd_(other.release()) {}
+  UnnamedFile& operator=(UnnamedFile&& other) noexcept;
+  UnnamedFile(const UnnamedFile&) = delete;
+  UnnamedFile& operator=(const UnnamedFile&) = delete;
+  ~UnnamedFile();
+
+  // Makes the file; returns 0 or the errno.
+  int create();
+  // Appends `bytes` (written in blocks); returns 0 or the errno of the write.
+  int append(std::string_view bytes);
+  // Writes what is still buffered; returns 0 or the errno.
+  int flush();
+  bool open() const { return fd_ >= 0; }
+  // The descriptor, now the caller's.
+  int release();
+
+ private:
+  int fd_ = -1;
+  std::string buffer_;
+};
+
 // The text of an errno for the user, e.g. "ist ein Ordner".
 std::string fileErrorText(int code);
 
@@ -29,6 +55,8 @@ class LineFile {
 
   // Opens `path` for reading; returns 0 or the errno.
   int open(const std::string& path);
+  // Reads the open file `fd` from its start, and closes it at the end; returns 0 or the errno.
+  int adopt(int fd);
   // Reads the lines of `text` instead, which outlives the reader.
   void openText(std::string_view text) { text_ = text, fromText_ = true; }
   // The file opened is one that reads the same again (a regular file, not a pipe).

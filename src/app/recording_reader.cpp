@@ -242,6 +242,14 @@ bool outlineRecordingFile(const std::string& path, RecordingOutline& out, std::s
   RecordingLineChecker checker;
   RecordedLine read;
   const bool keep = !file.readsAgain();
+  if (keep) {
+    if (const int code = out.kept.create(); code != 0) {
+      error = "Aufzeichnung " + path +
+              ": keine Zwischendatei für die Zeilen aus der Leitung: " + fileErrorText(code);
+      return false;
+    }
+  }
+  int keptError = 0;
   const auto take = [&](std::string_view line) {
     bool isSample = false;
     std::string why;
@@ -250,7 +258,10 @@ bool outlineRecordingFile(const std::string& path, RecordingOutline& out, std::s
       return false;
     }
     if (checker.skipped()) out.skipped.push_back(path + ", " + why);
-    if (keep) out.kept.append(line).push_back('\n');
+    if (keep && keptError == 0) {
+      keptError = out.kept.append(line);
+      if (keptError == 0) keptError = out.kept.append("\n");
+    }
     if (!isSample) return true;
     if (read.sample.number == 0 && read.sample.pass != 0) {
       out.lastRunStart = out.samples;
@@ -263,7 +274,16 @@ bool outlineRecordingFile(const std::string& path, RecordingOutline& out, std::s
     ++out.samples;
     return true;
   };
-  return forEachLineOfFile(path, file, checker, take, error);
+  if (!forEachLineOfFile(path, file, checker, take, error)) return false;
+  if (keep && keptError == 0) keptError = out.kept.flush();
+  if (keptError != 0) {
+    error = "Aufzeichnung " + path +
+            ": die Zwischendatei für die Zeilen aus der Leitung nimmt "
+            "nichts mehr: " +
+            fileErrorText(keptError);
+    return false;
+  }
+  return true;
 }
 
 bool RecordingStream::open(const std::string& path, RecordingOutline& outline, std::size_t first,
@@ -271,10 +291,11 @@ bool RecordingStream::open(const std::string& path, RecordingOutline& outline, s
   path_ = path;
   first_ = first;
   outlined_ = outline.samples;
-  if (!outline.kept.empty()) {
-    kept_ = std::move(outline.kept);
-    outline.kept.clear();
-    file_.openText(kept_);
+  if (outline.kept.open()) {
+    if (const int code = file_.adopt(outline.kept.release()); code != 0) {
+      error = "Aufzeichnung " + path + " lässt sich nicht lesen: " + fileErrorText(code);
+      return false;
+    }
     return true;
   }
   if (const int code = file_.open(path); code != 0) {

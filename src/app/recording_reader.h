@@ -85,9 +85,10 @@ struct RecordingOutline {
   bool lastRunContinuous = false;  // the last run has later passes (Dg 0)
   // The lines skipped as cut short ("FILE, Zeile N: ..."), for standard error.
   std::vector<std::string> skipped;
-  // The lines of a recording that reads only once (a pipe), kept for the replay; empty for a
-  // file, which the replay reads again.
-  std::string kept;
+  // The lines of a recording that reads only once (a pipe), kept for the replay in a file
+  // without a name (bounded by the disk, not the memory); not open for a file, which the replay
+  // reads again.
+  UnnamedFile kept;
 };
 
 // Checks every line of the recording file `path` (as readRecording does) and outlines it;
@@ -115,7 +116,6 @@ class RecordingStream final : public hosts::RecordedSamples {
   const RecordedLine* lineAt(std::size_t index);
 
   std::string path_;
-  std::string kept_;
   std::size_t first_ = 0;
   LineFile file_;
   RecordingLineChecker checker_;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -291,15 +292,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingFileTest, ARecordingThatReadsOnceIsKeptForTheReplay) {
-  // A pipe (as from `--render <(...)`) gives its bytes once: the outline keeps its lines.
+  // A pipe (as from `--render <(...)`) gives its bytes once: the outline keeps its lines, in a
+  // file without a name in the temporary folder (here the test's own), not in memory.
   const std::string text = threeRuns();
   ASSERT_EQ(::mkfifo("lauf.csv", 0600), 0);
+  const char* const tmpdir = std::getenv("TMPDIR");
+  const std::string before = tmpdir ? tmpdir : "";
+  ::setenv("TMPDIR", std::filesystem::current_path().c_str(), 1);
   std::thread writer([&] { std::ofstream(std::string("lauf.csv")) << text; });
   app::RecordingOutline outline;
   std::string error;
   const bool outlined = app::outlineRecordingFile("lauf.csv", outline, error);
   writer.join();
+  if (tmpdir) {
+    ::setenv("TMPDIR", before.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
   ASSERT_TRUE(outlined) << error;
+  EXPECT_TRUE(outline.kept.open());
+  std::size_t names = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("."))
+    ++names;
+  EXPECT_EQ(names, 1u);  // the pipe alone
   app::Recording whole;
   ASSERT_TRUE(app::readRecording(text, whole, error)) << error;
   app::RecordingStream stream;
