@@ -52,8 +52,9 @@ bool SettingsSidecar::start(const std::string& recordPath, std::string& error) {
     return false;
   }
   // A file that cannot be written (a folder in the way) is found now, before the recording
-  // is created: its runtime error, as the first write would end with.
-  if (const int code = replaceableFile(cp437); code != 0) {
+  // is created: its runtime error, as the first write would end with. A folder that does not
+  // exist (3) is the recording's as well, whose own message then names it.
+  if (const int code = replaceableFile(cp437); code != 0 && code != 3) {
     failure_ = code;
     error = "Laufzeitfehler " + std::to_string(code) + ": " +
             std::string(platform::dosErrorMeaning(code)) + " (" + path + ")";

@@ -28,8 +28,8 @@ class SettingsSidecar {
   // Takes the name beside `recordPath` and starts observing. Returns false with `error` when
   // the name cannot be written by the system's file output (longer than 255 characters, or
   // characters that code page 437 lacks: failure() 2), or the file cannot be written there (a
-  // folder in the way: error() is its runtime error line, failure() its code). Creates
-  // nothing.
+  // folder in the way: error() is its runtime error line, failure() its code; a folder that
+  // does not exist is left to the recording's own message). Creates nothing.
   bool start(const std::string& recordPath, std::string& error);
   // The exit status of the last failed start.
   int failure() const { return failure_; }
