@@ -289,12 +289,18 @@ int main(int argc, char** argv) {
       return sidecar.failure();
     }
     // The alarm list is opened before the recording is created, so that a list that cannot
-    // be made leaves no recording behind.
-    if (cl.alarm && !alarms.openList(app::besideRecording(cl.record, ".alarms.csv"), error)) {
+    // be made leaves no recording behind; a new list goes again when the recording fails.
+    const std::string alarmList = app::besideRecording(cl.record, ".alarms.csv");
+    std::error_code unknown;
+    const bool listExisted = std::filesystem::exists(alarmList, unknown);
+    if (cl.alarm && !alarms.openList(alarmList, error)) {
       app::reportError("--alarm: " + error);
       return 2;
     }
-    if (!app::startRecording(recorder, cl.record)) return 2;
+    if (!app::startRecording(recorder, cl.record)) {
+      if (cl.alarm && !listExisted) std::filesystem::remove(alarmList, unknown);
+      return 2;
+    }
   }
   // The alarm watches after the recorder, so its line follows the sample's.
   if (cl.alarm) app::installAlarmDetector(&alarms);

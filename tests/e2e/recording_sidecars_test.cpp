@@ -121,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Laufzeitfehler 5: Zugriff verweigert (messung.opt)"},
         FailedStart{"alarm_list_is_a_folder", "messung.alarms.csv", "snapshot x\n",
                     "--record messung.csv --alarm", 2, "--alarm: Alarmliste in messung.alarms.csv"},
+        FailedStart{"recording_is_a_folder", "messung.csv", "snapshot x\n",
+                    "--record messung.csv --alarm", 2, "messung.csv"},
         FailedStart{"options_file_is_a_folder", "ordner.opt", "snapshot x\n",
                     "--record messung.csv --options ordner.opt", 2,
                     "Optionsdatei ordner.opt lässt sich nicht lesen: ist ein Ordner"},
