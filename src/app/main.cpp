@@ -161,7 +161,9 @@ std::unique_ptr<hosts::LoadedWindow> loadWindow() {
     return nullptr;
   }
   using MakeWindow = hosts::LoadedWindow* (*)();
-  return std::unique_ptr<hosts::LoadedWindow>(reinterpret_cast<MakeWindow>(entry)());
+  std::unique_ptr<hosts::LoadedWindow> window(reinterpret_cast<MakeWindow>(entry)());
+  if (!window) app::reportError("--display window: " + app::emptyEntryError(kWindowModule));
+  return window;
 }
 
 int runWindow(hosts::LoadedWindow& window) {
