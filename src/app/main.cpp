@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/alarm.h"
 #include "app/command_line.h"
@@ -23,6 +24,7 @@
 #include "app/sample_recorder.h"
 #include "app/start_settings.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/ports/converter_kinds.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/ports/replay_converter.h"
 #include "records/run_state.h"
@@ -33,6 +35,7 @@
 #if defined(ORVENKA_HAVE_SDL2)
 #include "hosts/window/window_module.h"
 #endif
+#include "platform/halt.h"
 #include "platform/machine.h"
 
 namespace {
@@ -43,18 +46,36 @@ int usageError(const std::string& error) {
   return 2;
 }
 
+// A feature that did not start: its option and the reason, one line; the program ends with 2.
+int startError(std::string_view option, const std::string& error) {
+  app::reportError(std::string(option) + ": " + error);
+  return 2;
+}
+
+// --help and --version: TEXT on standard output, 0; a write that fails (a full disk, a closed
+// pipe) is the runtime error of its errno, with the line saying so.
+int writeOut(const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  const int code = platform::dosWriteErrorFromErrno(errno);
+  app::reportError("Laufzeitfehler " + std::to_string(code) + ": " +
+                   std::string(platform::dosErrorMeaning(code)) +
+                   " (Standardausgabe: " + std::strerror(errno) + ")");
+  return code;
+}
+
 // Builds the converter of --converter and --sim and installs it for every display. A malformed
 // signal or a named device that does not open is a bad option: message, usage, exit status 2,
 // before any screen is touched. A standard device that does not open is only a warning there.
 bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBackend>& ports,
                   std::unique_ptr<app::RecordingStream>& replayed, app::StartSettings& start) {
   std::string error;
-  if (cl.converter.substr(0, 7) == "replay:") {
+  if (hosts::converterKind(cl.converter) == hosts::ConverterKind::Replay) {
     // The recording's settings beside it, unless --options gives others.
-    const std::string path = cl.converter.substr(7);
+    const std::string path(hosts::converterArgument(cl.converter));
     app::RecordingOutline outline;
     if (!app::outlineRecordingFile(path, outline, error)) {
-      app::reportError("--converter: " + error);
+      startError("--converter", error);
       return false;
     }
     // As for a render: a recording without a sample has nothing to replay.
@@ -64,13 +85,13 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
     }
     const std::string beside = app::besideRecording(path, ".opt");
     if (cl.options.empty() && std::filesystem::exists(beside) && !start.load(beside, error)) {
-      app::reportError("--converter: " + error);
+      startError("--converter", error);
       return false;
     }
     // Read as it is replayed: a recording of any length in the same memory.
     auto stream = std::make_unique<app::RecordingStream>();
     if (!stream->open(path, outline, 0, error)) {
-      app::reportError("--converter: " + error);
+      startError("--converter", error);
       return false;
     }
     ports = std::make_unique<hosts::ReplayConverterPorts>(*stream);
@@ -157,12 +178,12 @@ std::unique_ptr<hosts::LoadedWindow> loadWindow() {
   std::string error;
   void* entry = app::loadHostEntry(kWindowModule, kWindowEntry, error);
   if (entry == nullptr) {
-    app::reportError("--display window: " + error);
+    startError("--display window", error);
     return nullptr;
   }
   using MakeWindow = hosts::LoadedWindow* (*)();
   std::unique_ptr<hosts::LoadedWindow> window(reinterpret_cast<MakeWindow>(entry)());
-  if (!window) app::reportError("--display window: " + app::emptyEntryError(kWindowModule));
+  if (!window) startError("--display window", app::emptyEntryError(kWindowModule));
   return window;
 }
 
@@ -182,15 +203,14 @@ int main(int argc, char** argv) {
   app::CommandLine cl;
   std::string error;
   if (!app::parseCommandLine(argc, argv, cl, error)) return usageError(error);
+  // Nothing but text: no terminal, no host, no module.
   if (cl.help) {
-    std::printf("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n%s\n%s",
-                app::usageText(), app::helpText());
-    return 0;
+    return writeOut(
+        std::string("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n") +
+        app::usageText() + "\n" + app::helpText());
   }
-  if (cl.version) {
-    std::printf("orvenka %s (Orvenka V1.003)\n", ORVENKA_VERSION);
-    return 0;
-  }
+  if (cl.version)
+    return writeOut(std::string("orvenka ") + ORVENKA_VERSION + " (Orvenka V1.003)\n");
   app::Graphics graphics = app::Graphics::Auto;
   // A render shows nothing on a terminal: the variable is not its business.
   if (cl.renderRecording.empty() &&
@@ -210,9 +230,8 @@ int main(int argc, char** argv) {
   if (display == app::Display::Terminal &&
       (graphics == app::Graphics::Kitty || graphics == app::Graphics::Sixel) &&
       app::loadHostEntry(kImageModule, kImageEntry, error) == nullptr) {
-    app::reportError(std::string("--graphics ") +
-                     (graphics == app::Graphics::Kitty ? "kitty" : "sixel") + ": " + error);
-    return 2;
+    return startError(graphics == app::Graphics::Kitty ? "--graphics kitty" : "--graphics sixel",
+                      error);
   }
 #endif
 #if defined(ORVENKA_HAVE_SDL2)
@@ -222,51 +241,32 @@ int main(int argc, char** argv) {
   if (display == app::Display::Window) {
     window = loadWindow();
     if (!window) return 2;
-    if (!window->connect(error)) {
-      app::reportError(error);
-      return 2;
-    }
+    if (!window->connect(error)) return startError("--display window", error);
   }
 #else
   if (display == app::Display::Window) {
     return usageError("--display window: ohne SDL2 gebaut (libsdl2-dev installieren, neu bauen)");
   }
 #endif
+  // Each feature starts before any screen is touched, or the program ends with status 2.
   // Start settings first: the settings beside the recording are written after them.
   app::StartSettings start;
-  if (!cl.options.empty()) {
-    std::string error;
-    if (!start.load(cl.options, error)) {
-      app::reportError("--options: " + error);
-      return 2;
-    }
-  }
+  if (!cl.options.empty() && !start.load(cl.options, error)) return startError("--options", error);
   std::unique_ptr<app::RecordingStream> replayed;  // outlives the converter that reads it
   std::unique_ptr<platform::PortBackend> ports;
   if (!installPorts(cl, ports, replayed, start)) return 2;
   start.install();
-  // Opened before any screen is touched; closed when main returns.
+  // Closed when main returns.
   app::SampleRecorder recorder;
   app::SettingsSidecar sidecar;
-  if (!cl.record.empty()) {
-    std::string error;
-    if (!sidecar.start(cl.record, error)) {
-      app::reportError("--record: " + error);
-      return 2;
-    }
-    if (!app::startRecording(recorder, cl.record)) return 2;
-  }
+  if (!cl.record.empty() && !sidecar.start(cl.record, error)) return startError("--record", error);
+  if (!cl.record.empty() && !app::startRecording(recorder, cl.record)) return 2;
   // The alarm watches after the recorder, so its line follows the sample's.
   app::AlarmDetector alarms;
-  if (cl.alarm) {
-    std::string error;
-    if (!cl.record.empty() &&
-        !alarms.openList(app::besideRecording(cl.record, ".alarms.csv"), error)) {
-      app::reportError("--alarm: " + error);
-      return 2;
-    }
-    app::installAlarmDetector(&alarms);
-  }
+  if (cl.alarm && !cl.record.empty() &&
+      !alarms.openList(app::besideRecording(cl.record, ".alarms.csv"), error))
+    return startError("--alarm", error);
+  if (cl.alarm) app::installAlarmDetector(&alarms);
   // Connected before any screen is touched, after the recorder so that a sample's line is
   // written before its message is handed over; its end is told after the screen is restored.
   app::SamplePublisher publisher;
