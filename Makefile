@@ -13,8 +13,11 @@ FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437 broker_
 run: release
 	./build/release/orvenka $(ARGS)
 
+# ctest's lines without their start lines and the dots that pad each name to the longest;
+# the output of a failed test is shown in full, and ctest's exit status is make's.
+SHELL := /bin/bash
 test: build
-	ctest --preset $(PRESET)
+	@set -o pipefail; ctest --preset $(PRESET) | sed -u -E '/^ +Start +[0-9]+: /d; s/ \.{3,} */  /'
 
 # CMake's own lines are hidden; its summary says which displays and graphics were built.
 build:

@@ -55,6 +55,10 @@ struct Malformed {
   const char* message;  // the whole error: line number and reason
 };
 
+void PrintTo(const Malformed& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MalformedRecording : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(MalformedRecording, NamesItsLine) {
@@ -196,6 +200,10 @@ struct ChangedFile {
   const char* error;
 };
 
+void PrintTo(const ChangedFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
 const std::string kThreeSamples = kHeader + kGood + "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n" +
                                   "2000-01-01T10:02:00.00,1,2,1.25,,,,,,,\n";
 
@@ -260,6 +268,10 @@ struct NotARecording {
   const char* path;
   const char* message;
 };
+
+void PrintTo(const NotARecording& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class NotARecordingTest : public testing_support::WorkingDirectoryTest,
                           public ::testing::WithParamInterface<NotARecording> {};

@@ -108,6 +108,10 @@ struct BadFile {
   std::string message;
 };
 
+void PrintTo(const BadFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BadOptionsFile : public testing_support::WorkingDirectoryTest,
                        public ::testing::WithParamInterface<BadFile> {};
 
@@ -175,6 +179,10 @@ struct NotAnOptionsFile {
   const char* path;
   const char* message;
 };
+
+void PrintTo(const NotAnOptionsFile& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class NotAnOptionsFileTest : public testing_support::WorkingDirectoryTest,
                              public ::testing::WithParamInterface<NotAnOptionsFile> {};

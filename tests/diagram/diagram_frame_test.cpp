@@ -152,6 +152,10 @@ struct XScaleCase {
   bool numbers10;     // the numbers 1 to 10
 };
 
+void PrintTo(const XScaleCase& c, std::ostream* os) {
+  *os << "X-Skala " << c.xScale;
+}
+
 class XScaleTest : public DiagramFrameTest, public ::testing::WithParamInterface<XScaleCase> {};
 
 TEST_P(XScaleTest, MarksAndNumbersOnlyForTheTwoScales) {
@@ -233,6 +237,10 @@ struct WarnCase {
   Real warnMax;
   std::vector<int> rows;  // rows of red lines from x 31 to 630
 };
+
+void PrintTo(const WarnCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WarnLineTest : public DiagramFrameTest, public ::testing::WithParamInterface<WarnCase> {};
 

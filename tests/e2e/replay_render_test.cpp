@@ -30,6 +30,10 @@ struct RenderCase {
   const char* sim;
 };
 
+void PrintTo(const RenderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RenderTest : public ReplayRun, public ::testing::WithParamInterface<RenderCase> {};
 
 TEST_P(RenderTest, EqualsTheOriginalSnapshotPixelForPixel) {

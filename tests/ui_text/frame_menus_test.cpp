@@ -50,6 +50,10 @@ struct GoldenCase {
   void (*draw)();
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+  *os << c.golden;
+}
+
 class MenuScreenTest : public FrameMenusTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(MenuScreenTest, MatchesItsGoldenScreen) {
