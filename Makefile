@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437 broker_url \
                terminal_reply recording options_file
 
-.PHONY: run test bench format build release asan fuzz clean install package
+.PHONY: run test bench format format-check build release asan fuzz clean install package
 
 run: release
 	./build/release/orvenka $(ARGS)
@@ -74,6 +74,10 @@ fuzz:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails on a tracked source that clang-format would change (CI runs it).
+format-check:
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf build

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Zeile 2: länger als 1024 Zeichen"},
         Malformed{"number_skipped", kHeader + kGood + "2000-01-01T10:01:00.00,1,2,1.25,,,,,,,\n",
                   "Zeile 3: Nr 2 folgt nicht auf die Nr davor"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 TEST(RecordingReader, ANewPassMayStartEarlier) {
   // A second program start with another clock appends a run whose times lie before.
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "lauf.csv, Zeile 4: Kanal1 1.3 ist kein Wert des Wandlers (Viertel von 5 V / "
                     "1023)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(RecordingFileTest, ARecordingThatReadsOnceIsKeptForTheReplay) {
   // A pipe (as from `--render <(...)`) gives its bytes once: the outline keeps its lines.
@@ -293,6 +293,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "Aufzeichnung fehlt.csv lässt sich nicht lesen: gibt es nicht"},
         NotARecording{"device_without_end", "/dev/zero",
                       "/dev/zero, Zeile 1: länger als 1024 Zeichen"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 }  // namespace

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"empty_object_name", optionsFile({{15, ""}}),
                 "Optionsdatei x.opt, Zeile 15: Bezeichnung Meßobjekt \"\" besteht die Prüfung "
                 "des Formulars nicht"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(StartSettingsTest, AMissingFileIsNamed) {
   app::StartSettings start;
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "Optionsdatei /dev/zero ist länger als 65536 Bytes, keine Optionsdatei"},
         NotAnOptionsFile{"too_big", "gross.opt",
                          "Optionsdatei gross.opt ist länger als 65536 Bytes, keine Optionsdatei"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 // A random entry that the row takes, as a user would type it.
 std::string randomEntry(int row, std::mt19937& rng, double yScale) {

@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WarnCase{"aboveScreen", 2.0, 1.0, 2.5, {250}},
                       // No frame with 2 or 5 yet: 0 pixels per volt puts both on the X axis.
                       WarnCase{"noScaleYet", 3.0, 1.0, 1.45, {450}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(DiagramFrameTest, UnitTextFollowsXUnitExactly) {
   const std::map<std::string, std::string> units = {

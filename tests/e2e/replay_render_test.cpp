@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "23:59:57",
                    "7s",
                    "--sim 2=sine:1:0.8:3s"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(ReplayRun, ReplayShowsAndRecordsTheSameReadingsThenAnEmptyBus) {
   // Three fixed signals, the readout at the end of a run of twelve samples.
