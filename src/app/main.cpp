@@ -241,7 +241,10 @@ int main(int argc, char** argv) {
   if (display == app::Display::Window) {
     window = loadWindow();
     if (!window) return 2;
-    if (!window->connect(error)) return startError("--display window", error);
+    if (!window->connect(error)) {
+      app::reportError(error);
+      return 2;
+    }
   }
 #else
   if (display == app::Display::Window) {
