@@ -8,13 +8,16 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437 broker_url \
                terminal_reply recording options_file
 
-.PHONY: run test bench format build release asan fuzz clean install package
+.PHONY: run test bench format format-check build release asan fuzz clean install package
 
 run: release
 	./build/release/orvenka $(ARGS)
 
+# ctest's lines without their start lines and the dots that pad each name to the longest;
+# the output of a failed test is shown in full, and ctest's exit status is make's.
+SHELL := /bin/bash
 test: build
-	ctest --preset $(PRESET)
+	@set -o pipefail; ctest --preset $(PRESET) | sed -u -E '/^ +Start +[0-9]+: /d; s/ \.{3,} */  /'
 
 # CMake's own lines are hidden; its summary says which displays and graphics were built.
 build:
@@ -71,6 +74,10 @@ fuzz:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails on a tracked source that clang-format would change (CI runs it).
+format-check:
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf build

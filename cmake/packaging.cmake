@@ -101,7 +101,7 @@ if(ORVENKA_TESTS)
   set_tests_properties(install.destdir PROPERTIES TIMEOUT 120)
 endif()
 
-# The Debian package: orvenka_VERSION_ARCH.deb, dependencies from the linked libraries.
+# The Debian package: orvenka_VERSION_ARCH.deb.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvenka)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -115,7 +115,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORVENKA_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS gnuplot)
+# The dependencies: the program's libraries; the modules' own only suggested
+# (cmake/deb_dependencies.cmake.in, run when cpack builds the package).
+set(ORVENKA_MODULE_FILES_BUILT_PLAIN)
+foreach(target IN LISTS ORVENKA_MODULE_TARGETS)
+  get_target_property(file ${target} OUTPUT_NAME)
+  list(APPEND ORVENKA_MODULE_FILES_BUILT_PLAIN ${CMAKE_BINARY_DIR}/${file}.so)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/cmake/deb_dependencies.cmake.in
+               ${CMAKE_BINARY_DIR}/deb_dependencies.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/deb_dependencies.cmake)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(keepsOrder(rest, input), "the typed bytes are the input's, in order");
   require(reply.answered || !reply.sixel, "sixel only from a DA1 reply");
   if (!reply.answered && rest != input)
-    require(input.find("\033_G") != std::string_view::npos, "without DA1 only kitty replies are taken");
+    require(input.find("\033_G") != std::string_view::npos,
+            "without DA1 only kitty replies are taken");
   // A DA1 reply after anything a terminal sent is heard, and is the one that counts.
   std::string withDa1(input);
   withDa1 += "\033[?62;4;22c";

@@ -2,6 +2,7 @@
 #include "acquisition/converter_exchange.h"
 
 #include "platform/ports.h"
+#include "platform/uart8250.h"
 #include "records/settings.h"
 
 platform::BoundedText<12> currentControlWord;
@@ -13,14 +14,13 @@ std::uint16_t settleCounter = 0;
 
 namespace {
 
-// 8250 modem control register (base + 4): bit 0 DTR, bit 1 RTS, 1 = line on; bits 2 to 7
-// (OUT1, OUT2, loop-back) are carried through every read-modify-write unchanged.
-constexpr std::uint16_t kModemControl = 4;
-// 8250 modem status register (base + 6): bit 4 is the present CTS level.
-constexpr std::uint16_t kModemStatus = 6;
-constexpr std::uint8_t kDtr = 0x01;
-constexpr std::uint8_t kRts = 0x02;
-constexpr std::uint8_t kCts = 0x10;
+// The 8250's modem control register (DTR, RTS; its other bits are carried through every
+// read-modify-write unchanged) and modem status register (CTS): platform/uart8250.h.
+using platform::uart8250::kCts;
+using platform::uart8250::kDtr;
+using platform::uart8250::kModemControl;
+using platform::uart8250::kModemStatus;
+using platform::uart8250::kRts;
 
 // The register address on the port the settings name now (portBase is read for every access).
 std::uint16_t registerAddress(std::uint16_t offset) {

@@ -1,10 +1,15 @@
 // Parsing and checking the command line.
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "hosts/common/duration.h"
+#include "hosts/ports/converter_kinds.h"
 
 namespace app {
 
@@ -13,71 +18,269 @@ namespace {
 // A day of unit "m" and more: 100,000 messages of 512 bytes, 51 MB prepared at start.
 constexpr std::size_t kMaxPublishQueue = 100000;
 
-}  // namespace
+// What an option takes after its name.
+enum class Takes { Nothing, Value, TwoValues };
 
-const char* usageText() {
-  return "Aufruf: orvenka [--display terminal|window|headless]\n"
-         "               [--converter sim|none|serial[:GERÄT]|replay:DATEI.csv]\n"
-         "               [--sim KANAL=SIGNAL[,KANAL=SIGNAL...]] [--script DATEI]\n"
-         "               [--clock HH:MM:SS[.cc]] [--snapshot-dir ORDNER] [--record DATEI]\n"
-         "               [--publish mqtt[s]://[BENUTZER@]RECHNER[:PORT]/TOPIC]\n"
-         "               [--publish-ca DATEI] [--publish-queue N] [--publish-retry]\n"
-         "               [--options DATEI] [--alarm]\n"
-         "               [--graphics auto|kitty|sixel|cells|blocks] [--help] [--version]\n"
-         "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n";
+// Where an option belongs, besides the run it is given for: a headless run only, --publish
+// only; and whether --render takes it.
+enum class Belongs { Anywhere, Headless, Publish };
+
+// One command-line option. Parsing, the usage, --help (and from --help the bash completion and
+// the manual page's check) all come from the rows of kOptions: a new option is a new row.
+struct Option {
+  std::string_view name;   // "--display"
+  std::string_view alias;  // "-h", or empty
+  Takes takes;
+  std::string_view values;  // what the value looks like, for the usage and --help
+  // --help's explanation: lines without their indent, separated by '\n'.
+  std::string_view help;
+  Belongs belongs;
+  bool withRender;  // --render takes it too
+  // Takes VALUE (and SECOND for two values) into the command line; false with `why`, the
+  // reason the value is bad ("Option NAME: WHY 'VALUE'").
+  bool (*take)(CommandLine& out, std::string_view value, std::string_view second, std::string& why);
+};
+
+bool fail(std::string& why, std::string_view reason) {
+  why = reason;
+  return false;
 }
 
-const char* helpText() {
-  // Each option with one line of explanation (or two), then the command keys; 80 columns.
-  return "Optionen:\n"
-         "  --display terminal|window|headless\n"
-         "        Anzeige: das Terminal (Vorgabe; mindestens 80 x 25 Zeichen), ein eigenes\n"
-         "        Fenster (mit SDL2 gebaut) oder keine (Skriptlauf, Bilder als Dateien)\n"
-         "  --converter sim|none|serial[:GERÄT]|replay:DATEI.csv\n"
-         "        Wandler: simuliert (Vorgabe), keiner (jeder Wert 5.0037 V), an den\n"
-         "        Modemleitungen einer seriellen Schnittstelle (ohne GERÄT die des Ports)\n"
-         "        oder die Messwerte einer Aufzeichnung nacheinander (mit ihrer .opt)\n"
-         "  --sim KANAL=SIGNAL[,KANAL=SIGNAL...]\n"
-         "        Signale des simulierten Wandlers, Kanal 1 bis 8, in Volt: const:V,\n"
-         "        sine:MITTE:AMPLITUDE:PERIODE, ramp:VON:BIS:DAUER, noise:MITTE:STREUUNG,\n"
-         "        battery[:DAUER]; Dauern wie 250ms, 1.5s, 90s, 5m, 10h\n"
-         "  --record DATEI\n"
-         "        hängt jede Messung als CSV-Zeile an DATEI an (Zeit, Dg, Nr, 8 Kanäle);\n"
-         "        die Einstellungen kommen daneben (DATEI mit .opt statt .csv)\n"
-         "  --options DATEI\n"
-         "        beginnt mit den Einstellungen einer Optionsdatei statt der Vorgaben\n"
-         "  --alarm\n"
-         "        Warnalarm: ein Wert unter Warnwert minimum oder über Warnwert maximum\n"
-         "        läutet (Glocke oder Ton und Titel; mit --record auch in .alarms.csv)\n"
-         "  --publish mqtt[s]://[BENUTZER@]RECHNER[:PORT]/TOPIC\n"
-         "        sendet jede Messung an einen MQTT-Broker (TOPIC/samples, Status in\n"
-         "        TOPIC/status, mit --alarm Alarme in TOPIC/alarms); Passwort aus\n"
-         "        ORVENKA_MQTT_PASSWORD; mqtts:// mit TLS (Zertifikate des Systems)\n"
-         "  --publish-ca DATEI\n"
-         "        prüft den Broker von mqtts:// mit dem CA-Zertifikat DATEI\n"
-         "  --publish-queue N\n"
-         "        hält bis zu N Nachrichten, solange der Broker fehlt (Vorgabe 3600),\n"
-         "        dann fallen die ältesten weg und werden gezählt\n"
-         "  --publish-retry\n"
-         "        ein Broker, der beim Start fehlt oder ablehnt, ist nur eine Warnung\n"
-         "  --graphics auto|kitty|sixel|cells|blocks\n"
-         "        wie das Terminal das Diagramm zeigt: fragt das Terminal (Vorgabe), als\n"
-         "        Kitty- oder Sixel-Bild, als Strichbild in Zeichen (Braille) oder in\n"
-         "        Halbblöcken; ORVENKA_GRAPHICS tut dasselbe, die Option geht vor\n"
-         "  --script DATEI\n"
-         "        Lauf ohne Anzeige nach dem Skript DATEI (key, type, line, wait, until,\n"
-         "        snapshot, quit); ohne --display gilt --display headless\n"
-         "  --clock HH:MM:SS[.cc]\n"
-         "        Startzeit der virtuellen Uhr eines Laufs ohne Anzeige (Vorgabe 12:00:00)\n"
-         "  --snapshot-dir ORDNER\n"
-         "        Ordner für die Bilder von snapshot (NAME.txt, .attr, .png; Vorgabe .)\n"
-         "  --render DATEI.csv BILD.png\n"
-         "        zeichnet das Diagramm des letzten Laufs einer Aufzeichnung als PNG,\n"
-         "        ohne Anzeige (mit ihrer .opt oder --options)\n"
-         "  --help, -h\n"
-         "        zeigt diese Hilfe\n"
-         "  --version\n"
-         "        zeigt die Version\n"
+bool nonEmpty(std::string& into, std::string_view value, std::string& why,
+              std::string_view reason) {
+  if (value.empty()) return fail(why, reason);
+  into = std::string(value);
+  return true;
+}
+
+constexpr std::array<std::pair<std::string_view, Display>, 3> kDisplayNames{{
+    {"terminal", Display::Terminal},
+    {"window", Display::Window},
+    {"headless", Display::Headless},
+}};
+
+// The options in the order --help explains them; the usage orders them by `usageRank`
+// (kUsageOrder).
+const Option kOptions[] = {
+    {"--display", "", Takes::Value, "terminal|window|headless",
+     "Anzeige: das Terminal (Vorgabe; mindestens 80 x 25 Zeichen), ein eigenes\n"
+     "Fenster (mit SDL2 gebaut) oder keine (Skriptlauf, Bilder als Dateien)",
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       for (const auto& [name, display] : kDisplayNames) {
+         if (value == name) {
+           out.display = display;
+           return true;
+         }
+       }
+       return fail(why, "unbekannte Anzeige");
+     }},
+    {"--converter", "", Takes::Value, "sim|none|serial[:GERÄT]|replay:DATEI.csv",
+     "Wandler: simuliert (Vorgabe), keiner (jeder Wert 5.0037 V), an den\n"
+     "Modemleitungen einer seriellen Schnittstelle (ohne GERÄT die des Ports)\n"
+     "oder die Messwerte einer Aufzeichnung nacheinander (mit ihrer .opt)",
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       if (!hosts::converterKind(value)) return fail(why, "unbekannter Wandler");
+       out.converter = std::string(value);
+       return true;
+     }},
+    {"--sim", "", Takes::Value, "KANAL=SIGNAL[,KANAL=SIGNAL...]",
+     "Signale des simulierten Wandlers, Kanal 1 bis 8, in Volt: const:V,\n"
+     "sine:MITTE:AMPLITUDE:PERIODE, ramp:VON:BIS:DAUER, noise:MITTE:STREUUNG,\n"
+     "battery[:DAUER]; Dauern wie 250ms, 1.5s, 90s, 5m, 10h",
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       if (value.empty()) return fail(why, "leere Signalliste");
+       if (!out.sim.empty()) out.sim += ",";
+       out.sim += std::string(value);
+       return true;
+     }},
+    {"--record", "", Takes::Value, "DATEI",
+     "hängt jede Messung als CSV-Zeile an DATEI an (Zeit, Dg, Nr, 8 Kanäle);\n"
+     "die Einstellungen kommen daneben (DATEI mit .opt statt .csv)",
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.record, value, why, "leerer Dateiname");
+     }},
+    {"--options", "", Takes::Value, "DATEI",
+     "beginnt mit den Einstellungen einer Optionsdatei statt der Vorgaben", Belongs::Anywhere, true,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.options, value, why, "leerer Dateiname");
+     }},
+    {"--alarm", "", Takes::Nothing, "",
+     "Warnalarm: ein Wert unter Warnwert minimum oder über Warnwert maximum\n"
+     "läutet (Glocke oder Ton und Titel; mit --record auch in .alarms.csv)",
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view, std::string_view, std::string&) {
+       out.alarm = true;
+       return true;
+     }},
+    {"--publish", "", Takes::Value, "mqtt[s]://[BENUTZER@]RECHNER[:PORT]/TOPIC",
+     "sendet jede Messung an einen MQTT-Broker (TOPIC/samples, Status in\n"
+     "TOPIC/status, mit --alarm Alarme in TOPIC/alarms); Passwort aus\n"
+     "ORVENKA_MQTT_PASSWORD; mqtts:// mit TLS (Zertifikate des Systems)",
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.publish, value, why, "leere URL");
+     }},
+    {"--publish-ca", "", Takes::Value, "DATEI",
+     "prüft den Broker von mqtts:// mit dem CA-Zertifikat DATEI", Belongs::Publish, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.publishCa, value, why, "leerer Dateiname");
+     }},
+    {"--publish-queue", "", Takes::Value, "N",
+     "hält bis zu N Nachrichten, solange der Broker fehlt (Vorgabe 3600),\n"
+     "dann fallen die ältesten weg und werden gezählt",
+     Belongs::Publish, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       std::size_t n = 0;
+       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+       if (ec != std::errc{} || end != value.data() + value.size() || n < 1 || n > kMaxPublishQueue)
+         return fail(why, "Anzahl Nachrichten von 1 bis 100000 erwartet");
+       out.publishQueue = n;
+       return true;
+     }},
+    {"--publish-retry", "", Takes::Nothing, "",
+     "ein Broker, der beim Start fehlt oder ablehnt, ist nur eine Warnung", Belongs::Publish, false,
+     [](CommandLine& out, std::string_view, std::string_view, std::string&) {
+       out.publishRetry = true;
+       return true;
+     }},
+    {"--graphics", "", Takes::Value, "auto|kitty|sixel|cells|blocks",
+     "wie das Terminal das Diagramm zeigt: fragt das Terminal (Vorgabe), als\n"
+     "Kitty- oder Sixel-Bild, als Strichbild in Zeichen (Braille) oder in\n"
+     "Halbblöcken; ORVENKA_GRAPHICS tut dasselbe, die Option geht vor",
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       out.graphics = parseGraphics(value);
+       if (!out.graphics) return fail(why, "unbekannte Grafikart (" + graphicsNames(", ") + ")");
+       return true;
+     }},
+    {"--script", "", Takes::Value, "DATEI",
+     "Lauf ohne Anzeige nach dem Skript DATEI (key, type, line, wait, until,\n"
+     "snapshot, quit); ohne --display gilt --display headless",
+     Belongs::Headless, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.script, value, why, "leerer Dateiname");
+     }},
+    {"--clock", "", Takes::Value, "HH:MM:SS[.cc]",
+     "Startzeit der virtuellen Uhr eines Laufs ohne Anzeige (Vorgabe 12:00:00)", Belongs::Headless,
+     false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       const auto t = hosts::parseTimeOfDay(value);
+       if (!t) return fail(why, "ungültige Uhrzeit (HH:MM:SS oder HH:MM:SS.cc)");
+       out.clockHundredths = *t;
+       return true;
+     }},
+    {"--snapshot-dir", "", Takes::Value, "ORDNER",
+     "Ordner für die Bilder von snapshot (NAME.txt, .attr, .png; Vorgabe .)", Belongs::Headless,
+     false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.snapshotDir, value, why, "leerer Ordnername");
+     }},
+    {"--render", "", Takes::TwoValues, "DATEI.csv BILD.png",
+     "zeichnet das Diagramm des letzten Laufs einer Aufzeichnung als PNG,\n"
+     "ohne Anzeige (mit ihrer .opt oder --options)",
+     Belongs::Anywhere, true,
+     [](CommandLine& out, std::string_view value, std::string_view second, std::string& why) {
+       out.renderRecording = std::string(value);
+       out.renderPicture = std::string(second);
+       if (value.empty() || second.empty()) return fail(why, "leerer Dateiname");
+       return true;
+     }},
+    {"--help", "-h", Takes::Nothing, "", "zeigt diese Hilfe", Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view, std::string_view, std::string&) {
+       out.help = true;
+       return true;
+     }},
+    {"--version", "", Takes::Nothing, "", "zeigt die Version", Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view, std::string_view, std::string&) {
+       out.version = true;
+       return true;
+     }},
+};
+
+// The order of the usage's first form; --render stands in its second form, with the options
+// it takes.
+constexpr std::array<std::string_view, 16> kUsageOrder{
+    "--display",    "--converter",     "--sim",           "--script",
+    "--clock",      "--snapshot-dir",  "--record",        "--publish",
+    "--publish-ca", "--publish-queue", "--publish-retry", "--options",
+    "--alarm",      "--graphics",      "--help",          "--version"};
+
+const Option* findOption(std::string_view name) {
+  for (const Option& o : kOptions) {
+    if (name == o.name || (!o.alias.empty() && name == o.alias)) return &o;
+  }
+  return nullptr;
+}
+
+// "[--name VALUES]" for the usage.
+std::string usageItem(const Option& o) {
+  std::string item = "[" + std::string(o.name);
+  if (!o.values.empty()) item += " " + std::string(o.values);
+  return item + "]";
+}
+
+// Characters of UTF-8 TEXT (for the usage's line width).
+std::size_t columns(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text)
+    n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// ITEMS after START on lines of at most 80 columns, each further line indented to the blank
+// that ends START.
+std::string wrapped(std::string_view start, const std::vector<std::string>& items) {
+  const std::string indent(columns(start) - 1, ' ');
+  std::string text(start);
+  std::size_t width = columns(start);
+  bool first = true;
+  for (const std::string& item : items) {
+    const std::size_t need = columns(item) + (first ? 0 : 1);
+    if (!first && width + need > 80) {
+      text += "\n" + indent;
+      width = indent.size();
+      first = true;
+    }
+    if (!first) text += " ";
+    text += item;
+    width += columns(item) + (first ? 0 : 1);
+    first = false;
+  }
+  return text + "\n";
+}
+
+std::string buildUsage() {
+  std::vector<std::string> items;
+  for (const std::string_view name : kUsageOrder)
+    items.push_back(usageItem(*findOption(name)));
+  const Option& render = *findOption("--render");
+  std::vector<std::string> renderItems{std::string(render.name) + " " + std::string(render.values)};
+  for (const Option& o : kOptions) {
+    if (o.withRender && &o != &render) renderItems.push_back(usageItem(o));
+  }
+  return wrapped("Aufruf: orvenka ", items) + wrapped("       orvenka ", renderItems);
+}
+
+std::string buildHelp() {
+  // Each option with its explanation, then the command keys; 80 columns.
+  std::string text = "Optionen:\n";
+  for (const Option& o : kOptions) {
+    text += "  " + std::string(o.name);
+    if (!o.alias.empty()) text += ", " + std::string(o.alias);
+    if (!o.values.empty()) text += " " + std::string(o.values);
+    text += "\n";
+    std::size_t at = 0;
+    while (at <= o.help.size()) {
+      const std::size_t end = std::min(o.help.find('\n', at), o.help.size());
+      text += "        " + std::string(o.help.substr(at, end - at)) + "\n";
+      at = end + 1;
+    }
+  }
+  return text +
          "\n"
          "Tasten im Programm (Alt und der rote Buchstabe; jede gilt auch ohne ihr Menü):\n"
          "  Alt-D Datei: Alt-P Speichern, Alt-L Laden, Alt-B Beenden    Alt-O Optionen\n"
@@ -87,6 +290,27 @@ const char* helpText() {
          "\n"
          "Exit-Status: 0 Ende, 2 falscher Aufruf oder keine Anzeige, 3 4 5 101 160\n"
          "Laufzeitfehler (die Meldung nennt ihn), 128 + Signal (130 Strg-C, 143 SIGTERM)\n";
+}
+
+}  // namespace
+
+std::string graphicsNames(std::string_view separator) {
+  std::string names;
+  for (const auto& [name, graphics] : kGraphicsNames) {
+    if (!names.empty()) names += separator;
+    names += name;
+  }
+  return names;
+}
+
+const char* usageText() {
+  static const std::string text = buildUsage();
+  return text.c_str();
+}
+
+const char* helpText() {
+  static const std::string text = buildHelp();
+  return text.c_str();
 }
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
@@ -105,120 +329,47 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         hasValue = true;
       }
     }
-    const auto takeValue = [&]() -> bool {
-      if (hasValue) return true;
-      if (i + 1 >= argc) {
-        error = "Option " + std::string(arg) + " braucht einen Wert";
-        return false;
-      }
-      value = argv[++i];
-      return true;
-    };
-    const auto bad = [&](std::string_view why) {
-      error =
-          "Option " + std::string(arg) + ": " + std::string(why) + " '" + std::string(value) + "'";
-      return false;
-    };
-    if (arg == "--help" || arg == "-h") {
-      if (hasValue) return bad("erwartet keinen Wert");
-      out.help = true;
-    } else if (arg == "--version") {
-      if (hasValue) return bad("erwartet keinen Wert");
-      out.version = true;
-    } else if (arg == "--display") {
-      if (!takeValue()) return false;
-      if (value == "terminal") {
-        out.display = Display::Terminal;
-      } else if (value == "window") {
-        out.display = Display::Window;
-      } else if (value == "headless") {
-        out.display = Display::Headless;
-      } else {
-        return bad("unbekannte Anzeige");
-      }
-    } else if (arg == "--converter") {
-      if (!takeValue()) return false;
-      if (value == "sim" || value == "none" || value == "serial") {
-        out.converter = std::string(value);
-      } else if ((value.substr(0, 7) == "serial:" || value.substr(0, 7) == "replay:") &&
-                 value.size() > 7) {
-        out.converter = std::string(value);
-      } else {
-        return bad("unbekannter Wandler");
-      }
-    } else if (arg == "--sim") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("leere Signalliste");
-      if (!out.sim.empty()) out.sim += ",";
-      out.sim += std::string(value);
-    } else if (arg == "--script") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("leerer Dateiname");
-      out.script = std::string(value);
-      if (headlessOption.empty()) headlessOption = "--script";
-    } else if (arg == "--clock") {
-      if (!takeValue()) return false;
-      const auto t = hosts::parseTimeOfDay(value);
-      if (!t) return bad("ungültige Uhrzeit (HH:MM:SS oder HH:MM:SS.cc)");
-      out.clockHundredths = *t;
-      if (headlessOption.empty()) headlessOption = "--clock";
-    } else if (arg == "--snapshot-dir") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("leerer Ordnername");
-      out.snapshotDir = std::string(value);
-      if (headlessOption.empty()) headlessOption = "--snapshot-dir";
-    } else if (arg == "--record") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("leerer Dateiname");
-      out.record = std::string(value);
-    } else if (arg == "--publish") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("leere URL");
-      out.publish = std::string(value);
-    } else if (arg == "--publish-ca") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("leerer Dateiname");
-      out.publishCa = std::string(value);
-      if (publishOption.empty()) publishOption = "--publish-ca";
-    } else if (arg == "--publish-queue") {
-      if (!takeValue()) return false;
-      std::size_t n = 0;
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (ec != std::errc{} || end != value.data() + value.size() || n < 1 || n > kMaxPublishQueue)
-        return bad("Anzahl Nachrichten von 1 bis 100000 erwartet");
-      out.publishQueue = n;
-      if (publishOption.empty()) publishOption = "--publish-queue";
-    } else if (arg == "--publish-retry") {
-      if (hasValue) return bad("erwartet keinen Wert");
-      out.publishRetry = true;
-      if (publishOption.empty()) publishOption = "--publish-retry";
-    } else if (arg == "--options") {
-      if (!takeValue()) return false;
-      if (value.empty()) return bad("leerer Dateiname");
-      out.options = std::string(value);
-    } else if (arg == "--alarm") {
-      if (hasValue) return bad("erwartet keinen Wert");
-      out.alarm = true;
-    } else if (arg == "--render") {
-      if (hasValue || i + 2 >= argc) {
-        error = "Option --render braucht zwei Werte: DATEI.csv BILD.png";
-        return false;
-      }
-      out.renderRecording = argv[++i];
-      out.renderPicture = argv[++i];
-      value = out.renderRecording;
-      if (out.renderRecording.empty() || out.renderPicture.empty()) return bad("leerer Dateiname");
-    } else if (arg == "--graphics") {
-      if (!takeValue()) return false;
-      out.graphics = parseGraphics(value);
-      if (!out.graphics) return bad("unbekannte Grafikart (auto, kitty, sixel, cells, blocks)");
-    } else {
+    const Option* option = findOption(arg);
+    if (option == nullptr) {
       error = "unbekannte Option " + std::string(argv[i]);
       return false;
     }
-    if (arg != "--render" && arg != "--options" && otherThanRender.empty()) otherThanRender = arg;
+    std::string_view second;
+    switch (option->takes) {
+      case Takes::Nothing:
+        if (hasValue) {
+          error =
+              "Option " + std::string(arg) + ": erwartet keinen Wert '" + std::string(value) + "'";
+          return false;
+        }
+        break;
+      case Takes::Value:
+        if (!hasValue && i + 1 >= argc) {
+          error = "Option " + std::string(arg) + " braucht einen Wert";
+          return false;
+        }
+        if (!hasValue) value = argv[++i];
+        break;
+      case Takes::TwoValues:
+        if (hasValue || i + 2 >= argc) {
+          error =
+              "Option " + std::string(arg) + " braucht zwei Werte: " + std::string(option->values);
+          return false;
+        }
+        value = argv[++i];
+        second = argv[++i];
+        break;
+    }
+    std::string why;
+    if (!option->take(out, value, second, why)) {
+      error = "Option " + std::string(arg) + ": " + why + " '" + std::string(value) + "'";
+      return false;
+    }
+    if (option->belongs == Belongs::Headless && headlessOption.empty()) headlessOption = arg;
+    if (option->belongs == Belongs::Publish && publishOption.empty()) publishOption = arg;
+    if (!option->withRender && otherThanRender.empty()) otherThanRender = arg;
   }
-  if (out.converter.substr(0, 7) == "replay:" && !out.sim.empty()) {
+  if (hosts::converterKind(out.converter) == hosts::ConverterKind::Replay && !out.sim.empty()) {
     error = "Option --sim gilt nicht mit --converter replay: (die Aufzeichnung gibt die Werte)";
     return false;
   }
@@ -243,11 +394,9 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
 }
 
 std::optional<Graphics> parseGraphics(std::string_view name) {
-  if (name == "auto") return Graphics::Auto;
-  if (name == "kitty") return Graphics::Kitty;
-  if (name == "sixel") return Graphics::Sixel;
-  if (name == "cells") return Graphics::Cells;
-  if (name == "blocks") return Graphics::Blocks;
+  for (const auto& [known, graphics] : kGraphicsNames) {
+    if (name == known) return graphics;
+  }
   return std::nullopt;
 }
 
@@ -261,8 +410,8 @@ bool graphicsOf(const CommandLine& cl, const char* environment, Graphics& choice
   if (!environment || *environment == '\0') return true;
   const auto fromEnvironment = parseGraphics(environment);
   if (!fromEnvironment) {
-    error = std::string("ORVENKA_GRAPHICS: unbekannte Grafikart '") + environment +
-            "' (auto, kitty, sixel, cells, blocks)";
+    error = std::string("ORVENKA_GRAPHICS: unbekannte Grafikart '") + environment + "' (" +
+            graphicsNames(", ") + ")";
     return false;
   }
   choice = *fromEnvironment;

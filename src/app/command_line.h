@@ -1,11 +1,13 @@
 // The command line: only the platform is configured here (display, converter, script, clock).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "hosts/publish/publisher.h"
 
@@ -16,7 +18,17 @@ enum class Display { Terminal, Window, Headless };
 // How the terminal shows the diagram (--graphics): ask the terminal, kitty or sixel images,
 // line art in the finest cells, line art in half blocks.
 enum class Graphics { Auto, Kitty, Sixel, Cells, Blocks };
+// The choices by name, in the order the usage and the messages list them.
+inline constexpr std::array<std::pair<std::string_view, Graphics>, 5> kGraphicsNames{{
+    {"auto", Graphics::Auto},
+    {"kitty", Graphics::Kitty},
+    {"sixel", Graphics::Sixel},
+    {"cells", Graphics::Cells},
+    {"blocks", Graphics::Blocks},
+}};
 std::optional<Graphics> parseGraphics(std::string_view name);
+// The names of kGraphicsNames joined by SEPARATOR ("auto, kitty, ...").
+std::string graphicsNames(std::string_view separator);
 
 struct CommandLine {
   // --display; --script alone means headless. Without either the program takes the terminal

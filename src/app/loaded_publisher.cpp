@@ -1,5 +1,6 @@
-// The program's MQTT client: the client of the module orvenka-publish.so, loaded the first time
-// --publish asks for it. (The tests link the client itself.)
+// The MQTT client's one factory in every build: the client of the module orvenka-publish.so,
+// loaded the first time --publish asks for it (the program and the tests alike), or in a build
+// without libmosquitto the reason there is none.
 #include <memory>
 #include <string>
 
@@ -8,11 +9,26 @@
 
 namespace hosts {
 
+#if defined(ORVENKA_HAVE_MOSQUITTO)
+
 namespace {
 
 using MakePublisher = Publisher* (*)(PublishSettings*);
 
 MakePublisher makeEntry = nullptr;
+
+// What the program holds when the module's entry returned no client: a start that fails with
+// the line saying so.
+class NoClient final : public Publisher {
+ public:
+  bool start(std::string& error, std::string&) override {
+    error = app::emptyEntryError(kPublishModule);
+    return false;
+  }
+  void post(MessageTopic, std::string_view) override {}
+  void setStatus(std::string_view) override {}
+  PublishReport finish() override { return {}; }
+};
 
 }  // namespace
 
@@ -26,7 +42,22 @@ bool publishingAvailable(std::string& why) {
 std::unique_ptr<Publisher> makeMqttPublisher(PublishSettings settings) {
   std::string why;
   if (!publishingAvailable(why)) return nullptr;
-  return std::unique_ptr<Publisher>(makeEntry(&settings));
+  std::unique_ptr<Publisher> client(makeEntry(&settings));
+  if (!client) client = std::make_unique<NoClient>();
+  return client;
 }
+
+#else
+
+bool publishingAvailable(std::string& why) {
+  why = "ohne libmosquitto gebaut (libmosquitto-dev installieren, neu bauen)";
+  return false;
+}
+
+std::unique_ptr<Publisher> makeMqttPublisher(PublishSettings) {
+  return nullptr;
+}
+
+#endif
 
 }  // namespace hosts

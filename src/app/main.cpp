@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <string_view>
 
 #include "app/alarm.h"
 #include "app/command_line.h"
@@ -25,6 +26,7 @@
 #include "app/snapshot_guard.h"
 #include "app/start_settings.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/ports/converter_kinds.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/ports/replay_converter.h"
 #include "records/run_state.h"
@@ -35,6 +37,7 @@
 #if defined(ORVENKA_HAVE_SDL2)
 #include "hosts/window/window_module.h"
 #endif
+#include "platform/halt.h"
 #include "platform/machine.h"
 
 namespace {
@@ -45,18 +48,36 @@ int usageError(const std::string& error) {
   return 2;
 }
 
+// A feature that did not start: its option and the reason, one line; the program ends with 2.
+int startError(std::string_view option, const std::string& error) {
+  app::reportError(std::string(option) + ": " + error);
+  return 2;
+}
+
+// --help and --version: TEXT on standard output, 0; a write that fails (a full disk, a closed
+// pipe) is the runtime error of its errno, with the line saying so.
+int writeOut(const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  const int code = platform::dosWriteErrorFromErrno(errno);
+  app::reportError("Laufzeitfehler " + std::to_string(code) + ": " +
+                   std::string(platform::dosErrorMeaning(code)) +
+                   " (Standardausgabe: " + std::strerror(errno) + ")");
+  return code;
+}
+
 // Builds the converter of --converter and --sim and installs it for every display. A malformed
 // signal or a named device that does not open is a bad option: message, usage, exit status 2,
 // before any screen is touched. A standard device that does not open is only a warning there.
 bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBackend>& ports,
                   std::unique_ptr<app::RecordingStream>& replayed, app::StartSettings& start) {
   std::string error;
-  if (cl.converter.substr(0, 7) == "replay:") {
+  if (hosts::converterKind(cl.converter) == hosts::ConverterKind::Replay) {
     // The recording's settings beside it, unless --options gives others.
-    const std::string path = cl.converter.substr(7);
+    const std::string path(hosts::converterArgument(cl.converter));
     app::RecordingOutline outline;
     if (!app::outlineRecordingFile(path, outline, error)) {
-      app::reportError("--converter: " + error);
+      startError("--converter", error);
       return false;
     }
     for (const std::string& skipped : outline.skipped)
@@ -68,13 +89,13 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
     }
     const std::string beside = app::besideRecording(path, ".opt");
     if (cl.options.empty() && std::filesystem::exists(beside) && !start.load(beside, error)) {
-      app::reportError("--converter: " + error);
+      startError("--converter", error);
       return false;
     }
     // Read as it is replayed: a recording of any length in the same memory.
     auto stream = std::make_unique<app::RecordingStream>();
     if (!stream->open(path, outline, 0, error)) {
-      app::reportError("--converter: " + error);
+      startError("--converter", error);
       return false;
     }
     ports = std::make_unique<hosts::ReplayConverterPorts>(*stream);
@@ -182,11 +203,13 @@ std::unique_ptr<hosts::LoadedWindow> loadWindow() {
   std::string error;
   void* entry = app::loadHostEntry(kWindowModule, kWindowEntry, error);
   if (entry == nullptr) {
-    app::reportError("--display window: " + error);
+    startError("--display window", error);
     return nullptr;
   }
   using MakeWindow = hosts::LoadedWindow* (*)();
-  return std::unique_ptr<hosts::LoadedWindow>(reinterpret_cast<MakeWindow>(entry)());
+  std::unique_ptr<hosts::LoadedWindow> window(reinterpret_cast<MakeWindow>(entry)());
+  if (!window) startError("--display window", app::emptyEntryError(kWindowModule));
+  return window;
 }
 
 int runWindow(hosts::LoadedWindow& window) {
@@ -205,15 +228,14 @@ int main(int argc, char** argv) {
   app::CommandLine cl;
   std::string error;
   if (!app::parseCommandLine(argc, argv, cl, error)) return usageError(error);
+  // Nothing but text: no terminal, no host, no module.
   if (cl.help) {
-    std::printf("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n%s\n%s",
-                app::usageText(), app::helpText());
-    return 0;
+    return writeOut(
+        std::string("Orvenka: Messwerterfassung mit einem seriellen 8-Kanal-Wandler.\n\n") +
+        app::usageText() + "\n" + app::helpText());
   }
-  if (cl.version) {
-    std::printf("orvenka %s (Orvenka V1.003)\n", ORVENKA_VERSION);
-    return 0;
-  }
+  if (cl.version)
+    return writeOut(std::string("orvenka ") + ORVENKA_VERSION + " (Orvenka V1.003)\n");
   app::Graphics graphics = app::Graphics::Auto;
   // A render shows nothing on a terminal: the variable is not its business.
   if (cl.renderRecording.empty() &&
@@ -233,9 +255,8 @@ int main(int argc, char** argv) {
   if (display == app::Display::Terminal &&
       (graphics == app::Graphics::Kitty || graphics == app::Graphics::Sixel) &&
       app::loadHostEntry(kImageModule, kImageEntry, error) == nullptr) {
-    app::reportError(std::string("--graphics ") +
-                     (graphics == app::Graphics::Kitty ? "kitty" : "sixel") + ": " + error);
-    return 2;
+    return startError(graphics == app::Graphics::Kitty ? "--graphics kitty" : "--graphics sixel",
+                      error);
   }
 #endif
 #if defined(ORVENKA_HAVE_SDL2)
@@ -260,30 +281,21 @@ int main(int argc, char** argv) {
   hosts::Script script;
   if (display == app::Display::Headless) {
     if (!loadScript(cl, script)) return 2;
-    if (!app::snapshotsSpare(script, cl.snapshotDir, runFiles(cl), error)) {
-      app::reportError(cl.script + ": " + error);
-      return 2;
-    }
+    if (!app::snapshotsSpare(script, cl.snapshotDir, runFiles(cl), error))
+      return startError(cl.script, error);
   }
   // Start settings first: the settings beside the recording are written after them.
   app::StartSettings start;
-  if (!cl.options.empty()) {
-    std::string error;
-    if (!start.load(cl.options, error)) {
-      app::reportError("--options: " + error);
-      return 2;
-    }
-  }
+  if (!cl.options.empty() && !start.load(cl.options, error)) return startError("--options", error);
   std::unique_ptr<app::RecordingStream> replayed;  // outlives the converter that reads it
   std::unique_ptr<platform::PortBackend> ports;
   if (!installPorts(cl, ports, replayed, start)) return 2;
   start.install();
-  // Opened before any screen is touched; closed when main returns.
+  // Closed when main returns.
   app::SampleRecorder recorder;
   app::SettingsSidecar sidecar;
   app::AlarmDetector alarms;
   if (!cl.record.empty()) {
-    std::string error;
     if (!sidecar.start(cl.record, error)) {
       app::reportError(sidecar.failure() == 2 ? "--record: " + error : error);
       return sidecar.failure();
@@ -293,10 +305,7 @@ int main(int argc, char** argv) {
     const std::string alarmList = app::besideRecording(cl.record, ".alarms.csv");
     std::error_code unknown;
     const bool listExisted = std::filesystem::exists(alarmList, unknown);
-    if (cl.alarm && !alarms.openList(alarmList, error)) {
-      app::reportError("--alarm: " + error);
-      return 2;
-    }
+    if (cl.alarm && !alarms.openList(alarmList, error)) return startError("--alarm", error);
     if (!app::startRecording(recorder, cl.record)) {
       if (cl.alarm && !listExisted) std::filesystem::remove(alarmList, unknown);
       return 2;

@@ -140,27 +140,20 @@ void drawMenuBar() {
   setFrameColours();
 }
 
-void showFileMenu() {
-  drawFrame();
-  setTextBackground(kMenuBackground);
-  setTextColour(kMenuText);
-  writeMenuLine(2, 2, "┌─────────┐"_cp);
-  writeKeyedLine(2, 3, "│S"_cp, 'p', "eichern│"_cp);
-  writeKeyedLine(2, 4, "│"_cp, 'L', "aden    │"_cp);
-  writeMenuLine(2, 5, "├─────────┤"_cp);
-  writeKeyedLine(2, 6, "│"_cp, 'B', "eenden  │"_cp);
-  writeMenuLine(2, 7, "└─────────┘"_cp);
-  setFrameColours();
-  submenuOpen = true;
-}
+namespace {
 
-void showDisplayMenu() {
-  setTextBackground(kMenuBackground);
-  setTextColour(kMenuText);
-  writeMenuLine(24, 2, "┌────────┐"_cp);
-  writeKeyedLine(24, 3, "│Dia"_cp, 'g', "ramm│"_cp);
-  // Analog stands in white with its key letter n in light red, between black borders.
-  gotoXY(24, 4);
+// One line of a pull-down menu: BEFORE, the Alt letter KEY in red, AFTER, black on light grey;
+// a border line has no key. A line of its own colours is drawn by `special` at its place.
+struct MenuLine {
+  std::string_view before;
+  char key = 0;
+  std::string_view after = {};
+  void (*special)(int column, int row) = nullptr;
+};
+
+// Analog stands in white with its key letter n in light red, between black borders.
+void writeAnalogLine(int column, int row) {
+  gotoXY(column, row);
   setTextColour(kMenuText);
   writeText("│"_cp);
   setTextColour(15);
@@ -171,9 +164,55 @@ void showDisplayMenu() {
   writeText("alog  ");
   setTextColour(kMenuText);
   writeText("│"_cp);
-  writeMenuLine(24, 5, "└────────┘"_cp);
+}
+
+constexpr MenuLine kFileMenu[] = {
+    {"┌─────────┐"_cp}, {"│S"_cp, 'p', "eichern│"_cp}, {"│"_cp, 'L', "aden    │"_cp},
+    {"├─────────┤"_cp}, {"│"_cp, 'B', "eenden  │"_cp}, {"└─────────┘"_cp},
+};
+constexpr MenuLine kDisplayMenu[] = {
+    {"┌────────┐"_cp},
+    {"│Dia"_cp, 'g', "ramm│"_cp},
+    {{}, 0, {}, writeAnalogLine},
+    {"└────────┘"_cp},
+};
+constexpr MenuLine kStartMenu[] = {
+    {"┌──────┐"_cp},
+    {"│N"_cp, 'e', "u   │"_cp},
+    {"│"_cp, 'W', "eiter│"_cp},
+    {"└──────┘"_cp},
+};
+
+// A pull-down menu's LINES from COLUMN, ROW 2 down, then the frame's colours again; the menu
+// is open.
+template <std::size_t N>
+void showPullDown(int column, const MenuLine (&lines)[N]) {
+  setTextBackground(kMenuBackground);
+  setTextColour(kMenuText);
+  int row = 2;
+  for (const MenuLine& line : lines) {
+    if (line.special != nullptr) {
+      line.special(column, row);
+    } else if (line.key != 0) {
+      writeKeyedLine(column, row, line.before, line.key, line.after);
+    } else {
+      writeMenuLine(column, row, line.before);
+    }
+    ++row;
+  }
   setFrameColours();
   submenuOpen = true;
+}
+
+}  // namespace
+
+void showFileMenu() {
+  drawFrame();
+  showPullDown(2, kFileMenu);
+}
+
+void showDisplayMenu() {
+  showPullDown(24, kDisplayMenu);
 }
 
 void showStartMenu() {
@@ -181,14 +220,7 @@ void showStartMenu() {
     showGraphicsStartMenu();
     return;
   }
-  setTextBackground(kMenuBackground);
-  setTextColour(kMenuText);
-  writeMenuLine(17, 2, "┌──────┐"_cp);
-  writeKeyedLine(17, 3, "│N"_cp, 'e', "u   │"_cp);
-  writeKeyedLine(17, 4, "│"_cp, 'W', "eiter│"_cp);
-  writeMenuLine(17, 5, "└──────┘"_cp);
-  setFrameColours();
-  submenuOpen = true;
+  showPullDown(17, kStartMenu);
 }
 
 void showSaveNotice() {

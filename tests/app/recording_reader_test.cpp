@@ -56,6 +56,10 @@ struct Malformed {
   const char* message;  // the whole error: line number and reason
 };
 
+void PrintTo(const Malformed& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MalformedRecording : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(MalformedRecording, NamesItsLine) {
@@ -109,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Zeile 2: länger als 1024 Zeichen"},
         Malformed{"number_skipped", kHeader + kGood + "2000-01-01T10:01:00.00,1,2,1.25,,,,,,,\n",
                   "Zeile 3: Nr 2 folgt nicht auf die Nr davor"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 // What a crash leaves: the line being written cut short, ended by the recorder when the next
 // start appended its run. The cut line is skipped and named; the runs around it read.
@@ -144,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "2000-01-01T10:01:00.00,1,1,1.25,1.25,1.25,1.25,1.25,1.25,1.25,1.2",
                 "Zeile 3: Kanal8 1.2 ist kein Wert des Wandlers (Viertel von 5 V / 1023), "
                 "abgeschnittene Zeile übersprungen"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 // Lines the recorder writes, or a copy of them through another system, read as samples: a pass
 // counter that wrapped after 32767 passes, and lines ending in CR LF.
@@ -251,6 +255,10 @@ struct ChangedFile {
   const char* error;
 };
 
+void PrintTo(const ChangedFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
 const std::string kThreeSamples = kHeader + kGood + "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n" +
                                   "2000-01-01T10:02:00.00,1,2,1.25,,,,,,,\n";
 
@@ -289,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangedFile{"cut", kHeader + kGood, 1,
                     "lauf.csv: nach 1 von 3 Messungen zu Ende, die Datei wurde während des "
                     "Abspielens gekürzt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(RecordingFileTest, ARecordingThatReadsOnceIsKeptForTheReplay) {
   // A pipe (as from `--render <(...)`) gives its bytes once: the outline keeps its lines, in a
@@ -334,6 +342,10 @@ struct NotARecording {
   const char* message;
 };
 
+void PrintTo(const NotARecording& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class NotARecordingTest : public testing_support::WorkingDirectoryTest,
                           public ::testing::WithParamInterface<NotARecording> {};
 
@@ -354,6 +366,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "Aufzeichnung fehlt.csv lässt sich nicht lesen: gibt es nicht"},
         NotARecording{"device_without_end", "/dev/zero",
                       "/dev/zero, Zeile 1: länger als 1024 Zeichen"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 }  // namespace

@@ -108,6 +108,10 @@ struct BadFile {
   std::string message;
 };
 
+void PrintTo(const BadFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BadOptionsFile : public testing_support::WorkingDirectoryTest,
                        public ::testing::WithParamInterface<BadFile> {};
 
@@ -176,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"empty_object_name", optionsFile({{15, ""}}),
                 "Optionsdatei x.opt, Zeile 15: Bezeichnung Meßobjekt \"\" besteht die Prüfung "
                 "des Formulars nicht"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(StartSettingsTest, AMissingFileIsNamed) {
   app::StartSettings start;
@@ -192,6 +196,10 @@ struct NotAnOptionsFile {
   const char* path;
   const char* message;
 };
+
+void PrintTo(const NotAnOptionsFile& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class NotAnOptionsFileTest : public testing_support::WorkingDirectoryTest,
                              public ::testing::WithParamInterface<NotAnOptionsFile> {};
@@ -215,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "Optionsdatei /dev/zero ist länger als 65536 Bytes, keine Optionsdatei"},
         NotAnOptionsFile{"too_big", "gross.opt",
                          "Optionsdatei gross.opt ist länger als 65536 Bytes, keine Optionsdatei"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 // A random entry that the row takes, as a user would type it.
 std::string randomEntry(int row, std::mt19937& rng, double yScale) {

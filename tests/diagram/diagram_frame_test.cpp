@@ -152,6 +152,10 @@ struct XScaleCase {
   bool numbers10;     // the numbers 1 to 10
 };
 
+void PrintTo(const XScaleCase& c, std::ostream* os) {
+  *os << "X-Skala " << c.xScale;
+}
+
 class XScaleTest : public DiagramFrameTest, public ::testing::WithParamInterface<XScaleCase> {};
 
 TEST_P(XScaleTest, MarksAndNumbersOnlyForTheTwoScales) {
@@ -234,6 +238,10 @@ struct WarnCase {
   std::vector<int> rows;  // rows of red lines from x 31 to 630
 };
 
+void PrintTo(const WarnCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class WarnLineTest : public DiagramFrameTest, public ::testing::WithParamInterface<WarnCase> {};
 
 TEST_P(WarnLineTest, HeightTruncatedThenTakenFromTheBottom) {
@@ -260,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WarnCase{"aboveScreen", 2.0, 1.0, 2.5, {250}},
                       // No frame with 2 or 5 yet: 0 pixels per volt puts both on the X axis.
                       WarnCase{"noScaleYet", 3.0, 1.0, 1.45, {450}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(DiagramFrameTest, UnitTextFollowsXUnitExactly) {
   const std::map<std::string, std::string> units = {

@@ -91,6 +91,10 @@ struct HeightCase {
   std::int16_t y;
 };
 
+void PrintTo(const HeightCase& c, std::ostream* os) {
+  *os << c.volts << " V of " << c.yScale << " V: y " << c.y;
+}
+
 class PlotHeightTest : public TracePlotTest, public ::testing::WithParamInterface<HeightCase> {};
 
 // The difference bottom - pixelsPerVolt x v is truncated (the warn lines truncate the product).

@@ -56,6 +56,25 @@ TEST(CommandLine, HelpAndVersionSayWhatTheyAreAndExitWithZero) {
   EXPECT_EQ(version.err, "");
 }
 
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenAreARuntimeError) {
+  const testing_support::TempFolder folder("cli-full");
+  for (const char* option : {"--help", "--version"}) {
+    const std::string command = "cd '" + folder.path().string() + "' && '" + ORVENKA_BINARY + "' " +
+                                option + " >/dev/full 2>stderr.log";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << option;
+    EXPECT_EQ(WEXITSTATUS(raw), 101) << option;
+    EXPECT_EQ(testing_support::readFile(folder.path() / "stderr.log"),
+              "orvenka: Laufzeitfehler 101: Schreibfehler (Datenträger voll) (Standardausgabe: " +
+                  std::string(std::strerror(ENOSPC)) + ")\n")
+        << option;
+  }
+}
+
+TEST(CommandLine, TheGraphicsValuesOfTheUsageAreTheNamedChoices) {
+  EXPECT_TRUE(contains(app::usageText(), "[--graphics " + app::graphicsNames("|") + "]"));
+}
+
 TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
   struct Case {
     const char* arguments;

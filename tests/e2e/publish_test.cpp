@@ -461,7 +461,12 @@ TEST_F(PublishInTerminal, WithRetryABrokerThatComesUpLaterGetsWhatTheQueueKept) 
   t.keys("M-e");
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(broker.start()) << readFile(broker.log());
-  std::this_thread::sleep_for(std::chrono::seconds(5));
+  // The run goes on until the client is back and delivering, however long that takes here.
+  subscriber.waitFor(
+      [](const std::vector<std::string>& got) {
+        return payloadsOn(got, "lab/pc4/samples").size() >= 100;
+      },
+      60);
   const std::string errorText = stopAndQuit(t);
   ASSERT_FALSE(errorText.empty());
   EXPECT_NE(errorText.find("Verbindung abgelehnt (kein Broker an diesem Port); neue Versuche"),

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStart{"snapshot_over_the_options_file", "", "snapshot set\n", "--options set.attr", 2,
                     "snapshot set: ./set.attr ist set.attr, der Schnappschuss würde es "
                     "überschreiben"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 // The settings beside a recording are replaced whole: a program killed (kill -9) at a random
 // moment while it writes them again and again (the options form closed over and over) leaves

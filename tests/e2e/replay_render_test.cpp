@@ -30,6 +30,10 @@ struct RenderCase {
   const char* sim;
 };
 
+void PrintTo(const RenderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RenderTest : public ReplayRun, public ::testing::WithParamInterface<RenderCase> {};
 
 TEST_P(RenderTest, EqualsTheOriginalSnapshotPixelForPixel) {
@@ -74,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "23:59:57",
                    "7s",
                    "--sim 2=sine:1:0.8:3s"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(ReplayRun, ReplayShowsAndRecordsTheSameReadingsThenAnEmptyBus) {
   // Three fixed signals, the readout at the end of a run of twelve samples.

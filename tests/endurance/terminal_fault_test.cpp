@@ -249,19 +249,24 @@ TEST_F(TerminalFaultTest, ATerminalThatGoesAwayEndsTheProgramWithWholeLines) {
       "\x1b"
       "e");
   ASSERT_TRUE(program.waitFor("Nr:"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Hung up once the recording holds the header and ten samples, however slowly they came.
+  const auto enough = [&] {
+    const std::string csv = testing_support::readFile(folder() / "run.csv");
+    return std::count(csv.begin(), csv.end(), '\n') > 10;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!enough() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(enough()) << "no ten samples recorded in a minute";
   program.hangUp();
   EXPECT_EQ(program.waitExit(), 128 + SIGHUP);
   const std::string csv = testing_support::readFile(folder() / "run.csv");
   ASSERT_GT(csv.size(), 0u);
   EXPECT_EQ(csv.back(), '\n');
-  std::size_t lines = 0;
   for (std::size_t at = 0; at < csv.size(); at = csv.find('\n', at) + 1) {
     const std::string line = csv.substr(at, csv.find('\n', at) - at);
     EXPECT_EQ(std::count(line.begin(), line.end(), ','), 10) << line;
-    ++lines;
   }
-  EXPECT_GT(lines, 10u);  // the header and the samples of half a second
 }
 
 // A file on a full device: the program ends with runtime error 101 and its German line, which

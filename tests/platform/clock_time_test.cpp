@@ -15,6 +15,16 @@ struct UntilCase {
   std::uint32_t expected;
 };
 
+void PrintTo(const UntilCase& c, std::ostream* os) {
+  const auto time = [os](const ClockTime& t) {
+    *os << int{t.hour} << ':' << int{t.minute} << ':' << int{t.second} << '.' << int{t.hundredths};
+  };
+  time(c.now);
+  *os << " until ";
+  time(c.until);
+  *os << ", tolerance " << c.tolerance;
+}
+
 class HundredthsUntilTest : public testing::TestWithParam<UntilCase> {};
 
 TEST_P(HundredthsUntilTest, CountsToTheNextOccurrence) {

@@ -50,6 +50,10 @@ struct GoldenCase {
   void (*draw)();
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+  *os << c.golden;
+}
+
 class MenuScreenTest : public FrameMenusTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(MenuScreenTest, MatchesItsGoldenScreen) {
@@ -74,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                      drawMenuBar();
                    }},
         GoldenCase{"info_screen", showInfoScreen}),
-    [](const ::testing::TestParamInfo<GoldenCase>& info) {
-      return std::string(info.param.golden);
+    [](const ::testing::TestParamInfo<GoldenCase>& named) {
+      return std::string(named.param.golden);
     });
 
 // Esc after each menu (and after a menu over another) leaves the start screen as it was.
@@ -90,8 +94,8 @@ TEST_P(EscAfterMenuTest, RestoresTheEmptyFrame) {
 INSTANTIATE_TEST_SUITE_P(Keys, EscAfterMenuTest,
                          ::testing::Values("alt-d esc", "alt-s esc", "alt-a esc", "alt-s alt-a esc",
                                            "alt-l esc", "alt-i alt-d esc esc"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& named) {
+                           std::string name = named.param;
                            for (char& c : name) {
                              if (c == ' ' || c == '-') c = '_';
                            }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hosts/ports/converter_kinds.h"
 #include "hosts/ports/sim_signals.h"
 #include "hosts/ports/simulated_converter.h"
 
@@ -35,12 +36,13 @@ std::unique_ptr<platform::PortBackend> makePortBackend(std::string_view converte
   if (warning) warning->clear();
   SignalSet signals = defaultSignals();
   if (!sim.empty() && !parseSimSignals(sim, signals, error)) return nullptr;
-  if (converter == "sim") return std::make_unique<SimulatedConverterPorts>(signals, true);
-  if (converter == "none") return std::make_unique<SimulatedConverterPorts>(signals, false);
+  const std::optional<ConverterKind> kind = converterKind(converter);
+  if (kind == ConverterKind::Sim) return std::make_unique<SimulatedConverterPorts>(signals, true);
+  if (kind == ConverterKind::None) return std::make_unique<SimulatedConverterPorts>(signals, false);
   SerialModemPorts::Options options;
-  if (converter.substr(0, 7) == "serial:")
-    options.device = std::string(converter.substr(7));
-  else if (converter != "serial") {
+  if (kind == ConverterKind::SerialDevice)
+    options.device = std::string(converterArgument(converter));
+  else if (kind != ConverterKind::Serial) {
     error = "--converter: unbekannter Wandler '" + std::string(converter) + "'";
     return nullptr;
   }

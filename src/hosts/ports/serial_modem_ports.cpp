@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "hosts/ports/host_clock.h"
-#include "hosts/ports/uart8250.h"
+#include "platform/uart8250.h"
 
 namespace hosts {
 
-using namespace uart8250;
+using namespace platform::uart8250;
 
 // The kernel's TIOCM line bits and the 8250's register bits, both ways, only here.
 

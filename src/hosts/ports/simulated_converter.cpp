@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "hosts/ports/host_clock.h"
-#include "hosts/ports/uart8250.h"
+#include "platform/uart8250.h"
 
 namespace hosts {
 
-using namespace uart8250;
+using namespace platform::uart8250;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "hosts/publish/publish_module.h"
 #include "hosts/publish/publisher.h"
 
 namespace hosts {
@@ -431,12 +432,9 @@ class MosquittoPublisher final : public Publisher {
 
 }  // namespace
 
-bool publishingAvailable(std::string&) {
-  return true;
-}
-
-std::unique_ptr<Publisher> makeMqttPublisher(PublishSettings settings) {
-  return std::make_unique<MosquittoPublisher>(std::move(settings));
-}
-
 }  // namespace hosts
+
+// The module's entry (hosts/publish/publish_module.h).
+extern "C" hosts::Publisher* orvenka_make_publisher(hosts::PublishSettings* settings) {
+  return new hosts::MosquittoPublisher(std::move(*settings));
+}

@@ -120,14 +120,33 @@ TEST(DiagramInTmux, EightTracesAndBothWarnLinesShowInTheirColours) {
   t.keys("j");
   t.keys("M-g");
   t.keys("M-e");
-  // Three seconds of the run: 300 samples of each channel.
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  const std::string pane = t.tmux("capture-pane -e -p -t t");
-  const std::vector<std::set<int>> rows = foregroundsByRow(pane);
-  ASSERT_GE(rows.size(), 25u) << pane;
   const auto xterm = [](int dosColour) {
     return hosts::xterm256Of(platform::kVgaPalette[static_cast<std::size_t>(dosColour)]);
   };
+  constexpr int kTraceColours[] = {9, 10, 11, 12, 13, 2, 3, 14};
+  // The plot's rows (row 1 holds the legend, whose "K1" to "K8" show the same colours): the
+  // colours in them.
+  const auto plotColours = [](const std::vector<std::set<int>>& byRow) {
+    std::set<int> all;
+    for (std::size_t row = 2; row <= 23 && row < byRow.size(); ++row)
+      all.insert(byRow[row].begin(), byRow[row].end());
+    return all;
+  };
+  // The run until every channel's trace is drawn, however slowly the samples come.
+  std::string pane;
+  std::vector<std::set<int>> rows;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pane = t.tmux("capture-pane -e -p -t t");
+    rows = foregroundsByRow(pane);
+    const std::set<int> all = plotColours(rows);
+    bool everyTrace = true;
+    for (const int colour : kTraceColours)
+      everyTrace = everyTrace && all.count(xterm(colour)) > 0;
+    if (everyTrace) break;
+  } while (std::chrono::steady_clock::now() < end);
+  ASSERT_GE(rows.size(), 25u) << pane;
   // The warn lines at 1.0 V (y 250) and 1.45 V (y 160) lie in braille rows 13 and 8 of the
   // 66 x 25 cells (4 dots a row, 4.8 pixels a dot).
   for (const int row : {8, 13})
@@ -135,10 +154,8 @@ TEST(DiagramInTmux, EightTracesAndBothWarnLinesShowInTheirColours) {
                                                                        << pane;
   // The traces themselves, in the plot's rows: row 1 holds the legend, whose "K1" to "K8" show
   // the same colours.
-  std::set<int> all;
-  for (std::size_t row = 2; row <= 23; ++row)
-    all.insert(rows[row].begin(), rows[row].end());
-  for (const int traceColour : {9, 10, 11, 12, 13, 2, 3, 14})
+  const std::set<int> all = plotColours(rows);
+  for (const int traceColour : kTraceColours)
     EXPECT_EQ(all.count(xterm(traceColour)), 1u) << "trace colour " << traceColour << "\n" << pane;
   t.keys("M-x");
 }

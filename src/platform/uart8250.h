@@ -1,10 +1,11 @@
 // The 8250 UART's modem registers as the PC's serial ports have them: bases, offsets, bits.
+// The one register map of the system (the converter exchange) and the hosts (the ports).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-namespace hosts::uart8250 {
+namespace platform::uart8250 {
 
 // The four PC-standard serial ports: COM1 at 0x3F8, COM2 0x2F8, COM3 0x3E8, COM4 0x2E8. Each
 // UART decodes the eight addresses from its base; the low three bits pick the register.
@@ -52,4 +53,4 @@ constexpr int standardPortIndex(std::uint16_t address) {
   return -1;
 }
 
-}  // namespace hosts::uart8250
+}  // namespace platform::uart8250
