@@ -33,6 +33,7 @@
 #if defined(ORVENKA_HAVE_SDL2)
 #include "hosts/window/window_module.h"
 #endif
+#include "platform/errno_text.h"
 #include "platform/machine.h"
 
 namespace {
@@ -42,6 +43,10 @@ int usageError(const std::string& error) {
   std::fputs(app::usageText(), stderr);
   return 2;
 }
+
+// The warning of a serial converter whose device did not open: told at the start, where the
+// terminal display waits for Enter so that its screen does not cover it, and again at exit.
+std::string portWarning;
 
 // Builds the converter of --converter and --sim and installs it for every display. A malformed
 // signal or a named device that does not open is a bad option: message, usage, exit status 2,
@@ -78,10 +83,16 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
     platform::machine().ports = ports.get();
     return true;
   }
-  std::string warning;
-  ports = hosts::makePortBackend(cl.converter, cl.sim, error, &warning);
+  std::string& warning = portWarning;
+  bool deviceFailed = false;
+  ports = hosts::makePortBackend(cl.converter, cl.sim, error, &warning, &deviceFailed);
   if (!ports) {
-    usageError(error);
+    // A device that does not open is no misuse of the options: no usage text after it.
+    if (deviceFailed) {
+      app::reportError(error);
+    } else {
+      usageError(error);
+    }
     return false;
   }
   if (!warning.empty()) app::reportError(warning);
@@ -96,7 +107,8 @@ int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
   std::string text;
   if (!cl.script.empty()) {
     if (const int code = app::readWholeFile(cl.script, text, kLongestScript); code != 0) {
-      return usageError("Skript " + cl.script + " lässt sich nicht lesen: " + std::strerror(code));
+      return usageError("Skript " + cl.script +
+                        " lässt sich nicht lesen: " + platform::errnoText(code));
     }
   }
   hosts::Script script;
@@ -112,6 +124,7 @@ int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
   options.idle = [] { return RunState.empty(); };
   hosts::HeadlessHost host(options, std::move(script));
   host.start();
+  app::setLineLogsWaitForRoom(true);  // the virtual clock loses nothing by waiting for the disk
   const int status = app::runProgram(host);
   // Headless, the alarms are only counted: the count is the run's last word.
   if (cl.alarm) app::reportError("Alarme: " + std::to_string(alarms.raised()));
@@ -278,6 +291,8 @@ int main(int argc, char** argv) {
       status = runHeadless(cl, alarms);
       break;
     case app::Display::Terminal:
+      if (!portWarning.empty())
+        app::waitForEnter("Weiter mit der Eingabetaste, Abbruch mit Strg-C");
       status = runTerminal(graphics);
       break;
     case app::Display::Window:
@@ -287,5 +302,6 @@ int main(int argc, char** argv) {
       break;
   }
   app::finishPublishing(publisher);
+  if (!portWarning.empty()) app::reportError(portWarning);
   return status;
 }

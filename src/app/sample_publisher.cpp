@@ -19,6 +19,7 @@
 #include "app/sample_text.h"
 #include "core/main_loop.h"
 #include "platform/cp437.h"
+#include "platform/errno_text.h"
 #include "records/run_state.h"
 #include "records/settings.h"
 
@@ -201,7 +202,7 @@ bool startPublishing(SamplePublisher& publisher, const CommandLine& cl) {
     if (fd >= 0) ::close(fd);
     if (code != 0) {
       reportError(shown + ": --publish-ca " + cl.publishCa +
-                  " lässt sich nicht lesen: " + std::strerror(code));
+                  " lässt sich nicht lesen: " + platform::errnoText(code));
       return false;
     }
   }

@@ -130,7 +130,7 @@ TEST_F(RecordRun, DirectoryInTheWayEndsWithStatus2BeforeTheScreen) {
   fs::create_directory(dir / "messung.csv");
   EXPECT_EQ(run("snapshot start\n", "--record messung.csv"), 2);
   EXPECT_NE(stderrText().find("messung.csv"), std::string::npos) << stderrText();
-  EXPECT_NE(stderrText().find("Zugriff verweigert"), std::string::npos) << stderrText();
+  EXPECT_NE(stderrText().find("das ist ein Ordner"), std::string::npos) << stderrText();
   EXPECT_FALSE(fs::exists(dir / "start.txt"));
 }
 
