@@ -68,7 +68,7 @@ class AlarmDetector {
   std::array<bool, kChannels + 1> outside_{};  // indexed by channel; outside since the alarm
   ObserverList<4, const Alarm&> observers_;
   std::size_t raised_ = 0;
-  std::array<char, 64> line_{};   // the list's line being formed
+  std::array<char, 72> line_{};   // the list's line being formed
   std::array<char, 160> text_{};  // the host's text being formed
 };
 

@@ -31,6 +31,7 @@ struct Render {
   std::size_t count = 0;           // samples of the run
   std::size_t taken = 0;           // samples the program has taken so far
   std::int64_t startHundredths = 0;
+  std::int64_t startUtcHundredths = 0;  // the same moment on UTC (recording_reader.h)
   bool continuous = false;
   std::string picture;
 };
@@ -98,6 +99,7 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
   r.picture = picturePath;
   r.continuous = outline.lastRunContinuous;
   r.startHundredths = outline.lastRunFirst.hundredths - kLeadHundredths;
+  r.startUtcHundredths = outline.lastRunFirst.utcHundredths - kLeadHundredths;
   hosts::ReplayConverterPorts ports(run);
   platform::machine().ports = &ports;
 
@@ -111,7 +113,9 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
   hosts::ReplayHost host(options, [&r]() -> std::int64_t {
     const RecordedSample* next = r.taken < r.count ? r.run->sampleAt(r.taken) : nullptr;
     if (!next) return -1;
-    return (next->hundredths - r.startHundredths) * 10;
+    // On UTC where the recording gives it, so that the hour the change to winter time repeats
+    // is not waited for again.
+    return (next->utcHundredths - r.startUtcHundredths) * 10;
   });
   start.install();
   addStartObserver(&setRenderSettings, &r);
