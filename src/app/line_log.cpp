@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/report_error.h"
+#include "app/save_guard.h"
 #include "platform/cp437.h"
 #include "platform/errno_text.h"
 #include "platform/machine.h"
@@ -89,6 +90,8 @@ bool LineLog::open(const std::string& path, std::string_view header, std::string
   writer_ = std::thread([this] { writerLoop(); });
   open_ = true;
   enlist(this);
+  // Alt-P or Alt-O saving into it would cut it off and put the settings in its place.
+  protectFromSaves(this, device_, inode_, " ist die laufende " + what_);
   return true;
 }
 
@@ -160,11 +163,12 @@ void LineLog::writerLoop() {
   bool dirty = false;  // written and not yet synced
   Clock::time_point syncDue{};
   for (;;) {
-    if (used_ == 0 && !stop_) {
+    const auto due = [&] { return used_ > 0 || stop_ || (dirty && syncAsked_); };
+    if (!due()) {
       if (dirty) {
-        wake_.wait_until(lock, syncDue, [&] { return used_ > 0 || stop_; });
+        wake_.wait_until(lock, syncDue, due);
       } else {
-        wake_.wait(lock, [&] { return used_ > 0 || stop_; });
+        wake_.wait(lock, due);
       }
     }
     std::size_t taken = 0;
@@ -182,7 +186,8 @@ void LineLog::writerLoop() {
       used_ -= taken;
     }
     const bool stopping = stop_ && used_ == 0;
-    const bool syncNow = dirty && (stopping || Clock::now() >= syncDue);
+    const bool asked = syncAsked_;
+    syncAsked_ = false;
     lock.unlock();
     if (failure_.load(std::memory_order_relaxed) == 0) {
       if (taken > 0) {
@@ -194,8 +199,11 @@ void LineLog::writerLoop() {
         }
       }
     }
+    // Synced at the interval after the first line not yet synced, at the end, and when finish
+    // asks: a power cut loses at most the lines of one interval.
+    const bool syncNow = dirty && (stopping || asked || Clock::now() >= syncDue);
     bool synced = false;
-    if ((syncNow || (stopping && dirty)) && failure_.load(std::memory_order_relaxed) == 0) {
+    if (syncNow && failure_.load(std::memory_order_relaxed) == 0) {
       if (const int e = file_->sync(); e != 0) failure_.store(e, std::memory_order_release);
       dirty = false;
       synced = true;
@@ -213,8 +221,8 @@ bool LineLog::finish(platform::ProgramHalt& halt) {
   {
     std::unique_lock lock(mutex_);
     const std::uint64_t target = handed_;
-    // The writer syncs at once what it wrote when told to stop; here it is only woken, and the
-    // sync comes at its interval.
+    syncAsked_ = true;  // at once, not at the interval
+    wake_.notify_one();
     done_.wait(lock,
                [&] { return (written_ >= target && synced_ >= target) || failure_.load() != 0; });
   }
@@ -239,6 +247,7 @@ bool LineLog::close(std::string& error) {
   if (!open_) return true;
   open_ = false;
   delist(this);
+  unprotect(this);
   stopWriter();
   ring_ = {};
   chunk_ = {};

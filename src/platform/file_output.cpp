@@ -11,6 +11,8 @@
 
 namespace {
 
+platform::RewriteGuard rewriteGuard = nullptr;
+
 [[noreturn]] void fail(platform::TextFile& file, int code) {
   if (file.handle >= 0) {
     ::close(file.handle);
@@ -20,6 +22,10 @@ namespace {
 }
 
 }  // namespace
+
+void platform::setRewriteGuard(RewriteGuard guard) {
+  rewriteGuard = guard;
+}
 
 void rewriteFile(platform::TextFile& file, std::string_view name) {
   // Rewrite of a file still open closes it first, as DOS does; its descriptor would be lost.
@@ -34,6 +40,13 @@ void rewriteFile(platform::TextFile& file, std::string_view name) {
       platform::appendCp437AsUtf8(file.name.view(), std::span(path, sizeof path - 1), 0);
   path[len] = '\0';
   if (len == 0) fail(file, 2);
+  if (rewriteGuard) {
+    if (const char* why = rewriteGuard(path)) {
+      platform::BoundedText<255> subject(file.name.view());
+      subject += why;
+      runtimeError(5, subject.view());
+    }
+  }
   // Create or truncate, as DOS's Rewrite does; the file's mode follows the umask.
   do {
     errno = 0;
