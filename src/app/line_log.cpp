@@ -34,6 +34,10 @@ void delist(LineLog* log) {
 
 bool waitForRoom = false;
 
+// How long the writer waits after a write for more lines before it asks to be woken: the
+// longest a line handed over waits to be written (and so what a kill -9 could take of it).
+constexpr std::chrono::milliseconds kLingerTime{1};
+
 // The most the writer copies out of the ring for one write.
 constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 
@@ -112,6 +116,7 @@ void LineLog::append(std::string_view bytes) {
     throw failureHalt(failure);
   }
   bool behind = false;
+  bool wake = false;
   {
     std::unique_lock lock(mutex_);
     if (waitForRoom && bytes.size() <= ring_.size()) {
@@ -128,6 +133,9 @@ void LineLog::append(std::string_view bytes) {
       }
       used_ += bytes.size();
       handed_ += bytes.size();
+      // A writer that is busy or lingers after its last write takes the line without a wake-up.
+      wake = writerIdle_;
+      writerIdle_ = false;
     }
   }
   if (behind) {
@@ -139,7 +147,7 @@ void LineLog::append(std::string_view bytes) {
     }
     return;
   }
-  wake_.notify_one();
+  if (wake) wake_.notify_one();
 }
 
 int LineLog::writeLines(std::string_view lines) {
@@ -165,10 +173,18 @@ void LineLog::writerLoop() {
   for (;;) {
     const auto due = [&] { return used_ > 0 || stop_ || (dirty && syncAsked_); };
     if (!due()) {
-      if (dirty) {
-        wake_.wait_until(lock, syncDue, due);
-      } else {
-        wake_.wait(lock, due);
+      // After a write the writer lingers a moment and takes what came meanwhile in one write:
+      // lines handed over in quick succession (a run on the virtual clock) cost no wake-up
+      // each. Only then it waits to be woken.
+      wake_.wait_for(lock, kLingerTime, [&] { return stop_ || (dirty && syncAsked_); });
+      if (!due()) {
+        writerIdle_ = true;
+        if (dirty) {
+          wake_.wait_until(lock, syncDue, due);
+        } else {
+          wake_.wait(lock, due);
+        }
+        writerIdle_ = false;
       }
     }
     std::size_t taken = 0;

@@ -91,7 +91,8 @@ class LineLog {
   std::uint64_t written_ = 0;  // of those, written (or given up after a failure)
   std::uint64_t synced_ = 0;   // of those, synced
   bool stop_ = false;
-  bool syncAsked_ = false;  // finish waits for a sync now
+  bool syncAsked_ = false;   // finish waits for a sync now
+  bool writerIdle_ = false;  // the writer waits to be woken
   std::mutex mutex_;
   std::condition_variable wake_;  // the writer: bytes or the stop have come
   std::condition_variable done_;  // the program: bytes have been written and synced
