@@ -229,8 +229,7 @@ TEST(CommandLine, PlainSerialStartsAndWarnsOfAMissingDevice) {
     EXPECT_TRUE(contains(result.errors, std::strerror(openError))) << result.errors;
     const std::size_t first = result.errors.find('\n');
     ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(result.errors.substr(first + 1), result.errors.substr(0, first + 1))
-        << result.errors;
+    EXPECT_EQ(result.errors.substr(first + 1), result.errors.substr(0, first + 1)) << result.errors;
   }
 }
 
