@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -211,6 +213,66 @@ TEST_F(RecordRun, AFifoWhoseReaderWentAwayIsRuntimeError101ThatSaysSo) {
           "orvenka: Laufzeitfehler 101: Schreibfehler (der Leser der Pipe ist fort) (fifo.csv)"),
       std::string::npos)
       << result.errors;
+}
+
+// kill -9 in the middle of a fast run (unit "s", eight channels, on the virtual clock): the
+// file holds whole lines that go on one by one, the last one cut at most (a write the kill
+// interrupted), and a second run appends after it on a line of its own.
+TEST_F(RecordRun, KillNineLeavesWholeLinesThatGoOn) {
+  std::ofstream(dir / "run.opt", std::ios::binary)
+      << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n8\r\n"
+         "Volt\r\n10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
+         " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  {
+    std::ofstream script(dir / "long.script");
+    for (int k = 0; k < 2000; ++k)
+      script << "key alt-e\nwait 7s\n";
+  }
+  for (int iteration = 0; iteration < 3; ++iteration) {
+    SCOPED_TRACE(iteration);
+    fs::remove(dir / "run.csv");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir.c_str()) != 0) _exit(127);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      execl(ORVENKA_BINARY, ORVENKA_BINARY, "--display", "headless", "--script", "long.script",
+            "--options", "run.opt", "--record", "run.csv", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Until the recording holds some lines, then a little more at a moment of the run.
+    for (int wait = 0;
+         wait < 500 && (!fs::exists(dir / "run.csv") || fs::file_size(dir / "run.csv") < 20000);
+         ++wait)
+      ::usleep(10000);
+    ::usleep(static_cast<useconds_t>(1000 + 7000 * iteration));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the kill";
+    const std::string bytes = testing_support::readFile(dir / "run.csv");
+    std::vector<std::string> lines = linesOf(bytes);
+    const bool cut = !bytes.empty() && bytes.back() != '\n';
+    if (cut) lines.pop_back();
+    ASSERT_GT(lines.size(), 50u);
+    EXPECT_EQ(lines[0].substr(0, 10), "Zeit,Dg,Nr");
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      const std::vector<std::string> f = csvFields(lines[k]);
+      ASSERT_EQ(f.size(), 11u) << lines[k];
+      EXPECT_EQ(std::stol(f[2]), static_cast<long>((k - 1) % 601)) << lines[k];
+      EXPECT_FALSE(f[10].empty()) << lines[k];
+    }
+    // The next run ends a cut line and goes on after it.
+    EXPECT_EQ(run("key alt-e\nwait 1s\n", "--options run.opt --record run.csv"), 0) << stderrText();
+    const std::string after = testing_support::readFile(dir / "run.csv");
+    EXPECT_EQ(after.substr(0, bytes.size()), bytes);
+    if (cut) {
+      EXPECT_EQ(after[bytes.size()], '\n');
+    }
+    EXPECT_EQ(after.back(), '\n');
+  }
 }
 
 }  // namespace
