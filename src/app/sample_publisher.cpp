@@ -82,7 +82,8 @@ bool SamplePublisher::start(std::unique_ptr<hosts::Publisher> client, std::strin
     client_.reset();
     return false;
   }
-  // After the recorder, when there is one: the line is on the disk before its message leaves.
+  // After the recorder, when there is one: the line is handed to its writer before its message
+  // leaves.
   addSampleObserver(&observeSample, this);
   // The status tells the settings once the system has its start settings, and again after
   // every change in the options form.

@@ -34,12 +34,14 @@ class SampleRecorder {
   SampleRecorder& operator=(const SampleRecorder&) = delete;
   ~SampleRecorder();  // stops observing and closes the file
 
-  // Opens `path` (UTF-8) for appending, never truncating, and writes the header when the file
-  // is new or empty. Returns false with `error` saying why the file cannot be recorded to.
+  // Opens `path` (UTF-8) for appending, never truncating, locks it for the run and writes the
+  // header when the file is new or empty. Returns false with `error` saying why the file cannot be
+  // recorded to.
   bool open(const std::string& path, std::string& error);
-  // Appends the line of the sample the system has just taken; nothing while no run is on or
-  // no file is open. A failed write ends the program with the runtime error of the file (its
-  // DOS code, 101 for a full disk); every line before it stays whole.
+  // Hands the line of the sample the system has just taken to the file's writer thread
+  // (app/line_log.h); nothing while no run is on or no file is open. A failed write ends the
+  // program with the runtime error of the file (its DOS code, 101 for a full disk), at the
+  // next line or at the end; every line before it stays whole.
   void recordSample();
   // Closes the file. Returns false with `error` when the device reports a failure.
   bool close(std::string& error);
