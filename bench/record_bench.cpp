@@ -1,10 +1,18 @@
-// Benchmarks of the sample recorder: forming an 8-channel line, and a line on the disk.
+// Benchmarks of the sample recorder: forming an 8-channel line, handing a line to the writer of
+// a file on the disk, and a whole headless run in unit "s" with and without --record.
 #include <benchmark/benchmark.h>
-
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/sample_recorder.h"
 #include "bench_system.h"
@@ -13,6 +21,8 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "records/settings.h"
+
+extern char** environ;
 
 namespace {
 
@@ -49,11 +59,15 @@ void BM_RecordLineEightChannels(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordLineEightChannels);
 
-// Written and synced to the disk (fdatasync) at every sample, as a run records.
+// Handed to the writer thread of a file on the disk, as a run records: the writer writes it at
+// once and syncs every 250 ms, the program's thread only copies it. The file lies in
+// ORVENKA_BENCH_DIR when set, else in the temporary folder (a real disk, not tmpfs, to mean
+// anything).
 void BM_RecordLineToDisk(benchmark::State& state) {
   startRun();
+  const char* dir = std::getenv("ORVENKA_BENCH_DIR");
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
+      (dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path()) /
       ("orvenka-record-bench-" + std::to_string(::getpid()) + ".csv");
   {
     app::SampleRecorder recorder;
@@ -65,5 +79,75 @@ void BM_RecordLineToDisk(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_RecordLineToDisk);
+
+// The whole program headless in a child process: unit "s", eight channels, 60 runs of 601
+// samples (36,060 samples), without (0) and with (1) --record into a file on the disk (the
+// folder as above). Real time per sample as the counter; the runs go by the virtual clock, so
+// the time is the program's own work and what the disk makes it wait.
+void BM_HeadlessUnitSEightChannels(benchmark::State& state) {
+  const char* dir = std::getenv("ORVENKA_BENCH_DIR");
+  const std::filesystem::path folder =
+      (dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path()) /
+      ("orvenka-headless-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    std::ofstream script(folder / "run.script");
+    for (int run = 0; run < 60; ++run)
+      script << "key alt-e\nwait 7s\n";
+    std::ofstream(folder / "run.opt", std::ios::binary)
+        << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n8\r\n"
+           "Volt\r\n10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
+           " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  }
+  const std::string scriptPath = (folder / "run.script").string();
+  const std::string optionsPath = (folder / "run.opt").string();
+  const std::string recordPath = (folder / "run.csv").string();
+  const std::string nullPath = "/dev/null";
+  constexpr double kSamples = 60.0 * 601.0;
+  double seconds = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(recordPath);
+    std::filesystem::remove(folder / "run.alarms.csv");
+    std::vector<const char*> argv = {ORVENKA_BINARY,     "--display",        "headless",
+                                     "--script",         scriptPath.c_str(), "--options",
+                                     optionsPath.c_str()};
+    if (state.range(0) == 1) {
+      argv.push_back("--record");
+      argv.push_back(recordPath.c_str());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, nullPath.c_str(), O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, ORVENKA_BINARY, &actions, nullptr,
+                                    const_cast<char**>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      state.SkipWithError("orvenka does not start");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    seconds += s;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the run failed");
+      break;
+    }
+  }
+  state.counters["us_per_sample"] =
+      benchmark::Counter(seconds * 1e6 / kSamples / static_cast<double>(state.iterations()));
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HeadlessUnitSEightChannels)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

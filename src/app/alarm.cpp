@@ -99,7 +99,7 @@ void AlarmDetector::raise(int channel, double value, AlarmLimit limit, std::stri
     out = putText(out, end, min ? " V unter Warnwert min " : " V über Warnwert max ");
     out = putValue(out, end, min ? settings.warnMin : settings.warnMax, 5);
     out = putText(out, end, " V (");
-    out = putText(out, end, time.substr(time.size() > 11 ? 11 : 0));
+    out = putText(out, end, time.size() > 11 ? time.substr(11, 11) : time);  // its time of day
     out = putText(out, end, ")");
     host->alert(std::string_view(text_.data(), static_cast<std::size_t>(out - text_.data())));
   }

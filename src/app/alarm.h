@@ -46,8 +46,8 @@ class AlarmDetector {
 
   // Opens the alarm list `path` (run.alarms.csv) for appending, with the header `Zeit,Kanal,
   // Wert,Grenze` when it is new: one line per alarm, the sample's time as in the recording,
-  // the channel, the value with 17 significant digits, `min` or `max`, each on the disk
-  // before the program goes on. Returns false with `error` when it cannot be opened.
+  // the channel, the value with 17 significant digits, `min` or `max`, each handed to the
+  // list's writer thread (app/line_log.h). Returns false with `error` when it cannot be opened.
   bool openList(const std::string& path, std::string& error);
 
   // Looks at the sample the system has just taken (a sample observer).
@@ -68,7 +68,7 @@ class AlarmDetector {
   std::array<bool, kChannels + 1> outside_{};  // indexed by channel; outside since the alarm
   ObserverList<4, const Alarm&> observers_;
   std::size_t raised_ = 0;
-  std::array<char, 64> line_{};   // the list's line being formed
+  std::array<char, 72> line_{};   // the list's line being formed
   std::array<char, 160> text_{};  // the host's text being formed
 };
 

@@ -37,6 +37,7 @@
 #if defined(ORVENKA_HAVE_SDL2)
 #include "hosts/window/window_module.h"
 #endif
+#include "platform/errno_text.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
 
@@ -65,6 +66,10 @@ int writeOut(const std::string& text) {
                    " (Standardausgabe: " + std::strerror(errno) + ")");
   return code;
 }
+
+// The warning of a serial converter whose device did not open: told at the start, where the
+// terminal display waits for Enter so that its screen does not cover it, and again at exit.
+std::string portWarning;
 
 // Builds the converter of --converter and --sim and installs it for every display. A malformed
 // signal or a named device that does not open is a bad option: message, usage, exit status 2,
@@ -103,10 +108,16 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
     platform::machine().ports = ports.get();
     return true;
   }
-  std::string warning;
-  ports = hosts::makePortBackend(cl.converter, cl.sim, error, &warning);
+  std::string& warning = portWarning;
+  bool deviceFailed = false;
+  ports = hosts::makePortBackend(cl.converter, cl.sim, error, &warning, &deviceFailed);
   if (!ports) {
-    usageError(error);
+    // A device that does not open is no misuse of the options: no usage text after it.
+    if (deviceFailed) {
+      app::reportError(error);
+    } else {
+      usageError(error);
+    }
     return false;
   }
   if (!warning.empty()) app::reportError(warning);
@@ -122,7 +133,7 @@ bool loadScript(const app::CommandLine& cl, hosts::Script& script) {
   std::string text;
   if (!cl.script.empty()) {
     if (const int code = app::readWholeFile(cl.script, text, kLongestScript); code != 0) {
-      usageError("Skript " + cl.script + " lässt sich nicht lesen: " + std::strerror(code));
+      usageError("Skript " + cl.script + " lässt sich nicht lesen: " + platform::errnoText(code));
       return false;
     }
   }
@@ -158,6 +169,7 @@ int runHeadless(const app::CommandLine& cl, hosts::Script script,
   options.idle = [] { return RunState.empty(); };
   hosts::HeadlessHost host(options, std::move(script));
   host.start();
+  app::setLineLogsWaitForRoom(true);  // the virtual clock loses nothing by waiting for the disk
   const int status = app::runProgram(host);
   // Headless, the alarms are only counted: the count is the run's last word.
   if (cl.alarm) app::reportError("Alarme: " + std::to_string(alarms.raised()));
@@ -326,6 +338,8 @@ int main(int argc, char** argv) {
       status = runHeadless(cl, std::move(script), alarms);
       break;
     case app::Display::Terminal:
+      if (!portWarning.empty())
+        app::waitForEnter("Weiter mit der Eingabetaste, Abbruch mit Strg-C");
       status = runTerminal(graphics);
       break;
     case app::Display::Window:
@@ -340,5 +354,6 @@ int main(int argc, char** argv) {
     app::reportError("--converter: " + replayed->error());
     if (status == 0) status = 2;
   }
+  if (!portWarning.empty()) app::reportError(portWarning);
   return status;
 }

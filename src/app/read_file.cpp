@@ -1,5 +1,6 @@
 // Bounded reads of the program's input files.
 #include "app/read_file.h"
+#include "platform/errno_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,7 +52,7 @@ std::string fileErrorText(int code) {
     case EACCES:
       return "darf nicht gelesen werden";
     default:
-      return std::strerror(code);
+      return platform::errnoText(code);
   }
 }
 

@@ -1,7 +1,8 @@
-// Appending lines to a file of the file system, each on the disk before the next.
+// Appending lines to a file of the file system, locked for the run, synced when asked.
 #include "app/record_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,14 @@ RecordFile::Opened PosixRecordFile::open(const std::string& path) {
     result.error = errno;
     return result;
   }
+  // Two programs recording into one file would mix their lines: the second is refused. The
+  // lock goes with the descriptor, also when the program is killed. A file system without
+  // locks (ENOLCK, EINVAL) records unlocked.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+    result.error = EWOULDBLOCK;
+    close();
+    return result;
+  }
   // Every write waits for the device again, as it always did.
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
@@ -52,6 +61,8 @@ RecordFile::Opened PosixRecordFile::open(const std::string& path) {
     close();
     return result;
   }
+  result.device = info.st_dev;
+  result.inode = info.st_ino;
   if (!S_ISREG(info.st_mode)) return result;  // a device or a pipe: nothing to append after
   result.empty = info.st_size == 0;
   if (result.empty) {
@@ -95,6 +106,11 @@ int PosixRecordFile::append(std::string_view bytes) {
     }
     return error;
   }
+  return 0;
+}
+
+int PosixRecordFile::sync() {
+  if (fd_ < 0) return EBADF;
   // Pipes and character devices cannot be synced (EINVAL); what they took is gone already.
   if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) return errno;
   return 0;

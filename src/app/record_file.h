@@ -1,6 +1,8 @@
 // The recording's file seam: a file opened for appending whole lines, and its POSIX form.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -16,21 +18,26 @@ class RecordFile {
     int error = 0;           // errno value of a failed open, 0 when the file is open
     bool empty = true;       // the file is new or holds nothing yet
     bool endsInLine = true;  // its last byte is a line end (or it is empty)
+    dev_t device = 0;        // the file's identity (0 and 0 when the device does not tell)
+    ino_t inode = 0;
   };
 
-  // Opens `path` for appending, creating it when missing; never truncates.
+  // Opens `path` for appending, creating it when missing; never truncates. A file that
+  // another program holds open for recording is refused with EWOULDBLOCK.
   virtual Opened open(const std::string& path) = 0;
-  // Appends `bytes` in one piece and hands them to the device before it returns. Returns 0,
-  // or the errno value of the failure (ENOSPC when the device took only part of them); on a
-  // failure none of `bytes` stays in the file, so every line before them stays whole.
+  // Appends `bytes` in one piece, into the kernel's cache of the file (a crash of the program
+  // no longer loses them). Returns 0, or the errno value of the failure (ENOSPC when the
+  // device took only part of them); on a failure none of `bytes` stays in the file, so every
+  // line before them stays whole.
   virtual int append(std::string_view bytes) = 0;
+  // Puts what was appended on the disk. Returns 0 or the errno value of the failure.
+  virtual int sync() { return 0; }
   // Closes the file; returns 0 or the errno value of the failure. Closing a closed file is 0.
   virtual int close() = 0;
 };
 
-// A file of the file system, through open(2) with O_APPEND, write(2) and fdatasync(2): every
-// line is on the disk when append returns, so a crash or power cut loses at most the line
-// being written.
+// A file of the file system, through open(2) with O_APPEND, write(2) and fdatasync(2), locked
+// with flock(2) while it is open.
 class PosixRecordFile final : public RecordFile {
  public:
   PosixRecordFile() = default;
@@ -40,6 +47,7 @@ class PosixRecordFile final : public RecordFile {
 
   Opened open(const std::string& path) override;
   int append(std::string_view bytes) override;
+  int sync() override;
   int close() override;
 
  private:

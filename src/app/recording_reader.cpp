@@ -32,11 +32,28 @@ bool readWhole(std::string_view text, int& value, int digits = 0) {
   return ec == std::errc{} && end == text.data() + text.size();
 }
 
-// "YYYY-MM-DDTHH:MM:SS.cc" as hundredths since 1 January 1970.
-bool readTime(std::string_view text, std::int64_t& hundredths) {
-  if (text.size() != 22 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || text[19] != '.')
+// "YYYY-MM-DDTHH:MM:SS.cc", with or without a UTC offset ("+02:00", "-05:30", "Z") after it,
+// as hundredths since 1 January 1970 of its own time and of UTC.
+bool readTime(std::string_view text, RecordedSample& sample) {
+  if (text.size() < 22) return false;
+  const std::string_view offset = text.substr(22);
+  text = text.substr(0, 22);
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+      text[19] != '.')
     return false;
+  int offsetMinutes = 0;
+  sample.hasOffset = !offset.empty();
+  if (offset == "Z") {
+    offsetMinutes = 0;
+  } else if (!offset.empty()) {
+    int hours = 0, minutes = 0;
+    if (offset.size() != 6 || (offset[0] != '+' && offset[0] != '-') || offset[3] != ':' ||
+        !readWhole(offset.substr(1, 2), hours, 2) || !readWhole(offset.substr(4, 2), minutes, 2) ||
+        hours > 23 || minutes > 59)
+      return false;
+    offsetMinutes = (offset[0] == '-' ? -1 : 1) * (hours * 60 + minutes);
+  }
+  std::int64_t& hundredths = sample.hundredths;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, cents = 0;
   if (!readWhole(text.substr(0, 4), year, 4) || !readWhole(text.substr(5, 2), month, 2) ||
       !readWhole(text.substr(8, 2), day, 2) || !readWhole(text.substr(11, 2), hour, 2) ||
@@ -49,6 +66,7 @@ bool readTime(std::string_view text, std::int64_t& hundredths) {
   if (!date.ok() || hour > 23 || minute > 59 || second > 59) return false;
   const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
   hundredths = ((days * 24 + hour) * 60 + minute) * 6000 + second * 100 + cents;
+  sample.utcHundredths = hundredths - std::int64_t{offsetMinutes} * 6000;
   return true;
 }
 
@@ -101,7 +119,7 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
   if (count != kColumns)
     return fail(std::to_string(count) + " Spalten statt " + std::to_string(kColumns), error);
   RecordedSample sample;
-  if (!readTime(fields[0], sample.hundredths))
+  if (!readTime(fields[0], sample))
     return fail("Zeit '" + std::string(fields[0]) + "' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc",
                 error);
   int pass = 0, number = 0;
@@ -118,7 +136,12 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
   if (number != 0) {
     if (!haveSample_ || before_.number != number - 1)
       return fail("Nr " + std::to_string(number) + " folgt nicht auf die Nr davor", error);
-    if (sample.hundredths < before_.hundredths) return fail("die Zeit geht zurück", error);
+    // With their offsets, the times are compared on UTC: the hour that the change to winter
+    // time repeats does not go back.
+    const bool onUtc = sample.hasOffset && before_.hasOffset;
+    if ((onUtc ? sample.utcHundredths < before_.utcHundredths
+               : sample.hundredths < before_.hundredths))
+      return fail("die Zeit geht zurück", error);
   }
   int channels = 0;
   for (int c = 0; c < kValueColumns; ++c) {

@@ -17,8 +17,12 @@ namespace app {
 // One recorded sample's place in time and in its run.
 struct RecordedSample {
   std::int64_t hundredths = 0;  // date and time of day, hundredths since 1 January 1970
-  std::int16_t pass = 0;        // Dg
-  std::int16_t number = 0;      // Nr
+  // The same moment on UTC where the line gives the offset of its time ("+02:00"), else the
+  // same as `hundredths`: older recordings and those of the virtual clock have none.
+  std::int64_t utcHundredths = 0;
+  bool hasOffset = false;
+  std::int16_t pass = 0;    // Dg
+  std::int16_t number = 0;  // Nr
 };
 
 // The longest line a recording may have (a line of the recorder holds some 220 bytes).

@@ -2,6 +2,7 @@
 #include "app/recording_sidecar.h"
 
 #include "app/observers.h"
+#include "app/save_guard.h"
 #include "files/settings_files.h"
 #include "platform/cp437.h"
 #include "platform/file_output.h"
@@ -30,6 +31,7 @@ SettingsSidecar::~SettingsSidecar() {
   if (started_) {
     removeStartObserver(this);
     removeOptionsObserver(this);
+    unprotect(this);
   }
 }
 
@@ -62,12 +64,14 @@ bool SettingsSidecar::start(const std::string& recordPath, std::string& error) {
   }
   name_.assign(cp437);
   started_ = true;
+  protectPathFromSaves(this, path, " ist die Einstellungsdatei der Aufzeichnung");
   addStartObserver(&observeSettings, this);
   addOptionsObserver(&observeSettings, this);
   return true;
 }
 
 void SettingsSidecar::write() {
+  const OwnWriteOfProtectedFile own;
   writeOptionsFileTo(name_.view());
 }
 

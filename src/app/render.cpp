@@ -32,6 +32,7 @@ struct Render {
   std::size_t count = 0;           // samples of the run
   std::size_t taken = 0;           // samples the program has taken so far
   std::int64_t startHundredths = 0;
+  std::int64_t startUtcHundredths = 0;  // the same moment on UTC (recording_reader.h)
   bool continuous = false;
   std::string picture;
 };
@@ -101,6 +102,7 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
   r.picture = picturePath;
   r.continuous = outline.lastRunContinuous;
   r.startHundredths = outline.lastRunFirst.hundredths - kLeadHundredths;
+  r.startUtcHundredths = outline.lastRunFirst.utcHundredths - kLeadHundredths;
   hosts::ReplayConverterPorts ports(run);
   platform::machine().ports = &ports;
 
@@ -117,7 +119,9 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
     // A run that ended by itself (its sample limit reached, where the recorded one went on
     // after Alt-W or at another pace) takes no more samples: the render ends here.
     if (r.taken > 0 && RunState.empty()) return -1;
-    return (next->hundredths - r.startHundredths) * 10;
+    // On UTC where the recording gives it, so that the hour the change to winter time repeats
+    // is not waited for again.
+    return (next->utcHundredths - r.startUtcHundredths) * 10;
   });
   start.install();
   addStartObserver(&setRenderSettings, &r);

@@ -1,6 +1,9 @@
 // The program's diagnostics line on standard error.
 #include "app/report_error.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +21,17 @@ void writeMessageLine(std::string_view message) {
 
 void reportError(std::string_view message) {
   writeMessageLine("orvenka: " + std::string(message));
+}
+
+void waitForEnter(std::string_view prompt) {
+  if (!::isatty(STDIN_FILENO)) return;
+  reportError(prompt);
+  char byte = 0;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    if (n == 0 || (n == 1 && (byte == '\n' || byte == '\r'))) return;
+    if (n < 0 && errno != EINTR) return;
+  }
 }
 
 }  // namespace app

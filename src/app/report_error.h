@@ -12,4 +12,8 @@ void writeMessageLine(std::string_view message);
 // Writes "orvenka: MESSAGE" as one such line.
 void reportError(std::string_view message);
 
+// Writes "orvenka: PROMPT" and waits until a line end (or the end of the input) is read from
+// standard input, when it is a terminal: a warning before a full screen stays readable.
+void waitForEnter(std::string_view prompt);
+
 }  // namespace app

@@ -19,6 +19,7 @@
 #include "app/sample_text.h"
 #include "core/main_loop.h"
 #include "platform/cp437.h"
+#include "platform/errno_text.h"
 #include "records/run_state.h"
 #include "records/settings.h"
 
@@ -81,7 +82,8 @@ bool SamplePublisher::start(std::unique_ptr<hosts::Publisher> client, std::strin
     client_.reset();
     return false;
   }
-  // After the recorder, when there is one: the line is on the disk before its message leaves.
+  // After the recorder, when there is one: the line is handed to its writer before its message
+  // leaves.
   addSampleObserver(&observeSample, this);
   // The status tells the settings once the system has its start settings, and again after
   // every change in the options form.
@@ -201,7 +203,7 @@ bool startPublishing(SamplePublisher& publisher, const CommandLine& cl) {
     if (fd >= 0) ::close(fd);
     if (code != 0) {
       reportError(shown + ": --publish-ca " + cl.publishCa +
-                  " lässt sich nicht lesen: " + std::strerror(code));
+                  " lässt sich nicht lesen: " + platform::errnoText(code));
       return false;
     }
   }

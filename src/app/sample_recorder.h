@@ -9,6 +9,7 @@
 
 #include "app/line_log.h"
 #include "app/record_file.h"
+#include "app/sample_text.h"
 
 namespace app {
 
@@ -16,15 +17,15 @@ namespace app {
 inline constexpr std::string_view kRecordHeader =
     "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n";
 
-// The longest line: date and time (22), pass and sample number (2 × 6), eight values of at
-// most 24 characters each (-1.2345678901234567e-308), the commas and the line end.
-inline constexpr std::size_t kRecordLineCapacity = 22 + 2 * 6 + 8 * 24 + 10 + 1;
+// The longest line: date, time and UTC offset (28), pass and sample number (2 × 6), eight
+// values of at most 24 characters each (-1.2345678901234567e-308), the commas and the line end.
+inline constexpr std::size_t kRecordLineCapacity = kSampleTimeCapacity + 2 * 6 + 8 * 24 + 10 + 1;
 
 // Reads the system's records after every sample and appends them as a line: the date and time
-// of day of the sample (ISO 8601, hundredths), the pass number and the sample number as the
-// screens show them, and the eight channel values in volts with 17 significant digits, empty
-// above the channel count. The recorder only reads: the screens and the system's own files stay
-// exactly as they are without it.
+// of day of the sample (ISO 8601, hundredths, the UTC offset on the real clock), the pass number
+// and the sample number as the screens show them, and the eight channel values in volts with 17
+// significant digits, empty above the channel count. The recorder only reads: the screens and the
+// system's own files stay exactly as they are without it.
 class SampleRecorder {
  public:
   // Records into `file`; the file system's when none is given.
@@ -33,12 +34,14 @@ class SampleRecorder {
   SampleRecorder& operator=(const SampleRecorder&) = delete;
   ~SampleRecorder();  // stops observing and closes the file
 
-  // Opens `path` (UTF-8) for appending, never truncating, and writes the header when the file
-  // is new or empty. Returns false with `error` saying why the file cannot be recorded to.
+  // Opens `path` (UTF-8) for appending, never truncating, locks it for the run and writes the
+  // header when the file is new or empty. Returns false with `error` saying why the file cannot be
+  // recorded to.
   bool open(const std::string& path, std::string& error);
-  // Appends the line of the sample the system has just taken; nothing while no run is on or
-  // no file is open. A failed write ends the program with the runtime error of the file (its
-  // DOS code, 101 for a full disk); every line before it stays whole.
+  // Hands the line of the sample the system has just taken to the file's writer thread
+  // (app/line_log.h); nothing while no run is on or no file is open. A failed write ends the
+  // program with the runtime error of the file (its DOS code, 101 for a full disk), at the
+  // next line or at the end; every line before it stays whole.
   void recordSample();
   // Closes the file. Returns false with `error` when the device reports a failure.
   bool close(std::string& error);

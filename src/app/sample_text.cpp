@@ -32,10 +32,18 @@ char* putText(char* out, char* end, std::string_view text) {
   return out;
 }
 
-char* putSampleTime(char* out, char* end) {
+platform::ClockInstant sampleInstant() {
   platform::Host* host = platform::machine().host;
-  const platform::ClockTime& t = currentTime;
-  const platform::CalendarDate date = host ? host->dateOf(t) : platform::CalendarDate{};
+  return host ? host->instantOf(currentTime) : platform::ClockInstant{{}, currentTime};
+}
+
+char* putSampleTime(char* out, char* end) {
+  return putInstant(out, end, sampleInstant());
+}
+
+char* putInstant(char* out, char* end, const platform::ClockInstant& instant) {
+  const platform::CalendarDate& date = instant.date;
+  const platform::ClockTime& t = instant.time;
   out = putNumber(out, end, date.year, 4);
   out = putChar(out, end, '-');
   out = putNumber(out, end, date.month, 2);
@@ -48,7 +56,13 @@ char* putSampleTime(char* out, char* end) {
   out = putChar(out, end, ':');
   out = putNumber(out, end, t.second, 2);
   out = putChar(out, end, '.');
-  return putNumber(out, end, t.hundredths, 2);
+  out = putNumber(out, end, t.hundredths, 2);
+  if (!instant.hasOffset) return out;
+  const int minutes = instant.offsetMinutes < 0 ? -instant.offsetMinutes : instant.offsetMinutes;
+  out = putChar(out, end, instant.offsetMinutes < 0 ? '-' : '+');
+  out = putNumber(out, end, minutes / 60, 2);
+  out = putChar(out, end, ':');
+  return putNumber(out, end, minutes % 60, 2);
 }
 
 char* putChannelValue(char* out, char* end, double value) {

@@ -48,6 +48,29 @@ struct CalendarDate {
   friend constexpr bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };
 
+// A reading of the clock as a moment: its date, its time of day and, where the clock knows its
+// time zone, the offset of that time of day from UTC (+120 minutes for CEST). A clock without
+// a zone (the headless hosts' virtual clock) gives none.
+struct ClockInstant {
+  CalendarDate date;
+  ClockTime time;
+  bool hasOffset = false;
+  int offsetMinutes = 0;  // local time minus UTC
+};
+
+// Days from 1 January 1970 to `date`.
+constexpr std::int64_t daysSinceEpoch(const CalendarDate& date) {
+  using namespace std::chrono;
+  return sys_days{year{date.year} / month{date.month} / day{date.day}}.time_since_epoch().count();
+}
+
+// The moment `instant` in hundredths of a second since 1970-01-01 00:00 UTC; an instant
+// without an offset is taken as UTC.
+constexpr std::int64_t epochHundredthsOf(const ClockInstant& instant) {
+  return daysSinceEpoch(instant.date) * std::int64_t{kHundredthsPerDay} +
+         hundredthsOfDay(instant.time) - std::int64_t{instant.offsetMinutes} * 6000;
+}
+
 // The date `days` days after `date` (before it when negative).
 constexpr CalendarDate addDays(const CalendarDate& date, int days) {
   using namespace std::chrono;

@@ -16,6 +16,8 @@ namespace {
 
 constexpr char kTemporarySuffix[] = ".~tmp";
 
+platform::RewriteGuard rewriteGuard = nullptr;
+
 // Closes the file and removes its temporary file, if any.
 void drop(platform::TextFile& file) {
   if (file.handle >= 0) {
@@ -31,6 +33,18 @@ void drop(platform::TextFile& file) {
 [[noreturn]] void fail(platform::TextFile& file, int code) {
   drop(file);
   runtimeError(code, file.name.view());
+}
+
+// Ends the program with runtime error 5 when the guard refuses a save into `path` (the running
+// recording or a file beside it), saying why.
+void refuseGuarded(platform::TextFile& file, const char* path) {
+  if (!rewriteGuard) return;
+  if (const char* why = rewriteGuard(path)) {
+    platform::BoundedText<255> subject(file.name.view());
+    subject += why;
+    drop(file);
+    runtimeError(5, subject.view());
+  }
 }
 
 // The file system's name (UTF-8) of the system's CP437 `name`; false for an empty one.
@@ -110,6 +124,10 @@ void syncFolderOf(const char* path) {
 
 }  // namespace
 
+void platform::setRewriteGuard(RewriteGuard guard) {
+  rewriteGuard = guard;
+}
+
 void rewriteFile(platform::TextFile& file, std::string_view name) {
   // Rewrite of a file still open closes it first, as DOS does; its descriptor would be lost.
   drop(file);
@@ -117,6 +135,7 @@ void rewriteFile(platform::TextFile& file, std::string_view name) {
   // The system's names are CP437; the file system's are UTF-8.
   char path[255 * 3 + 1];
   if (!pathOf(file.name.view(), path)) fail(file, 2);
+  refuseGuarded(file, path);
   file.handle = openInPlace(path);
   if (file.handle < 0) fail(file, platform::dosErrorFromErrno(errno));
 }
@@ -126,6 +145,7 @@ void replaceFile(platform::TextFile& file, std::string_view name) {
   file.name.assign(name);
   char path[255 * 3 + 1];
   if (!pathOf(file.name.view(), path)) fail(file, 2);
+  refuseGuarded(file, path);
   int fd = -1;
   if (const int error = beginReplace(path, fd, file.temporary); error != 0)
     fail(file, platform::dosErrorFromErrno(error));

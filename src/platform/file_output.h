@@ -20,6 +20,16 @@ struct TextFile {
 
 }  // namespace platform
 
+namespace platform {
+
+// A check of the program's own around the system's saves: returns why the file at `path` (UTF-8)
+// must not be rewritten (" ist die laufende Aufzeichnung"), or nullptr. The save then ends the
+// program with runtime error 5, the reason after the file's name.
+using RewriteGuard = const char* (*)(const char* path);
+void setRewriteGuard(RewriteGuard guard);  // nullptr: none
+
+}  // namespace platform
+
 // Each operation checks its result at once: a failure ends the program with a runtime error
 // (3 path not found, 4 too many open files, 5 access denied, 101 disk full or short write),
 // leaving the file as far as its writing got. Names are CP437 and taken relative to the

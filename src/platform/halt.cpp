@@ -71,11 +71,16 @@ void haltProgram(int code) {
 }
 
 void runtimeError(int code, std::string_view subject) {
+  throw platform::runtimeErrorHalt(code, subject);
+}
+
+platform::ProgramHalt platform::runtimeErrorHalt(int code, std::string_view subject,
+                                                 std::string_view meaning) {
   platform::ProgramHalt halt;
   halt.code = code;
+  if (meaning.empty()) meaning = platform::dosErrorMeaning(code);
   const int n = std::snprintf(halt.message.data(), halt.message.size(), "Laufzeitfehler %d: %.*s",
-                              code, static_cast<int>(platform::dosErrorMeaning(code).size()),
-                              platform::dosErrorMeaning(code).data());
+                              code, static_cast<int>(meaning.size()), meaning.data());
   std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 0;
   const auto add = [&](std::string_view s) {
     for (char c : s) {
@@ -89,5 +94,5 @@ void runtimeError(int code, std::string_view subject) {
     add(")");
   }
   halt.messageLength = len;
-  throw halt;
+  return halt;
 }

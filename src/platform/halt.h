@@ -27,6 +27,10 @@ int dosErrorFromErrno(int errnoValue);
 // dosErrorFromErrno, except that a device error there is a failed write of the data (101).
 int dosWriteErrorFromErrno(int errnoValue);
 
+// The end of a runtime error as runtimeError throws it; `meaning` in place of the code's own
+// (UTF-8) when given: "Laufzeitfehler 101: Schreibfehler (der Leser ist fort) (run.csv)".
+ProgramHalt runtimeErrorHalt(int code, std::string_view subject, std::string_view meaning = {});
+
 }  // namespace platform
 
 // Ends the program with `code`.

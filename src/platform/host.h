@@ -23,6 +23,9 @@ class Host {
   // Date of the day on which the host's clock last showed the time of day `t`, a reading taken
   // a moment ago: today, or yesterday when the clock has passed midnight since.
   virtual CalendarDate dateOf(const ClockTime& t) = 0;
+  // The moment of the reading `t` taken a moment ago: its date and, where the host's clock
+  // knows its time zone, its offset from UTC. Without a zone, the date alone.
+  virtual ClockInstant instantOf(const ClockTime& t) { return {dateOf(t), t}; }
 
   // Moves input that has arrived into the key queue; never blocks.
   virtual void pollInput() = 0;

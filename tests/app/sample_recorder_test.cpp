@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/program.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "platform/halt.h"
@@ -102,8 +106,14 @@ class SampleRecorderTest : public testing_support::MachineTest {
       for (;;)
         turnMainLoop();
     } catch (const platform::ProgramHalt& halt) {
-      return halt;
+      // As the program's exit path: what was handed over is written before the end is told.
+      return app::finishLineLogs(halt);
     }
+  }
+  // What the device holds once the writer has written every line handed over.
+  const std::string& written() {
+    app::finishLineLogs({});
+    return device.bytes;
   }
   MemoryDevice device;
 };
@@ -172,7 +182,7 @@ TEST_F(SampleRecorderTest, LineFromTheRecordsAfterASample) {
     currentTime = c.time;
     RunState = "ON";
     platform::reportSample();
-    EXPECT_EQ(device.bytes, std::string(c.expected) + "\n") << c.name;
+    EXPECT_EQ(written(), std::string(c.expected) + "\n") << c.name;
   }
 }
 
@@ -182,7 +192,7 @@ TEST_F(SampleRecorderTest, NothingWhileNoRunIsOn) {
   RunState.clear();
   settings.channelCount = 1;
   platform::reportSample();
-  EXPECT_EQ(device.bytes, header);
+  EXPECT_EQ(written(), header);
 }
 
 // The channel values as two signals of the clock would give them: channel 1 constant at
@@ -273,8 +283,71 @@ TEST_F(SampleRecorderTest, FullDeviceDuringARunIsRuntimeError101) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[3], "2000-01-01T12:01:00.00,1,2,0,,,,,,,");
   EXPECT_TRUE(device.closed);
-  // The failure came at the fourth sample, at 12:02: the run went no further.
-  EXPECT_EQ(sampleNo, 4);
+}
+
+// The device fails at the run's last line, which the writer writes after the system's thread
+// has handed it over: the program's exit path still ends with the runtime error.
+TEST_F(SampleRecorderTest, AFailureOfTheWriterAfterTheLastSampleStillEndsTheProgramWith101) {
+  auto r = recorder();
+  const std::size_t line = std::string("2000-01-01T12:00:00.00,1,0,0,,,,,,,\n").size();
+  device.capacity = device.bytes.size() + 3 * line;  // the fourth and last sample fails
+  hosts::Script script;
+  std::string error;
+  ASSERT_TRUE(hosts::parseScript("key alt-e\nwait 3m\n", script, error)) << error;
+  hosts::HeadlessHost::Options options;
+  options.startHundredths = at(12, 0, 0);
+  hosts::HeadlessHost host(options, std::move(script));
+  host.start();
+  testing::internal::CaptureStderr();
+  const int status = app::runProgram(host);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(errors,
+            "orvenka: Laufzeitfehler 101: Schreibfehler (Datenträger voll) (messung.csv)\n");
+  EXPECT_EQ(linesOf(device.bytes).size(), 4u);
+  EXPECT_TRUE(device.closed);
+}
+
+// Lines that find the buffer full (a disk that has fallen behind by all of it) are counted and
+// said once; the run goes on and the samples are taken.
+TEST_F(SampleRecorderTest, ADiskThatFallsBehindCostsLinesNotSamples) {
+  struct StalledDevice final : app::RecordFile {
+    std::mutex* gate;
+    std::atomic<bool>* entered;
+    StalledDevice(std::mutex* g, std::atomic<bool>* e) : gate(g), entered(e) {}
+    Opened open(const std::string&) override { return {}; }
+    int append(std::string_view) override {
+      entered->store(true);
+      const std::lock_guard wait(*gate);  // the disk does not answer while the test holds it
+      return 0;
+    }
+    int close() override { return 0; }
+  };
+  std::mutex gate;
+  std::atomic<bool> entered{false};
+  app::LineLogTiming timing;
+  timing.bufferBytes = 4096;  // some 100 lines of one channel
+  app::LineLog log(std::make_unique<StalledDevice>(&gate, &entered), timing);
+  std::string error;
+  ASSERT_TRUE(log.open("messung.csv", "", "Aufzeichnung", error)) << error;
+  const std::string line = "2000-01-01T12:00:00.00,1,0,0,,,,,,,\n";
+  gate.lock();
+  log.append(line);  // the writer takes it and hangs in the write
+  while (!entered.load())
+    std::this_thread::yield();
+  for (int k = 0; k < 200; ++k)
+    log.append(line);
+  gate.unlock();
+  // The buffer holds 4096 / 36 = 113 of them.
+  EXPECT_EQ(log.unwrittenLines(), 200u - 4096u / line.size());
+  EXPECT_EQ(host().alertCount(), 1u);
+  platform::ProgramHalt end;
+  testing::internal::CaptureStderr();
+  const platform::ProgramHalt result = app::finishLineLogs(end);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(errors, "orvenka: Aufzeichnung: " + std::to_string(log.unwrittenLines()) +
+                        " Zeilen nicht geschrieben, der Datenträger kam nicht nach\n");
 }
 
 TEST_F(SampleRecorderTest, OpenFailureSaysWhy) {
@@ -282,7 +355,7 @@ TEST_F(SampleRecorderTest, OpenFailureSaysWhy) {
   app::SampleRecorder r(std::make_unique<MemoryRecordFile>(device));
   std::string error;
   EXPECT_FALSE(r.open("messung.csv", error));
-  EXPECT_EQ(error, "Aufzeichnung in messung.csv nicht möglich: Zugriff verweigert (" +
+  EXPECT_EQ(error, "Aufzeichnung in messung.csv nicht möglich: das ist ein Ordner (" +
                        std::string(std::strerror(EISDIR)) + ")");
   EXPECT_FALSE(r.isOpen());
 }
@@ -355,7 +428,7 @@ TEST_F(RecordFileTest, DirectoryInTheWayFailsAtOpen) {
   app::SampleRecorder r;
   std::string error;
   EXPECT_FALSE(r.open("messung.csv", error));
-  EXPECT_NE(error.find("Zugriff verweigert"), std::string::npos) << error;
+  EXPECT_NE(error.find("das ist ein Ordner"), std::string::npos) << error;
 }
 
 TEST_F(RecordFileTest, LineThatDoesNotFitIsTakenBack) {

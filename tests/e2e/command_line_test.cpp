@@ -229,7 +229,8 @@ TEST(CommandLine, BadScriptLineNamesItsLineThroughTheProgram) {
 }
 
 // Plain --converter serial starts, and says on standard error when the device of the first port
-// base (0x2F8, /dev/ttyS1) does not open on this machine.
+// base (0x2F8, /dev/ttyS1) does not open on this machine: at the start and again at the exit,
+// where no screen covers it.
 TEST(CommandLine, PlainSerialStartsAndWarnsOfAMissingDevice) {
   const int fd = ::open("/dev/ttyS1", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   const int openError = fd < 0 ? errno : 0;
@@ -245,7 +246,9 @@ TEST(CommandLine, PlainSerialStartsAndWarnsOfAMissingDevice) {
   } else {
     EXPECT_TRUE(result.errors.starts_with("orvenka: Warnung: /dev/ttyS1 ")) << result.errors;
     EXPECT_TRUE(contains(result.errors, std::strerror(openError))) << result.errors;
-    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+    const std::size_t first = result.errors.find('\n');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(result.errors.substr(first + 1), result.errors.substr(0, first + 1)) << result.errors;
   }
 }
 

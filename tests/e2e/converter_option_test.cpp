@@ -1,6 +1,8 @@
 // The program's converter options: a malformed signal or an unopenable device stops the start.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,7 +48,11 @@ TEST(ConverterOption, AMalformedSignalNamesTheBadPartAndExitsWithTwo) {
 TEST(ConverterOption, ANamedDeviceThatDoesNotOpenStopsBeforeTheScreen) {
   const RunResult run = runWith("--converter serial:/nonexistent/ttyUSB9");
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.stderrText.find("/nonexistent/ttyUSB9"), std::string::npos) << run.stderrText;
+  // One German line that says why; the option was well formed, so no usage text follows.
+  EXPECT_EQ(run.stderrText,
+            "orvenka: --converter: /nonexistent/ttyUSB9 lässt sich nicht öffnen: Datei oder "
+            "Ordner nicht vorhanden (" +
+                std::string(std::strerror(ENOENT)) + ")\n");
   EXPECT_FALSE(run.snapshotWritten);
 }
 

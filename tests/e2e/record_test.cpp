@@ -1,7 +1,13 @@
 // End-to-end: the real program records a headless run with --record, and refuses a file it
 // cannot open before anything else happens.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -130,8 +136,143 @@ TEST_F(RecordRun, DirectoryInTheWayEndsWithStatus2BeforeTheScreen) {
   fs::create_directory(dir / "messung.csv");
   EXPECT_EQ(run("snapshot start\n", "--record messung.csv"), 2);
   EXPECT_NE(stderrText().find("messung.csv"), std::string::npos) << stderrText();
-  EXPECT_NE(stderrText().find("Zugriff verweigert"), std::string::npos) << stderrText();
+  EXPECT_NE(stderrText().find("das ist ein Ordner"), std::string::npos) << stderrText();
   EXPECT_FALSE(fs::exists(dir / "start.txt"));
+}
+
+TEST_F(RecordRun, ASecondRecordingOfTheSameFileIsRefusedBeforeTheScreen) {
+  // Another program records into the file: it holds its lock.
+  std::ofstream(dir / "messung.csv") << "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,"
+                                        "Kanal7,Kanal8\n";
+  const int other = ::open((dir / "messung.csv").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const std::string before = testing_support::readFile(dir / "messung.csv");
+  EXPECT_EQ(run("snapshot start\nkey alt-e\nwait 5m\n", "--record messung.csv"), 2);
+  ::close(other);
+  EXPECT_NE(stderrText().find("messung.csv nicht möglich: ein anderes Programm zeichnet schon in "
+                              "diese Datei auf"),
+            std::string::npos)
+      << stderrText();
+  EXPECT_FALSE(fs::exists(dir / "start.txt"));
+  EXPECT_EQ(testing_support::readFile(dir / "messung.csv"), before);
+  // Once the other has ended, the file records again.
+  EXPECT_EQ(run("key alt-e\nwait 2m\n", "--record messung.csv"), 0) << stderrText();
+  EXPECT_GT(linesOf(testing_support::readFile(dir / "messung.csv")).size(), 2u);
+}
+
+TEST_F(RecordRun, ASaveNeverOverwritesTheRunningRecordingOrItsFiles) {
+  struct Case {
+    const char* record;   // --record
+    const char* link;     // a second name of the recording, made before the run ("" for none)
+    std::string save;     // the script lines that save
+    const char* message;  // in the runtime error
+  };
+  const Case cases[] = {
+      {"Orvenka.dat", "", "key alt-p\n", "(Orvenka.dat ist die laufende Aufzeichnung)"},
+      {"messung.csv", "Orvenka.dat", "key alt-p\n", "(Orvenka.dat ist die laufende Aufzeichnung)"},
+      // Alt-O's save of Orvenka.opt, the settings beside the recording Orvenka.csv.
+      {"Orvenka.csv", "", testing_support::formScript(),
+       "(Orvenka.opt ist die Einstellungsdatei der Aufzeichnung)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    for (const auto& entry : fs::directory_iterator(dir))
+      fs::remove_all(entry.path());
+    if (*c.link) {
+      std::ofstream(dir / c.record) << "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,"
+                                       "Kanal7,Kanal8\n";
+      fs::create_hard_link(dir / c.record, dir / c.link);
+    }
+    // Alt-O's form: Enter on every line keeps each value; the save question's default "j" saves.
+    const int status = run("key alt-e\nwait 3m\n" + c.save + "wait 2m\n",
+                           "--sim 1=const:1.25 --record " + std::string(c.record));
+    EXPECT_EQ(status, 5) << stderrText();
+    EXPECT_NE(stderrText().find(std::string("Laufzeitfehler 5: Zugriff verweigert ") + c.message),
+              std::string::npos)
+        << stderrText();
+    // The recording is whole: its header and the samples before the save.
+    const std::vector<std::string> lines = linesOf(testing_support::readFile(dir / c.record));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(0, 10), "Zeit,Dg,Nr");
+    EXPECT_EQ(csvFields(lines.back())[3], "1.25");
+  }
+}
+
+TEST_F(RecordRun, AFifoWhoseReaderWentAwayIsRuntimeError101ThatSaysSo) {
+  const fs::path fifo = dir / "fifo.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(dir / "run.script") << "key alt-e\nwait 10m\n";
+  // A reader that takes the first bytes and goes away: the program's next lines find none.
+  const testing_support::ProgramResult result = testing_support::runProgram(
+      dir, "run.script", "--record fifo.csv", "{ head -c 10 fifo.csv >/dev/null & } && ");
+  EXPECT_TRUE(result.exited) << "ended by a signal: " << result.status;
+  EXPECT_EQ(result.status, 101) << result.errors;
+  EXPECT_NE(
+      result.errors.find(
+          "orvenka: Laufzeitfehler 101: Schreibfehler (der Leser der Pipe ist fort) (fifo.csv)"),
+      std::string::npos)
+      << result.errors;
+}
+
+// kill -9 in the middle of a fast run (unit "s", eight channels, on the virtual clock): the
+// file holds whole lines that go on one by one, the last one cut at most (a write the kill
+// interrupted), and a second run appends after it on a line of its own.
+TEST_F(RecordRun, KillNineLeavesWholeLinesThatGoOn) {
+  std::ofstream(dir / "run.opt", std::ios::binary)
+      << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n8\r\n"
+         "Volt\r\n10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
+         " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  {
+    std::ofstream script(dir / "long.script");
+    for (int k = 0; k < 2000; ++k)
+      script << "key alt-e\nwait 7s\n";
+  }
+  for (int iteration = 0; iteration < 3; ++iteration) {
+    SCOPED_TRACE(iteration);
+    fs::remove(dir / "run.csv");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir.c_str()) != 0) _exit(127);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      execl(ORVENKA_BINARY, ORVENKA_BINARY, "--display", "headless", "--script", "long.script",
+            "--options", "run.opt", "--record", "run.csv", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Until the recording holds some lines, then a little more at a moment of the run.
+    for (int wait = 0;
+         wait < 500 && (!fs::exists(dir / "run.csv") || fs::file_size(dir / "run.csv") < 20000);
+         ++wait)
+      ::usleep(10000);
+    ::usleep(static_cast<useconds_t>(1000 + 7000 * iteration));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the kill";
+    const std::string bytes = testing_support::readFile(dir / "run.csv");
+    std::vector<std::string> lines = linesOf(bytes);
+    const bool cut = !bytes.empty() && bytes.back() != '\n';
+    if (cut) lines.pop_back();
+    ASSERT_GT(lines.size(), 50u);
+    EXPECT_EQ(lines[0].substr(0, 10), "Zeit,Dg,Nr");
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      const std::vector<std::string> f = csvFields(lines[k]);
+      ASSERT_EQ(f.size(), 11u) << lines[k];
+      EXPECT_EQ(std::stol(f[2]), static_cast<long>((k - 1) % 601)) << lines[k];
+      EXPECT_FALSE(f[10].empty()) << lines[k];
+    }
+    // The next run ends a cut line and goes on after it.
+    EXPECT_EQ(run("key alt-e\nwait 1s\n", "--options run.opt --record run.csv"), 0) << stderrText();
+    const std::string after = testing_support::readFile(dir / "run.csv");
+    EXPECT_EQ(after.substr(0, bytes.size()), bytes);
+    if (cut) {
+      EXPECT_EQ(after[bytes.size()], '\n');
+    }
+    EXPECT_EQ(after.back(), '\n');
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // after its last sample.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -152,6 +153,34 @@ TEST_F(ReplayRun, ALineCutByACrashIsSkippedByReplayAndRender) {
         << args;
   }
   EXPECT_TRUE(fs::exists(dir / "out.png"));
+}
+
+// A recording of the real clock across the change to winter time: its times carry their UTC
+// offsets, the hour goes back on the clock but not on UTC, and both readers take it.
+TEST_F(ReplayRun, ARecordingAcrossTheChangeToWinterTimeRendersAndReplays) {
+  std::ofstream csv(dir / "dst.csv");
+  csv << "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n";
+  for (int k = 0; k <= 20; ++k) {
+    const int second = k == 0 ? 0 : k - 1;  // samples 0 and 1 at the run's first instant
+    char line[96];
+    if (second < 10) {
+      std::snprintf(line, sizeof line, "2024-10-27T02:59:%02d.00+02:00,1,%d,1.25,,,,,,,\n",
+                    50 + second, k);
+    } else {
+      std::snprintf(line, sizeof line, "2024-10-27T02:00:%02d.00+01:00,1,%d,1.25,,,,,,,\n",
+                    second - 10, k);
+    }
+    csv << line;
+  }
+  csv.close();
+  // Unit "m": a sample a second, as recorded.
+  std::ofstream(dir / "dst.opt", std::ios::binary)
+      << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n1\r\n"
+         "Volt\r\n10\r\nm\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
+         " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  EXPECT_EQ(command("--render dst.csv dst.png"), 0) << errors;
+  EXPECT_TRUE(fs::exists(dir / "dst.png"));
+  EXPECT_EQ(run("key alt-e\nwait 30s\n", "--converter replay:dst.csv"), 0) << errors;
 }
 
 TEST_F(ReplayRun, MalformedRecordingIsOneLineWithItsNumberAndStatus2) {

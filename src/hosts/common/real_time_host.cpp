@@ -33,6 +33,10 @@ platform::CalendarDate RealTimeHost::dateOf(const platform::ClockTime& t) {
   return localDateOf(t);
 }
 
+platform::ClockInstant RealTimeHost::instantOf(const platform::ClockTime& t) {
+  return localInstantOf(t);
+}
+
 void RealTimeHost::pollInput() {
   service(0);
   present();
@@ -40,11 +44,16 @@ void RealTimeHost::pollInput() {
 
 void RealTimeHost::waitForKeyOrTime(const platform::ClockTime& until) {
   const platform::KeyQueue& keys = platform::machine().keys;
+  // The wait is measured on the monotonic clock from the time of day now: a clock set back
+  // (the change to winter time at 03:00 CEST) makes `until` an hour away, which the wait does
+  // not wait for. A clock set forward brings `until` sooner, which the time of day tells; it
+  // is looked at every second at least.
+  const std::int64_t end = monotonicMs() + msUntilTimeOfDay(until);
   for (;;) {
     if (!keys.empty()) return;
-    const std::int64_t left = msUntilTimeOfDay(until);
-    if (left <= 0) return;
-    service(minTimeout(minTimeout(present(), left), inputDeadlineMs()));
+    const std::int64_t left = end - monotonicMs();
+    if (left <= 0 || msUntilTimeOfDay(until) <= 0) return;
+    service(minTimeout(minTimeout(present(), left < 1000 ? left : 1000), inputDeadlineMs()));
   }
 }
 

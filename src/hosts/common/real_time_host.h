@@ -16,6 +16,7 @@ class RealTimeHost : public platform::Host {
   platform::ClockTime timeOfDay() final;
   std::int64_t elapsedMs() final;
   platform::CalendarDate dateOf(const platform::ClockTime& t) final;
+  platform::ClockInstant instantOf(const platform::ClockTime& t) final;
   void delayMs(unsigned milliseconds) final;
   void pollInput() final;
   void waitForKeyOrTime(const platform::ClockTime& until) final;

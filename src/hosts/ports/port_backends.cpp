@@ -7,6 +7,7 @@
 #include "hosts/ports/converter_kinds.h"
 #include "hosts/ports/sim_signals.h"
 #include "hosts/ports/simulated_converter.h"
+#include "platform/errno_text.h"
 
 namespace hosts {
 
@@ -14,7 +15,7 @@ namespace {
 
 // "DEVICE lässt sich nicht öffnen: REASON", with a hint for the usual causes.
 std::string openFailure(const std::string& device, int code) {
-  std::string text = device + " lässt sich nicht öffnen: " + std::strerror(code);
+  std::string text = device + " lässt sich nicht öffnen: " + platform::errnoText(code);
   if (code == EACCES || code == EPERM) text += " (Mitglied der Gruppe dialout?)";
   if (code == ENOTTY || code == EINVAL) text += " (keine serielle Schnittstelle)";
   return text;
@@ -32,8 +33,9 @@ std::string openStartDevice(SerialModemPorts& ports, std::uint16_t base) {
 
 std::unique_ptr<platform::PortBackend> makePortBackend(std::string_view converter,
                                                        std::string_view sim, std::string& error,
-                                                       std::string* warning) {
+                                                       std::string* warning, bool* deviceFailed) {
   if (warning) warning->clear();
+  if (deviceFailed) *deviceFailed = false;
   SignalSet signals = defaultSignals();
   if (!sim.empty() && !parseSimSignals(sim, signals, error)) return nullptr;
   const std::optional<ConverterKind> kind = converterKind(converter);
@@ -50,6 +52,7 @@ std::unique_ptr<platform::PortBackend> makePortBackend(std::string_view converte
   if (!options.device.empty()) {
     if (const int code = ports->openNamedDevice(); code != 0) {
       error = "--converter: " + openFailure(options.device, code);
+      if (deviceFailed) *deviceFailed = true;
       return nullptr;
     }
   } else {

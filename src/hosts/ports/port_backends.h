@@ -18,11 +18,14 @@ inline constexpr std::uint16_t kStartPortBase = 0x2F8;
 // Builds the backend for `converter` ("sim", "none", "serial" or "serial:DEVICE") with the
 // --sim signals `sim` (may be empty). A named serial device is opened here. Returns nothing
 // with `error` naming the bad part when the signals are malformed or the device cannot be
-// opened. Plain "serial" opens the device of kStartPortBase here as well; when it does not
-// open, the backend is built all the same and `warning` (if given) says why.
+// opened; `deviceFailed` (if given) then tells the device that does not open (the option
+// itself was well formed) from a bad option. Plain "serial" opens the device of
+// kStartPortBase here as well; when it does not open, the backend is built all the same and
+// `warning` (if given) says why.
 std::unique_ptr<platform::PortBackend> makePortBackend(std::string_view converter,
                                                        std::string_view sim, std::string& error,
-                                                       std::string* warning = nullptr);
+                                                       std::string* warning = nullptr,
+                                                       bool* deviceFailed = nullptr);
 
 // Opens the device the port base `base` picks, for a serial backend without a named device:
 // a device that is missing or refused would otherwise only read wrong, silently. Returns one

@@ -25,6 +25,12 @@ constexpr int kFrameMs = 16;
 // Changed parts sent in one frame; more are joined.
 constexpr int kMaxParts = 16;
 
+// SDL's own words for a failure, which are English, in a German line: "Fehler der
+// Grafikbibliothek SDL (x11 not available)".
+std::string sdlFailure() {
+  return std::string("Fehler der Grafikbibliothek SDL (") + SDL_GetError() + ")";
+}
+
 bool isSet(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
@@ -75,7 +81,7 @@ bool WindowHost::connect(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   signals_.block();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = "kein Fenster möglich (" + where_ + "): " + SDL_GetError();
+    error = "kein Fenster möglich (" + where_ + "): " + sdlFailure();
     SDL_Quit();  // what the failed start set up (its D-Bus connection) goes again
     signals_.restore();
     return false;
@@ -95,7 +101,7 @@ bool WindowHost::connect(std::string& error) {
   if (driverName == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   signalEvent_ = SDL_RegisterEvents(1);
   if (signalEvent_ == static_cast<std::uint32_t>(-1)) {
-    error = "kein Fenster möglich (" + where_ + "): " + SDL_GetError();
+    error = "kein Fenster möglich (" + where_ + "): " + sdlFailure();
     shutdown();
     return false;
   }
@@ -115,7 +121,7 @@ bool WindowHost::start(std::string& error) {
                              480 * scale, SDL_WINDOW_RESIZABLE);
   if (window_) SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
   if (!window_ || !SDL_GetWindowSurface(window_)) {
-    error = "kein Fenster möglich (" + where_ + "): " + SDL_GetError();
+    error = "kein Fenster möglich (" + where_ + "): " + sdlFailure();
     shutdown();
     return false;
   }

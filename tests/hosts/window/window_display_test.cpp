@@ -175,6 +175,8 @@ TEST(WindowDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith2BeforeAnyFile) 
     EXPECT_EQ(errors.rfind("orvenka: kein Fenster möglich", 0), 0u) << c.what << ": " << errors;
     EXPECT_NE(errors.find(c.says), std::string::npos) << c.what << ": " << errors;
     EXPECT_EQ(program.output(), "") << c.what;
+    // SDL's English words only in parentheses after German ones.
+    EXPECT_EQ(errors.find("): x11"), std::string::npos) << errors;
   }
 }
 
