@@ -8,7 +8,18 @@
 
 namespace platform {
 
+namespace {
+
+bool gDeferredText = true;
+
+}  // namespace
+
+void PixelSurface::setDeferredText(bool on) {
+  gDeferredText = on;
+}
+
 void PixelSurface::restoreDefaults() {
+  pendingLength_ = 0;  // cleared with the rest
   pixels_.fill(0);
   result_ = kGraphicsOk;
   drawColour_ = 15;
@@ -37,6 +48,7 @@ void PixelSurface::close() {
     result_ = kGraphicsNotInitialised;
     return;
   }
+  setPendingText();
   open_ = false;
   ++generation_;
 }
@@ -74,6 +86,22 @@ void PixelSurface::fillRect(int x1, int y1, int x2, int y2) {
   const int right = std::min(std::max(x1, x2), kWidth - 1);
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), kHeight - 1);
+  if (pendingLength_ != 0) {
+    // The text's glyphs lie in its cells; clipped to the screen they may be empty.
+    const int textLeft = std::max(pendingX_, 0);
+    const int textRight =
+        std::min(pendingX_ + static_cast<int>(pendingLength_) * kGlyphWidth - 1, kWidth - 1);
+    const int textTop = std::max(pendingY_, 0);
+    const int textBottom = std::min(pendingY_ + kGlyphHeight - 1, kHeight - 1);
+    const bool covered =
+        textLeft > textRight || textTop > textBottom ||
+        (left <= textLeft && textRight <= right && top <= textTop && textBottom <= bottom);
+    if (covered) {
+      pendingLength_ = 0;
+    } else {
+      setPendingTextNow();
+    }
+  }
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x)
       pixels_[y * kWidth + x] = fillColour_;
@@ -83,6 +111,7 @@ void PixelSurface::fillRect(int x1, int y1, int x2, int y2) {
 
 void PixelSurface::drawLine(int x1, int y1, int x2, int y2) {
   if (!drawable()) return;
+  setPendingText();
   // Bresenham from the first end to the second, both ends included.
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
@@ -109,22 +138,42 @@ void PixelSurface::drawLine(int x1, int y1, int x2, int y2) {
 
 void PixelSurface::plotPixel(int x, int y, int colour) {
   if (!drawable()) return;
+  setPendingText();
   set(x, y, static_cast<std::uint8_t>(colour & 0x0F));
   ++generation_;
 }
 
 void PixelSurface::drawText(int x, int y, std::string_view text) {
   if (!drawable()) return;
+  setPendingText();
+  if (gDeferredText && !text.empty() && text.size() <= kPendingRoom) {
+    std::copy(text.begin(), text.end(), pendingText_.begin());
+    pendingLength_ = text.size();
+    pendingX_ = x;
+    pendingY_ = y;
+    pendingColour_ = drawColour_;
+  } else {
+    setText(x, y, text, drawColour_);
+  }
+  ++generation_;
+}
+
+void PixelSurface::setPendingTextNow() const {
+  const std::size_t length = pendingLength_;
+  pendingLength_ = 0;
+  setText(pendingX_, pendingY_, std::string_view(pendingText_.data(), length), pendingColour_);
+}
+
+void PixelSurface::setText(int x, int y, std::string_view text, std::uint8_t colour) const {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto& glyph = kFont8x8[static_cast<unsigned char>(text[i])];
     const int left = x + static_cast<int>(i) * kGlyphWidth;
     for (int row = 0; row < kGlyphHeight; ++row) {
       for (int col = 0; col < kGlyphWidth; ++col) {
-        if (glyph[row] & (0x80 >> col)) set(left + col, y + row, drawColour_);
+        if (glyph[row] & (0x80 >> col)) set(left + col, y + row, colour);
       }
     }
   }
-  ++generation_;
 }
 
 }  // namespace platform
