@@ -87,19 +87,13 @@ void PixelSurface::fillRect(int x1, int y1, int x2, int y2) {
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), kHeight - 1);
   if (pendingLength_ != 0) {
-    // The text's glyphs lie in its cells; clipped to the screen they may be empty.
-    const int textLeft = std::max(pendingX_, 0);
-    const int textRight =
-        std::min(pendingX_ + static_cast<int>(pendingLength_) * kGlyphWidth - 1, kWidth - 1);
-    const int textTop = std::max(pendingY_, 0);
-    const int textBottom = std::min(pendingY_ + kGlyphHeight - 1, kHeight - 1);
-    const bool covered =
-        textLeft > textRight || textTop > textBottom ||
-        (left <= textLeft && textRight <= right && top <= textTop && textBottom <= bottom);
-    if (covered) {
+    int textLeft = 0, textTop = 0, textRight = 0, textBottom = 0;
+    // A solid fill over all of the text's glyphs leaves what their setting would have.
+    if (!pendingTextBox(textLeft, textTop, textRight, textBottom) ||
+        (left <= textLeft && textRight <= right && top <= textTop && textBottom <= bottom)) {
       pendingLength_ = 0;
     } else {
-      setPendingTextNow();
+      setPendingTextUnder(left, top, right, bottom);
     }
   }
   for (int y = top; y <= bottom; ++y) {
@@ -111,7 +105,7 @@ void PixelSurface::fillRect(int x1, int y1, int x2, int y2) {
 
 void PixelSurface::drawLine(int x1, int y1, int x2, int y2) {
   if (!drawable()) return;
-  setPendingText();
+  setPendingTextUnder(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
   // Bresenham from the first end to the second, both ends included.
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
@@ -138,7 +132,7 @@ void PixelSurface::drawLine(int x1, int y1, int x2, int y2) {
 
 void PixelSurface::plotPixel(int x, int y, int colour) {
   if (!drawable()) return;
-  setPendingText();
+  setPendingTextUnder(x, y, x, y);
   set(x, y, static_cast<std::uint8_t>(colour & 0x0F));
   ++generation_;
 }
@@ -156,6 +150,26 @@ void PixelSurface::drawText(int x, int y, std::string_view text) {
     setText(x, y, text, drawColour_);
   }
   ++generation_;
+}
+
+bool PixelSurface::pendingTextBox(int& left, int& top, int& right, int& bottom) const {
+  left = std::max(pendingX_, 0);
+  right = std::min(pendingX_ + static_cast<int>(pendingLength_) * kGlyphWidth - 1, kWidth - 1);
+  top = std::max(pendingY_, 0);
+  bottom = std::min(pendingY_ + kGlyphHeight - 1, kHeight - 1);
+  return left <= right && top <= bottom;
+}
+
+void PixelSurface::setPendingTextUnder(int left, int top, int right, int bottom) {
+  if (pendingLength_ == 0) return;
+  int textLeft = 0, textTop = 0, textRight = 0, textBottom = 0;
+  if (!pendingTextBox(textLeft, textTop, textRight, textBottom)) {
+    pendingLength_ = 0;  // wholly off the screen: it sets nothing
+    return;
+  }
+  // What is drawn apart from the text's cells may come before it or after it alike.
+  if (right < textLeft || textRight < left || bottom < textTop || textBottom < top) return;
+  setPendingTextNow();
 }
 
 void PixelSurface::setPendingTextNow() const {

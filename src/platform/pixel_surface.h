@@ -16,9 +16,10 @@ inline constexpr std::int16_t kGraphicsNotDetected = -2;
 // edge, and text uses the 8 x 8 font and sets only glyph pixels. Drawing while closed changes
 // nothing and leaves the result "not initialised".
 //
-// The last text drawn is set into the pixels only when something looks at them or draws
-// anything but a solid fill over all of it: a fill that covers it leaves the pixels as they
-// would be had it been set, so a status line that the next one erases costs nothing.
+// The last text drawn is set into the pixels only when something looks at them or draws over
+// its cells anything but a solid fill over all of it: a fill that covers it leaves the pixels
+// as they would be had it been set, and what is drawn apart from it may come before or after
+// it alike, so a status line that the next one erases costs nothing.
 class PixelSurface {
  public:
   static constexpr int kWidth = 640;
@@ -73,6 +74,11 @@ class PixelSurface {
     if (pendingLength_ != 0) setPendingTextNow();
   }
   void setPendingTextNow() const;
+  // Sets the text kept back where its glyphs may meet what is drawn next in the rectangle
+  // (left, top) to (right, bottom), both corners included.
+  void setPendingTextUnder(int left, int top, int right, int bottom);
+  // The screen part of the text kept back: the cells of its glyphs; false where none shows.
+  bool pendingTextBox(int& left, int& top, int& right, int& bottom) const;
 
   // Room for a status line and more; a longer text is set at once.
   static constexpr std::size_t kPendingRoom = 128;
