@@ -20,7 +20,6 @@
 #include "app/render.h"
 #include "bench_system.h"
 #include "core/main_loop.h"
-#include "core/system_reset.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
 #include "platform/pixel_surface.h"
@@ -147,9 +146,10 @@ void BM_RenderHourEightChannelsPaths(benchmark::State& state) {
   for (auto _ : state) {
     hosts::setWholeExchanges(fast);
     platform::PixelSurface::setDeferredText(fast);
-    resetSystem();
+    bench_support::startSystem();  // a host for the start, as the program has one
     if (app::renderRecording(csv, png, "") != 0) state.SkipWithError("the render failed");
   }
+  bench_support::stopSystem();
   hosts::setWholeExchanges(true);
   platform::PixelSurface::setDeferredText(true);
   state.SetLabel(fast ? "whole exchanges, kept-back texts" : "every access, every text");
