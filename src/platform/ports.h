@@ -19,10 +19,8 @@ class PortBackend {
   // in bit 11, 1 = CTS off) and the result is true; no wall time needs to pass for a modelled
   // converter to settle. A backend on real lines never takes it (false: the exchange goes over
   // the registers).
-  virtual bool takeWholeExchange(std::uint16_t base, std::uint16_t sent, std::uint16_t& answer) {
-    (void)base;
-    (void)sent;
-    (void)answer;
+  virtual bool takeWholeExchange(std::uint16_t /*base*/, std::uint16_t /*sent*/,
+                                 std::uint16_t& /*answer*/) {
     return false;
   }
 };
