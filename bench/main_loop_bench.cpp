@@ -135,15 +135,26 @@ BENCHMARK(BM_HeadlessRun601Samples)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 // Arguments: hours, channels. The day of 8 channels takes minutes of real time.
 void BM_HeadlessContinuousUnitSeconds(benchmark::State& state) {
   const std::string script = "key alt-e\nwait " + std::to_string(state.range(0)) + "h\n";
+  // Third argument 0: every exchange by its register accesses and settle count, for the side
+  // by side with whole exchanges (1, as the program runs).
+  const bool whole = state.range(2) != 0;
+  hosts::setWholeExchanges(whole);
   std::int64_t samples = 0;
   for (auto _ : state)
     samples += runHeadless(script.c_str(), static_cast<int>(state.range(1)), "j");
+  hosts::setWholeExchanges(true);
   state.counters["samples_per_s"] =
       benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+  state.SetLabel(whole ? "whole exchanges" : "every register access");
 }
-BENCHMARK(BM_HeadlessContinuousUnitSeconds)->Args({1, 1})->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_HeadlessContinuousUnitSeconds)
-    ->Args({24, 8})
+    ->Args({1, 1, 1})
+    ->Args({1, 8, 0})
+    ->Args({1, 8, 1})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_HeadlessContinuousUnitSeconds)
+    ->Args({24, 8, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -1,6 +1,7 @@
 // Benchmarks of --render (the whole program in a child process: its real time, its CPU and
 // memory from wait4) on a 10-hour recording in unit "h" and a day-long continuous one in unit
-// "s", and of the warn alarm's cost per sample beside the same sample without it.
+// "s", of the render's full and fast paths side by side, and of the warn alarm's cost per
+// sample beside the same sample without it.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -16,10 +17,12 @@
 
 #include "app/alarm.h"
 #include "app/observers.h"
+#include "app/render.h"
 #include "bench_system.h"
 #include "core/main_loop.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
+#include "platform/pixel_surface.h"
 #include "records/settings.h"
 
 extern char** environ;
@@ -28,37 +31,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes a recording as the recorder does: one channel, a sine on the converter's grid, the
-// first two samples at `startHundredths` and one every `stepHundredths` after; a pass holds
+// Writes a recording as the recorder does: `channels` channels, sines on the converter's grid,
+// the first two samples at `startHundredths` and one every `stepHundredths` after; a pass holds
 // 601 samples, the passes after the first (continuous) have Dg 0.
-void writeRecording(const fs::path& path, long samples, long startHundredths, long stepHundredths) {
+void writeRecording(const fs::path& path, long samples, long startHundredths, long stepHundredths,
+                    int channels = 1) {
   FILE* out = std::fopen(path.c_str(), "w");
   std::fputs("Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n", out);
-  char line[128];
+  char line[512];
   for (long k = 0; k < samples; ++k) {
     const long t = startHundredths + (k == 0 ? 0 : (k - 1) * stepHundredths);
     const long day = t / 8640000, inDay = t % 8640000;
     const long h = inDay / 360000, m = inDay / 6000 % 60, s = inDay / 100 % 60, c = inDay % 100;
-    const int q = 1200 + static_cast<int>(800.0 * std::sin(static_cast<double>(k) / 50.0));
-    char value[32];
-    *std::to_chars(value, value + sizeof value - 1, (q * 0.25) / 1023.0 * 5.0,
-                   std::chars_format::general, 17)
-         .ptr = '\0';
-    std::snprintf(line, sizeof line, "2000-01-%02ldT%02ld:%02ld:%02ld.%02ld,%ld,%ld,%s,,,,,,,\n",
-                  1 + day, h, m, s, c, k < 601 ? 1L : 0L, k % 601, value);
-    std::fputs(line, out);
+    int n = std::snprintf(line, sizeof line, "2000-01-%02ldT%02ld:%02ld:%02ld.%02ld,%ld,%ld",
+                          1 + day, h, m, s, c, k < 601 ? 1L : 0L, k % 601);
+    for (int ch = 0; ch < 8; ++ch) {
+      line[n++] = ',';
+      if (ch >= channels) continue;
+      const int q = 1200 + 150 * ch +
+                    static_cast<int>(800.0 * std::sin(static_cast<double>(k) / (50.0 + 13 * ch)));
+      n = static_cast<int>(std::to_chars(line + n, line + sizeof line - 2,
+                                         (q * 0.25) / 1023.0 * 5.0, std::chars_format::general, 17)
+                               .ptr -
+                           line);
+    }
+    line[n++] = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(n), out);
   }
   std::fclose(out);
 }
 
-// The defaults with unit `unit`, as the options form saves them.
-void writeOptions(const fs::path& path, const char* unit) {
+// The defaults with unit `unit` and `channels` channels, as the options form saves them.
+void writeOptions(const fs::path& path, const char* unit, int channels = 1) {
   FILE* out = std::fopen(path.c_str(), "w");
   std::fprintf(out,
-               "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n1\r\n"
+               "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n%d\r\n"
                "Volt\r\n10\r\n%s\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
                " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n",
-               unit);
+               channels, unit);
   std::fclose(out);
 }
 
@@ -107,16 +117,44 @@ void BM_Render601SamplesUnitH(benchmark::State& state) {
 }
 BENCHMARK(BM_Render601SamplesUnitH)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A day of unit "s" (8,640,001 samples, continuous), 1 or 8 channels: 470 MB or 1.6 GB of
+// CSV in the temporary folder (TMPDIR).
 void BM_Render24HoursContinuousUnitS(benchmark::State& state) {
   Folder folder;
-  writeRecording(folder.path / "run.csv", 8640001, 0, 1);
-  writeOptions(folder.path / "run.opt", "s");
+  const int channels = static_cast<int>(state.range(0));
+  writeRecording(folder.path / "run.csv", 8640001, 0, 1, channels);
+  writeOptions(folder.path / "run.opt", "s", channels);
   renderInChild(state, folder.path / "run.csv");
 }
 BENCHMARK(BM_Render24HoursContinuousUnitS)
+    ->Arg(1)
+    ->Arg(8)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
+
+// The render in this process of an hour of unit "s" with 8 channels (360,001 samples), by
+// every register access of every exchange with every status line set (0) beside whole
+// exchanges and kept-back status lines (1): the same picture (the tests compare them).
+void BM_RenderHourEightChannelsPaths(benchmark::State& state) {
+  Folder folder;
+  writeRecording(folder.path / "run.csv", 360001, 0, 1, 8);
+  writeOptions(folder.path / "run.opt", "s", 8);
+  const bool fast = state.range(0) != 0;
+  const std::string csv = (folder.path / "run.csv").string();
+  const std::string png = (folder.path / "out.png").string();
+  for (auto _ : state) {
+    hosts::setWholeExchanges(fast);
+    platform::PixelSurface::setDeferredText(fast);
+    bench_support::startSystem();  // a host for the start, as the program has one
+    if (app::renderRecording(csv, png, "") != 0) state.SkipWithError("the render failed");
+  }
+  bench_support::stopSystem();
+  hosts::setWholeExchanges(true);
+  platform::PixelSurface::setDeferredText(true);
+  state.SetLabel(fast ? "whole exchanges, kept-back texts" : "every access, every text");
+}
+BENCHMARK(BM_RenderHourEightChannelsPaths)->Arg(0)->Arg(1)->Unit(benchmark::kSecond);
 
 // One sample of 8 channels in the readout on the simulator, without (0) and with (1) the warn
 // alarm watching; the readings stay inside the warn levels, as they do nearly always.

@@ -37,21 +37,48 @@ void clearControlLine(std::uint8_t line) {
   writePortByte(registerAddress(kModemControl), static_cast<std::uint8_t>(control & ~line));
 }
 
+// The RTS level of step i: on unless character 13 - i of the word is a "0". Step i sends
+// character 13 - i: the word goes out last character first. Only a "0" sends a 0; any other
+// character, or none at that position, sends a 1.
+bool sendsOne(std::uint16_t step) {
+  const std::size_t position = static_cast<std::size_t>(13 - step);
+  return !(position <= currentControlWord.size() && currentControlWord[position - 1] == '0');
+}
+
+// The steps of an exchange that the port backend took whole: the same arithmetic over the
+// answer bits it gave, step 1's in bit 11.
+void sumAnswer(std::uint16_t answer) {
+  for (stepCounter = 1; stepCounter <= 12; ++stepCounter) {
+    const platform::Real answerBit = ((answer >> (12 - stepCounter)) & 1u) != 0 ? 1.0 : 0.0;
+    rawValue = rawValue + answerBit * bitWeight;
+    bitWeight = bitWeight / 2.0;
+  }
+}
+
 }  // namespace
 
 void converterExchange() {
   bitWeight = 512.0;
   rawValue = 0;
   referenceVoltage = 5.0;
+  // A modelled converter (simulated, replayed) takes the whole exchange at once: its lines end
+  // as the steps below leave them, and it needs no time to settle, so the pause's count is at
+  // its end at once.
+  std::uint16_t sent = 0;
+  for (std::uint16_t step = 1; step <= 12; ++step)
+    sent = static_cast<std::uint16_t>((sent << 1) | (sendsOne(step) ? 1u : 0u));
+  std::uint16_t answer = 0;
+  if (takeWholeExchangeAt(settings.portBase, sent, answer)) {
+    sumAnswer(answer);
+    settleCounter = 2000;
+    return;
+  }
   for (stepCounter = 1; stepCounter <= 12; ++stepCounter) {
     clearControlLine(kDtr);  // clock low
-    // Step i sends character 13 - i: the word goes out last character first. Only a "0"
-    // sends a 0; any other character, or none at that position, sends a 1.
-    const std::size_t position = static_cast<std::size_t>(13 - stepCounter);
-    if (position <= currentControlWord.size() && currentControlWord[position - 1] == '0') {
-      clearControlLine(kRts);
-    } else {
+    if (sendsOne(stepCounter)) {
       setControlLine(kRts);
+    } else {
+      clearControlLine(kRts);
     }
     setControlLine(kDtr);  // clock high: the converter takes the bit and shows its answer bit
     const bool ctsOn = (readPortByte(registerAddress(kModemStatus)) & kCts) != 0;

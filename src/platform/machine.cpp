@@ -27,3 +27,8 @@ void writePortByte(std::uint16_t address, std::uint8_t value) {
   platform::PortBackend* ports = platform::machine().ports;
   if (ports) ports->writePort(address, value);
 }
+
+bool takeWholeExchangeAt(std::uint16_t base, std::uint16_t sent, std::uint16_t& answer) {
+  platform::PortBackend* ports = platform::machine().ports;
+  return ports && ports->takeWholeExchange(base, sent, answer);
+}

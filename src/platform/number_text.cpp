@@ -141,6 +141,42 @@ std::uint64_t roundHalfUpAt(const ExactDecimal& exact, int place) {
   return units;
 }
 
+__extension__ typedef unsigned __int128 Unsigned128;
+
+// 10^0 to 10^11, each exact in a double.
+constexpr std::array<std::uint64_t, 12> kTenPowers = {
+    1,       10,       100,       1000,       10000,          100000,
+    1000000, 10000000, 100000000, 1000000000, 10000000000ULL, 100000000000ULL};
+
+// The screen form's rounding where it falls at the last decimal (`magnitude` below
+// 10^(11 - decimals), so its leading digit is at most at place 10^(10 - decimals)), without the
+// expansion: magnitude × 10^decimals = m × 10^decimals × 2^e with m below 2^53 and 10^decimals
+// below 2^37, a product that 128 bits hold exactly. Returns false where the rounding falls at
+// the eleventh significant digit instead.
+bool roundAtLastDecimal(double magnitude, int decimals, std::uint64_t& units) {
+  if (!(magnitude < static_cast<double>(kTenPowers[static_cast<std::size_t>(11 - decimals)])))
+    return false;
+  int exponent2 = 0;
+  const double fraction = std::frexp(magnitude, &exponent2);
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  exponent2 -= 53;
+  const Unsigned128 scaled =
+      static_cast<Unsigned128>(mantissa) * kTenPowers[static_cast<std::size_t>(decimals)];
+  if (exponent2 >= 0) {
+    units = static_cast<std::uint64_t>(scaled << exponent2);  // below 10^11: a whole number
+    return true;
+  }
+  const int shift = -exponent2;
+  // Below 2^90, so past 91 bits of shift the value is under a half unit.
+  if (shift > 100) {
+    units = 0;
+    return true;
+  }
+  const Unsigned128 half = static_cast<Unsigned128>(1) << (shift - 1);
+  units = static_cast<std::uint64_t>((scaled + half) >> shift);
+  return true;
+}
+
 class TextBuilder {
  public:
   void add(char c) {
@@ -270,7 +306,7 @@ NumberText realScreenForm(Real value, int decimals) {
   decimals = std::clamp(decimals, 0, 11);
   std::uint64_t units = 0;  // the shown value in units of 10^place
   int place = -decimals;
-  if (value != 0) {
+  if (value != 0 && !roundAtLastDecimal(std::fabs(value), decimals, units)) {
     ExactDecimal exact;
     expandExactly(std::fabs(value), exact);
     // Round at the last decimal shown or at the eleventh significant digit, whichever comes

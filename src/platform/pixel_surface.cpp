@@ -8,7 +8,18 @@
 
 namespace platform {
 
+namespace {
+
+bool gDeferredText = true;
+
+}  // namespace
+
+void PixelSurface::setDeferredText(bool on) {
+  gDeferredText = on;
+}
+
 void PixelSurface::restoreDefaults() {
+  pendingLength_ = 0;  // cleared with the rest
   pixels_.fill(0);
   result_ = kGraphicsOk;
   drawColour_ = 15;
@@ -37,6 +48,7 @@ void PixelSurface::close() {
     result_ = kGraphicsNotInitialised;
     return;
   }
+  setPendingText();
   open_ = false;
   ++generation_;
 }
@@ -74,6 +86,16 @@ void PixelSurface::fillRect(int x1, int y1, int x2, int y2) {
   const int right = std::min(std::max(x1, x2), kWidth - 1);
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), kHeight - 1);
+  if (pendingLength_ != 0) {
+    int textLeft = 0, textTop = 0, textRight = 0, textBottom = 0;
+    // A solid fill over all of the text's glyphs leaves what their setting would have.
+    if (!pendingTextBox(textLeft, textTop, textRight, textBottom) ||
+        (left <= textLeft && textRight <= right && top <= textTop && textBottom <= bottom)) {
+      pendingLength_ = 0;
+    } else {
+      setPendingTextUnder(left, top, right, bottom);
+    }
+  }
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x)
       pixels_[y * kWidth + x] = fillColour_;
@@ -83,6 +105,7 @@ void PixelSurface::fillRect(int x1, int y1, int x2, int y2) {
 
 void PixelSurface::drawLine(int x1, int y1, int x2, int y2) {
   if (!drawable()) return;
+  setPendingTextUnder(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
   // Bresenham from the first end to the second, both ends included.
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
@@ -109,22 +132,62 @@ void PixelSurface::drawLine(int x1, int y1, int x2, int y2) {
 
 void PixelSurface::plotPixel(int x, int y, int colour) {
   if (!drawable()) return;
+  setPendingTextUnder(x, y, x, y);
   set(x, y, static_cast<std::uint8_t>(colour & 0x0F));
   ++generation_;
 }
 
 void PixelSurface::drawText(int x, int y, std::string_view text) {
   if (!drawable()) return;
+  setPendingText();
+  if (gDeferredText && !text.empty() && text.size() <= kPendingRoom) {
+    std::copy(text.begin(), text.end(), pendingText_.begin());
+    pendingLength_ = text.size();
+    pendingX_ = x;
+    pendingY_ = y;
+    pendingColour_ = drawColour_;
+  } else {
+    setText(x, y, text, drawColour_);
+  }
+  ++generation_;
+}
+
+bool PixelSurface::pendingTextBox(int& left, int& top, int& right, int& bottom) const {
+  left = std::max(pendingX_, 0);
+  right = std::min(pendingX_ + static_cast<int>(pendingLength_) * kGlyphWidth - 1, kWidth - 1);
+  top = std::max(pendingY_, 0);
+  bottom = std::min(pendingY_ + kGlyphHeight - 1, kHeight - 1);
+  return left <= right && top <= bottom;
+}
+
+void PixelSurface::setPendingTextUnder(int left, int top, int right, int bottom) {
+  if (pendingLength_ == 0) return;
+  int textLeft = 0, textTop = 0, textRight = 0, textBottom = 0;
+  if (!pendingTextBox(textLeft, textTop, textRight, textBottom)) {
+    pendingLength_ = 0;  // wholly off the screen: it sets nothing
+    return;
+  }
+  // What is drawn apart from the text's cells may come before it or after it alike.
+  if (right < textLeft || textRight < left || bottom < textTop || textBottom < top) return;
+  setPendingTextNow();
+}
+
+void PixelSurface::setPendingTextNow() const {
+  const std::size_t length = pendingLength_;
+  pendingLength_ = 0;
+  setText(pendingX_, pendingY_, std::string_view(pendingText_.data(), length), pendingColour_);
+}
+
+void PixelSurface::setText(int x, int y, std::string_view text, std::uint8_t colour) const {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto& glyph = kFont8x8[static_cast<unsigned char>(text[i])];
     const int left = x + static_cast<int>(i) * kGlyphWidth;
     for (int row = 0; row < kGlyphHeight; ++row) {
       for (int col = 0; col < kGlyphWidth; ++col) {
-        if (glyph[row] & (0x80 >> col)) set(left + col, y + row, drawColour_);
+        if (glyph[row] & (0x80 >> col)) set(left + col, y + row, colour);
       }
     }
   }
-  ++generation_;
 }
 
 }  // namespace platform

@@ -78,8 +78,31 @@ void TextScreen::writeChar(char c) {
 }
 
 void TextScreen::write(std::string_view text) {
-  for (char c : text)
-    writeChar(c);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto code = static_cast<unsigned char>(text[i]);
+    if (code == 7 || code == 8 || code == 10 || code == 13) {
+      writeChar(text[i++]);
+      continue;
+    }
+    // A run of plain characters up to the row's end goes in at once, with the counts raised
+    // as writeChar raises them for each.
+    TextCell* cell = &cells_[index(column_, row_)];
+    const int room = kColumns - column_ + 1;
+    int n = 0;
+    for (; n < room && i < text.size(); ++n, ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c == 7 || c == 8 || c == 10 || c == 13) break;
+      cell[n] = TextCell{c, foreground_, background_};
+    }
+    rowGenerations_[row_ - 1] += static_cast<std::uint64_t>(n);
+    generation_ += static_cast<std::uint64_t>(n);
+    column_ += n;
+    if (column_ > kColumns) {
+      column_ = 1;
+      nextRow();
+    }
+  }
 }
 
 void TextScreen::lineEnd() {

@@ -281,6 +281,17 @@ Samples makeSamples() {
       add(value, d);
     }
   }
+  // where the rounding moves from the last decimal to the eleventh significant digit: next to
+  // 10^(11 - d), and the converter's readings in volts
+  for (int d = 0; d <= 11; ++d) {
+    const Real edge = std::pow(10.0, 11 - d);
+    for (Real value : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e300), edge - 0.5,
+                       edge * 0.999999999995}) {
+      add(value, d);
+    }
+  }
+  for (int q = 0; q <= 4095; q += 7)
+    add(q * 0.25 / 1023.0 * 5.0, q % 12);
   return s;
 }
 

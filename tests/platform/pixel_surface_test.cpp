@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "platform/font8x8.h"
 
 namespace {
@@ -130,5 +133,120 @@ TEST(PixelSurface, TextSetsOnlyGlyphPixels) {
     }
   }
 }
+
+// A text kept back until its pixels are looked at gives the pixels of one set at once, whatever
+// is drawn after it.
+struct DrawnAfterText {
+  const char* name;
+  void (*draw)(PixelSurface&);
+};
+
+class KeptBackText : public ::testing::TestWithParam<DrawnAfterText> {
+ protected:
+  void TearDown() override { PixelSurface::setDeferredText(true); }
+};
+
+TEST_P(KeptBackText, GivesThePixelsOfTheTextSetAtOnce) {
+  auto at = [](bool deferred) {
+    PixelSurface::setDeferredText(deferred);
+    auto s = std::make_unique<PixelSurface>();
+    s->open(true);
+    s->setDrawColour(12);
+    s->drawLine(0, 470, 639, 479);  // something under the texts for the fills to erase
+    s->setDrawColour(15);
+    GetParam().draw(*s);
+    return s;
+  };
+  const auto once = at(false);
+  const auto kept = at(true);
+  EXPECT_TRUE(once->pixels() == kept->pixels());
+  EXPECT_GT(countColour(*once, 15) + countColour(*once, 7), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, KeptBackText,
+    ::testing::Values(
+        DrawnAfterText{"status_lines_each_erased",
+                       [](PixelSurface& s) {
+                         for (int n = 0; n < 3; ++n) {
+                           s.setSolidFill(0);
+                           s.fillRect(30, 472, 390, 482);
+                           s.drawText(30, 472, n == 1 ? "Start: 1:2:3,4  Nr: 88" : "Nr: 9");
+                           s.drawLine(31 + n, 100, 32 + n,
+                                      200);  // apart from the text
+                         }
+                       }},
+        DrawnAfterText{"fill_short_of_the_last_column",
+                       [](PixelSurface& s) {
+                         s.drawText(30, 472, "0123456789");
+                         s.setSolidFill(0);
+                         s.fillRect(30, 472, 104, 482);  // the last glyph's columns 3 to 7 stay
+                       }},
+        DrawnAfterText{"fill_short_of_the_first_row",
+                       [](PixelSurface& s) {
+                         s.drawText(30, 472, "8888");
+                         s.setSolidFill(0);
+                         s.fillRect(30, 473, 390, 482);
+                       }},
+        DrawnAfterText{"line_through_the_text_then_a_covering_fill",
+                       [](PixelSurface& s) {
+                         s.drawText(30, 472, "WWWW");
+                         s.drawLine(20, 475, 60, 475);
+                         s.setSolidFill(0);
+                         s.fillRect(40, 472, 80, 479);
+                       }},
+        DrawnAfterText{"pixel_in_a_cell_read_and_set",
+                       [](PixelSurface& s) {
+                         s.drawText(100, 200, "Ab");
+                         s.plotPixel(101, 201, 7);
+                         s.setSolidFill(0);
+                         s.fillRect(0, 0, 639, 479);
+                         s.drawText(100, 200, "cd");
+                         (void)s.pixel(101, 201);
+                         s.fillRect(100, 200, 107, 207);  // over "c" only
+                       }},
+        DrawnAfterText{"partly_off_the_screen",
+                       [](PixelSurface& s) {
+                         s.drawText(620, 476, "HHHH");
+                         s.drawText(-12, -4, "HHHH");
+                         s.setSolidFill(0);
+                         s.fillRect(620, 476, 700,
+                                    500);  // clipped, still over all it shows
+                         s.plotPixel(5, 2, 15);
+                       }},
+        DrawnAfterText{"wholly_off_the_screen",
+                       [](PixelSurface& s) {
+                         s.drawText(10, -20, "XX");
+                         s.drawLine(0, 0, 639, 0);
+                         s.drawText(10, 10, "Y");
+                       }},
+        DrawnAfterText{"one_text_over_another",
+                       [](PixelSurface& s) {
+                         s.drawText(30, 472, "AAAA");
+                         s.setDrawColour(7);
+                         s.drawText(38, 472, "BB");
+                         s.setSolidFill(0);
+                         s.fillRect(38, 472, 53, 479);
+                       }},
+        DrawnAfterText{"closed_and_opened",
+                       [](PixelSurface& s) {
+                         s.drawText(30, 30, "vor dem Schliessen");
+                         s.close();
+                         s.fillRect(0, 0, 639, 479);  // closed: changes nothing
+                         s.open(true);
+                         s.drawText(30, 50, "nach dem Oeffnen");
+                         s.drawText(30, 60, "und noch einer");
+                         s.setSolidFill(3);
+                         s.fillRect(0, 0, 639, 55);
+                       }},
+        DrawnAfterText{"longer_than_a_status_line",
+                       [](PixelSurface& s) {
+                         const std::string line(150, '#');
+                         s.drawText(0, 300, line);
+                         s.setSolidFill(0);
+                         s.fillRect(0, 300, 639, 307);
+                         s.drawText(0, 320, line);
+                       }}),
+    [](const auto& named) { return std::string(named.param.name); });
 
 }  // namespace

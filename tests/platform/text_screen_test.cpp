@@ -141,6 +141,50 @@ TEST(TextScreen, GotoOutsideTheScreenIsIgnored) {
   EXPECT_EQ(s.cursorRow(), 6);
 }
 
+// A text written at once leaves the cells, the cursor and every count as its characters
+// written one by one do: runs that end at the row's end, in row 25, at control characters.
+TEST(TextScreen, AWholeTextEqualsItsCharactersOneByOne) {
+  struct Case {
+    int column, row;
+    std::string text;
+  };
+  const Case cases[] = {
+      {1, 1, "Kanal 1: 1.2345 V"},
+      {75, 3, "ueber das Zeilenende hinaus"},
+      {70, 25, std::string(200, 'x') + "\r\nnach dem Rollen"},
+      {1, 24, "a\ab\bc\rd\ne" + std::string(80, '=') + "\x01\x1B\xDB"},
+      {80, 25, "z"},
+      {75, 2,
+       "abcde\a"
+       "f"},  // a run that stops in column 80
+      {5, 5, ""},
+  };
+  for (const Case& c : cases) {
+    TextScreen whole;
+    TextScreen single;
+    for (TextScreen* s : {&whole, &single}) {
+      s->setForeground(14);
+      s->setBackground(1);
+      s->gotoXY(3, 25);
+      s->write("unten");  // something for a scroll to move
+      s->gotoXY(c.column, c.row);
+    }
+    whole.write(c.text);
+    for (char ch : c.text)
+      single.writeChar(ch);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(whole.cursorColumn(), single.cursorColumn());
+    EXPECT_EQ(whole.cursorRow(), single.cursorRow());
+    EXPECT_EQ(whole.generation(), single.generation());
+    EXPECT_EQ(whole.bells(), single.bells());
+    for (int row = 1; row <= TextScreen::kRows; ++row) {
+      EXPECT_EQ(whole.rowGeneration(row), single.rowGeneration(row)) << row;
+      for (int column = 1; column <= TextScreen::kColumns; ++column)
+        ASSERT_EQ(whole.cell(column, row), single.cell(column, row)) << column << ", " << row;
+    }
+  }
+}
+
 class ReadLineTest : public MachineTest {};
 
 TEST_F(ReadLineTest, EchoesAndEditsWithBackspace) {

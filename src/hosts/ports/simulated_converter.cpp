@@ -21,7 +21,13 @@ int selectedChannel(std::uint16_t control) {
   return (c9 << 1) | (c10 << 2) | c11;
 }
 
+bool gWholeExchanges = true;
+
 }  // namespace
+
+void setWholeExchanges(bool on) {
+  gWholeExchanges = on;
+}
 
 SimulatedConverterPorts::SimulatedConverterPorts(SignalSet signals, bool attached)
     : ConverterLinePorts(attached), signals_(signals) {}
@@ -64,6 +70,42 @@ void ConverterLinePorts::writePort(std::uint16_t address, std::uint8_t value) {
   if (!uart || registerOf(address) != kModemControl) return;
   controlWritten(*uart, value);
   uart->modemControl = value;
+}
+
+bool ConverterLinePorts::takeWholeExchange(std::uint16_t base, std::uint16_t sent,
+                                           std::uint16_t& answer) {
+  if (!gWholeExchanges || !onTheBus_ || (base & kRegisterBits) != 0) return false;
+  Uart* uart = uartAt(base);
+  if (!uart) return false;
+  ConverterLines& c = uart->converter;
+  // Every step drops the clock, sets the data line while the clock is low and raises the
+  // clock: twelve rising edges, each shifting one RTS level in and showing the next answer bit
+  // (past the 12th the shift register runs empty: 1s).
+  std::uint16_t bits = 0;  // the converter's bits, 1 showing CTS off
+  if (c.answerBitsSent == 0) {
+    // The usual case: the conversion the exchange before started goes out whole.
+    bits = static_cast<std::uint16_t>(c.answer & 0xFFF);
+    c.cts = (c.answer & 1) == 0;
+    c.answerBitsSent = 12;
+  } else {
+    for (int step = 0; step < 12; ++step) {
+      const bool bit =
+          c.answerBitsSent < 12 ? ((c.answer >> (11 - c.answerBitsSent)) & 1) != 0 : true;
+      c.cts = !bit;
+      if (c.answerBitsSent < 12) ++c.answerBitsSent;
+      bits = static_cast<std::uint16_t>((bits << 1) | (bit ? 1u : 0u));
+    }
+  }
+  // The status read sees CTS only when a converter is attached.
+  answer = attached_ ? bits : std::uint16_t{0xFFF};
+  // Twelve bits shifted in replace all that the register held. RTS off and on again with the
+  // clock high ends the exchange and starts the conversion it selected.
+  c.controlIn = static_cast<std::uint16_t>(sent & 0xFFF);
+  c.answer = startConversion(selectedChannel(c.controlIn));
+  c.controlIn = 0;
+  c.answerBitsSent = 0;
+  uart->modemControl = static_cast<std::uint8_t>(uart->modemControl | kDtr | kRts);
+  return true;
 }
 
 void ConverterLinePorts::controlWritten(Uart& uart, std::uint8_t value) {

@@ -30,6 +30,9 @@ class ConverterLinePorts : public platform::PortBackend {
  public:
   std::uint8_t readPort(std::uint16_t address) final;
   void writePort(std::uint16_t address, std::uint8_t value) final;
+  // The whole exchange on the lines of the UART at `base`, as its register accesses would run
+  // it; taken where the base is a UART's own (its low three bits 0) and that UART answers.
+  bool takeWholeExchange(std::uint16_t base, std::uint16_t sent, std::uint16_t& answer) final;
 
  protected:
   // Quarter counts (0 to 4095) of channel k (0 to 7) for a conversion starting now.
@@ -57,6 +60,11 @@ class ConverterLinePorts : public platform::PortBackend {
   bool atEveryBase_;
   bool onTheBus_ = true;
 };
+
+// Whether modelled lines take whole exchanges at once (the start value, true) or only each
+// register access (false). Both end in the same registers, readings and pictures; tests and
+// benchmarks compare the two.
+void setWholeExchanges(bool on);
 
 // The converter measuring the --sim signals on the host clock.
 class SimulatedConverterPorts final : public ConverterLinePorts {

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/channel_scan.h"
 #include "acquisition/converter_exchange.h"
 #include "hosts/ports/port_backends.h"
+#include "hosts/ports/replay_converter.h"
 #include "records/settings.h"
 #include "support/machine_fixture.h"
 
@@ -188,6 +192,80 @@ TEST_F(SimulatedConverterTest, SignalsFollowTheHostClock) {
     EXPECT_NEAR(channelTable[3].value, std::min<double>(ms, 1000) / 1000.0 * 5.0, 0.0013) << ms;
   }
   machine().host = nullptr;
+}
+
+// One exchange's results and what the registers of the four UARTs read after it.
+struct ExchangeTrace {
+  std::vector<double> values;  // rawValue, bitWeight, then the counters
+  std::vector<int> registers;  // base + 0 to 7 of each standard port, and of the port base
+  bool operator==(const ExchangeTrace&) const = default;
+};
+
+// Runs the exchanges of `words` at `base` on the backend `make` builds, after a write of
+// `control` to the modem control register, with whole exchanges on or off.
+template <class Make>
+std::vector<ExchangeTrace> exchangesOf(Make make, std::uint16_t base, std::uint8_t control,
+                                       const std::vector<std::string>& words, bool whole) {
+  hosts::setWholeExchanges(whole);
+  auto ports = make();
+  platform::machine().ports = ports.get();
+  settings.portBase = base;
+  ports->writePort(static_cast<std::uint16_t>(base + 4), control);
+  std::vector<ExchangeTrace> traces;
+  for (const std::string& word : words) {
+    currentControlWord = word;
+    converterExchange();
+    ExchangeTrace t;
+    t.values = {rawValue, bitWeight, static_cast<double>(stepCounter),
+                static_cast<double>(settleCounter), referenceVoltage};
+    for (std::uint16_t b : {0x3F8, 0x2F8, 0x3E8, 0x2E8, static_cast<int>(base)}) {
+      for (std::uint16_t r = 0; r < 8; ++r)
+        t.registers.push_back(ports->readPort(static_cast<std::uint16_t>(b + r)));
+    }
+    traces.push_back(t);
+  }
+  platform::machine().ports = nullptr;
+  hosts::setWholeExchanges(true);
+  return traces;
+}
+
+TEST_F(SimulatedConverterTest, AWholeExchangeEndsAsItsRegisterAccessesDo) {
+  SignalSet signals;
+  for (int k = 0; k < 8; ++k)
+    signals[static_cast<std::size_t>(k)] = {SignalKind::Constant, 0.3 + 0.61 * k, 0, 0};
+  hosts::RecordedConversions recorded;
+  recorded.channels = 3;
+  recorded.quarters = {100, 2000, 4095, 7, hosts::RecordedConversions::kNotRecorded, 0, 3000, 1, 2,
+                       3,   4,    5,    6};  // the last sample is cut short
+  using Backend = std::unique_ptr<hosts::ConverterLinePorts>;
+  const std::function<Backend()> backends[] = {
+      [&] { return Backend(std::make_unique<SimulatedConverterPorts>(signals)); },
+      [&] { return Backend(std::make_unique<SimulatedConverterPorts>(signals, false)); },
+      [&] { return Backend(std::make_unique<hosts::ReplayConverterPorts>(recorded)); },
+  };
+  // Every channel, the replay's first channel three times in a row, a blank and a short word.
+  std::vector<std::string> words;
+  for (int n : {1, 1, 5, 5, 8, 8, 2, 2, 1, 1, 1, 1, 3, 3, 1, 1, 2, 2, 1, 1, 1, 1, 1, 1})
+    words.emplace_back(channelTable[n].ControlWord.view());
+  words.insert(words.end(), {"1111 1110001", "0110", "", "111101110001"});
+  const std::uint16_t bases[] = {0x2F8, 0x3F8, 0x2E8, 0x300, 0x2FC, 0x2F9};
+  const std::uint8_t controls[] = {0x00, 0x03, 0x01, 0x0C, 0x1D, 0xE2};
+  for (std::size_t b = 0; b < std::size(backends); ++b) {
+    for (std::uint16_t base : bases) {
+      for (std::uint8_t control : controls) {
+        const auto bitwise = exchangesOf(backends[b], base, control, words, false);
+        const auto whole = exchangesOf(backends[b], base, control, words, true);
+        EXPECT_TRUE(bitwise == whole)
+            << "backend " << b << ", base " << std::hex << base << ", control " << int{control};
+      }
+    }
+  }
+  // Taken whole at a UART's own base; at a base inside a UART's registers only by its accesses.
+  SimulatedConverterPorts ports(signals);
+  std::uint16_t answer = 0;
+  EXPECT_TRUE(ports.takeWholeExchange(0x2F8, 0x0F71, answer));
+  EXPECT_FALSE(ports.takeWholeExchange(0x2FC, 0x0F71, answer));
+  EXPECT_FALSE(ports.takeWholeExchange(0x300, 0x0F71, answer));  // no UART there
 }
 
 }  // namespace
