@@ -273,7 +273,8 @@ SurfacePresenter& TerminalHost::surfacePresenter() {
     reply = queryTerminal(STDIN_FILENO, STDOUT_FILENO, kQueryTimeoutMs, typed);
     takeInput(typed.data(), typed.size());
   }
-  presenter_ = makeSurfacePresenter(chooseSurface(graphics_, traits, reply));
+  presenter_ = makeSurfacePresenter(chooseSurface(graphics_, traits, reply),
+                                    {reply.cellWidth, reply.cellHeight});
   return *presenter_;
 }
 

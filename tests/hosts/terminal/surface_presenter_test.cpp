@@ -57,7 +57,6 @@ TEST(SurfacePresenter, CellKindsDrawTheSurfaceAsCharactersOnly) {
   }
 }
 
-#if defined(ORVENKA_HAVE_CHAFA)
 TEST(SurfacePresenter, ImagesAreOneSequenceBetweenCursorSaveAndRestore) {
   struct Case {
     hosts::SurfaceKind kind;
@@ -82,6 +81,5 @@ TEST(SurfacePresenter, ImagesAreOneSequenceBetweenCursorSaveAndRestore) {
     EXPECT_GT(bytes.size() - save, 1000u) << presenter->name();
   }
 }
-#endif
 
 }  // namespace
