@@ -79,6 +79,14 @@ CursesScreen::CursesScreen(std::FILE* out, std::FILE* in, const char* term) : ou
     def_prog_mode();
   }
   setUpColours();
+  setMeta(true);
+}
+
+void CursesScreen::setMeta(bool on) {
+  if (on == metaSet_) return;
+  std::fputs(on ? kMetaSendsEscapeOn : kMetaSendsEscapeBack, out_);
+  std::fflush(out_);
+  metaSet_ = on;
 }
 
 CursesScreen::~CursesScreen() {
@@ -94,6 +102,7 @@ void CursesScreen::restore() {
     endwin();
   }
   std::fflush(out_);
+  setMeta(false);
 }
 
 void CursesScreen::suspend() {
@@ -101,6 +110,7 @@ void CursesScreen::suspend() {
   set_term(screen_);
   if (!isendwin()) endwin();
   std::fflush(out_);
+  setMeta(false);
 }
 
 void CursesScreen::setUpColours() {
@@ -218,6 +228,7 @@ void CursesScreen::invalidate() {
 
 bool CursesScreen::update() {
   if (!screen_) return false;
+  setMeta(true);  // back from a suspend
   errno = 0;
   wnoutrefresh(stdscr);
   doupdate();

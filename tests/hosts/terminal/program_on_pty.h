@@ -75,6 +75,14 @@ class ProgramOnPty {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   const std::string& output() const { return output_; }
+  void signal(int number) { ::kill(pid_, number); }
+  // Waits for the end; the exit status (-1: ended by a signal).
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
  private:
   pid_t pid_ = -1;
