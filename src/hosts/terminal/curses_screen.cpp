@@ -127,7 +127,7 @@ void CursesScreen::setUpColours() {
   }
   const auto colourOf = [this](int dosColour) {
     return depth_ == ColourDepth::Palette256
-               ? xterm256Of(platform::kVgaPalette[static_cast<std::size_t>(dosColour)])
+               ? kVgaXterm256[static_cast<std::size_t>(dosColour)]
                : cursesColourOf(dosColour);
   };
   const int colours = depth_ == ColourDepth::Eight ? 8 : 16;
