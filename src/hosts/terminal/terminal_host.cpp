@@ -404,7 +404,19 @@ int TerminalHost::present() {
   }
   if (elapsedMs() < kStartUncappedMs) interval = 0;
   const int wait = frameWaitMs(interval);
-  if (wait != 0) return wait;
+  if (wait != 0) {
+    // The cursor comes and goes with the wait for a key, also when no cell changed.
+    if (!surface && m.waitingForKey != cursorShown_ && !whole_) {
+      cursorShown_ = m.waitingForKey;
+      if (cursorShown_) {
+        out_->showCursor(m.screen.cursorRow() - 1, m.screen.cursorColumn() - 1);
+      } else {
+        out_->hideCursor();
+      }
+      if (!out_->update()) terminalFailed();
+    }
+    return wait;
+  }
   const bool whole = whole_;
   frameDrawn();
   if (surface) {
@@ -417,7 +429,8 @@ int TerminalHost::present() {
     out_->invalidate();
     text_.forget();
   }
-  text_.draw(*out_, m.screen);
+  cursorShown_ = m.waitingForKey;
+  text_.draw(*out_, m.screen, cursorShown_);
   if (!out_->update()) terminalFailed();
   return -1;
 }

@@ -68,8 +68,9 @@ class TerminalHost final : public RealTimeHost {
   bool noticeShown_ = false;  // the terminal is too small and says so
   bool resizeAsked_ = false;  // the terminal has been asked once to grow to 80 x 25
   std::int64_t resizeAskedMs_ = 0;
-  std::uint64_t bells_ = 0;  // bells of the text screen rung on the terminal
-  bool titleSaved_ = false;  // an alarm has pushed the terminal's title; popped at the end
+  std::uint64_t bells_ = 0;   // bells of the text screen rung on the terminal
+  bool titleSaved_ = false;   // an alarm has pushed the terminal's title; popped at the end
+  bool cursorShown_ = false;  // the text screen's cursor shows (the system waits for a key)
 };
 
 }  // namespace hosts
