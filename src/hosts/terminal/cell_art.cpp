@@ -15,12 +15,16 @@ namespace {
 
 using platform::PixelSurface;
 
-// Black, the greys and white are the diagram's ground, axes and texts; every other colour is a
-// trace, a warn line or a legend entry, and wins a cell it shares with them.
+// Black, the greys and white are the diagram's ground, axes and texts; red (4) is the warn
+// lines'; every other colour is a trace or a legend entry. A higher rank wins a cell: a trace
+// is never hidden by a warn line, nor either by an axis.
+constexpr int kWarnColour = 4;
+constexpr int kTraceRank = 3;
 constexpr int rankOf(int colour) {
   if (colour == 0) return 0;
   if (colour == 7 || colour == 8 || colour == 15) return 1;
-  return 2;
+  if (colour == kWarnColour) return 2;
+  return kTraceRank;
 }
 
 // The colour that leads among `counts` apart from `except`: highest rank, then most pixels;
@@ -132,13 +136,14 @@ ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols
   ArtCell cell;
   int ink = leadingColour(counts, 0);
   if (ink == 0) return cell;
-  // Two colours of traces or warn lines in one cell (a trace along a warn line): the one with
-  // more pixels fills the cell's background, the other's dots stand on it, so neither is lost.
+  // Two traces in one cell: the one with more pixels fills the cell's background, the other's
+  // dots stand on it, so neither is lost. A trace and a warn line: the trace's colour, the
+  // line's dots with its own (the line goes on red on either side, its row readable).
   int ground = 0;
-  if (rankOf(ink) == 2) {
+  if (rankOf(ink) == kTraceRank) {
     counts[0] = 0;
     const int second = leadingColour(counts, ink);
-    if (second != ink && rankOf(second) == 2) {
+    if (second != ink && rankOf(second) == kTraceRank) {
       ground = ink;
       ink = second;
     }

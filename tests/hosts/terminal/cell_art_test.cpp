@@ -260,6 +260,75 @@ TEST_F(CellArtOfDiagrams, BothWarnLinesStayRedWhereverTheyLie) {
   expectLineArtKeepsEverything("warn lines 1.2 and 1.23 V", {210, 204}, {4, 15});
 }
 
+// A trace that shares cells with a warn line stays in its own colour there, never under a
+// red band, and the line stays red on the cells beside it: channel 1 at 1.42 V, 6 pixels under
+// the 1.45 V line, and a trace rising through both lines.
+TEST_F(CellArtOfDiagrams, AWarnLineNeverHidesATraceThatSharesItsCells) {
+  struct Case {
+    const char* what;
+    double (*volts)(int k);
+  };
+  const Case cases[] = {
+      {"1.42 V under the 1.45 V line", [](int) { return 1.42; }},
+      {"rising through both lines", [](int k) { return 0.5 + k * 0.01; }},
+  };
+  for (const Case& c : cases) {
+    openDiagram(1);
+    for (int k = 0; k < 200; ++k) {
+      sampleNo = static_cast<std::int16_t>(sampleNo + 1);
+      channelTable[1].value = c.volts(k);
+      plotChannel(1);
+    }
+    const int trace = channelTable[1].traceColour;
+    const PixelSurface& s = surface();
+    for (const CellSymbols symbols : kAllSymbols) {
+      for (const auto& size : {std::pair{25, 80}, std::pair{30, 100}}) {
+        const Frame f = renderWhole(s, size.first, size.second, symbols);
+        const hosts::DotGrid grid = hosts::dotGridOf(symbols);
+        const std::string where = std::string(c.what) + ", " + nameOf(symbols) + " at " +
+                                  std::to_string(size.second) + "x" + std::to_string(size.first);
+        int shared = 0;
+        for (int row = 0; row < f.area.rows; ++row) {
+          for (int column = 0; column < f.area.columns; ++column) {
+            // The cell's pixels: the trace's and the warn line's.
+            const int x0 = column * PixelSurface::kWidth / f.area.columns;
+            const int x1 = (column + 1) * PixelSurface::kWidth / f.area.columns;
+            const int y0 = row * PixelSurface::kHeight / f.area.rows;
+            const int y1 = (row + 1) * PixelSurface::kHeight / f.area.rows;
+            bool hasTrace = false;
+            bool hasLine = false;
+            for (int y = y0; y < y1; ++y) {
+              for (int x = x0; x < x1; ++x) {
+                hasTrace = hasTrace || s.pixel(x, y) == trace;
+                hasLine = hasLine || s.pixel(x, y) == 4;
+              }
+            }
+            if (!hasTrace || !hasLine || f.art->isText(row, column)) continue;
+            ++shared;
+            const ArtCell& cell = f.at(row, column);
+            // The trace's colour shows (in some half for half blocks), and no red band.
+            bool traceShows = false;
+            for (int r = 0; r < grid.rows; ++r)
+              traceShows = traceShows || dotColour(cell, symbols, r) == trace;
+            EXPECT_TRUE(traceShows) << where << ": row " << row << " column " << column;
+            if (symbols != CellSymbols::HalfBlocks) {
+              EXPECT_EQ(cell.background, 0) << where << ": row " << row << " column " << column;
+            }
+          }
+        }
+        EXPECT_GT(shared, 0) << where << ": the trace shares no cell with a line";
+        // Past the trace's end (x 230) the 1.45 V line is red again.
+        const int lineRow = dotOf(160, f.area.rows * grid.rows, PixelSurface::kHeight);
+        const int beyond = dotOf(400, f.area.columns * grid.columns, PixelSurface::kWidth);
+        const ArtCell& after = f.at(lineRow / grid.rows, beyond / grid.columns);
+        EXPECT_TRUE(dotLit(after, symbols, 0, lineRow % grid.rows) &&
+                    dotColour(after, symbols, lineRow % grid.rows) == 4)
+            << where;
+      }
+    }
+  }
+}
+
 TEST_F(CellArtOfDiagrams, LaterFramesReworkOnlyChangedCellsAndMatchAWholeFrame) {
   openDiagram(8);
   for (const CellSymbols symbols : kAllSymbols) {
