@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <map>
 
 #include "platform/cp437.h"
 #include "platform/font8x8.h"
@@ -175,15 +176,6 @@ ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols
   return cell;
 }
 
-// The colour that leads among the lit parts of a cell of line art (0: none lit).
-int leadingColourOf(const ArtCell& cell) {
-  const int ink = cell.c == U' ' ? 0 : cell.foreground;
-  const int ground = cell.background;
-  if (ink == 0) return ground;
-  if (ground == 0) return ink;
-  return rankOf(ground) > rankOf(ink) ? ground : ink;
-}
-
 // Whether a glyph is a letter or digit (a line of texts holds one at least; dots and strokes
 // alone could be line art as well).
 bool isLetterOrDigit(std::uint8_t code) {
@@ -296,7 +288,7 @@ void CellArt::clearGlyph(const SurfaceGlyph& glyph) {
     for (int i = 0; i < 8; ++i) {
       if (bits & (0x80 >> i)) {
         residual_[static_cast<std::size_t>(glyph.y + r) * PixelSurface::kWidth +
-                  static_cast<std::size_t>(glyph.x + i)] = 0;
+                  static_cast<std::size_t>(glyph.x + i)] = glyph.background;
       }
     }
   }
@@ -335,6 +327,30 @@ void CellArt::placeTexts(std::vector<int>& changedGlyphs) {
       letters = letters || isLetterOrDigit(g->code);
     if (letters) lines.push_back(std::move(line));
   }
+  // Two text rows of the surface in one cell row (the X axis's numbers and the status line at
+  // 80 x 25): the upper one moves to the row above where that holds no text, else the lower one
+  // to the row below, so both stay readable.
+  std::map<int, std::set<int>> textRows;  // cell row: the pixel rows of its lines
+  for (const Line& line : lines)
+    textRows[line.row].insert(line.glyphs.front()->y);
+  for (auto& [row, ys] : textRows) {
+    if (ys.size() < 2 || *ys.rbegin() - *ys.begin() < 8) continue;
+    const int upper = *ys.begin();
+    const int lower = *ys.rbegin();
+    int moveY = -1;
+    int to = row;
+    if (row > 0 && textRows.count(row - 1) == 0) {
+      moveY = upper;
+      to = row - 1;
+    } else if (row + 1 < area_.rows && textRows.count(row + 1) == 0) {
+      moveY = lower;
+      to = row + 1;
+    }
+    if (moveY < 0) continue;
+    for (Line& line : lines) {
+      if (line.row == row && line.glyphs.front()->y == moveY) line.row = to;
+    }
+  }
   std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
     return a.row != b.row ? a.row < b.row : a.x < b.x;
   });
@@ -357,7 +373,7 @@ void CellArt::placeTexts(std::vector<int>& changedGlyphs) {
       const int column = start + (g->x - first.x) / 8;
       if (column >= area_.columns) break;
       const std::size_t i = static_cast<std::size_t>(line.row * area_.columns + column);
-      text_[i] = ArtCell{platform::cp437ToUnicode(g->code), g->colour, 0};
+      text_[i] = ArtCell{platform::cp437ToUnicode(g->code), g->colour, g->background};
       isText_[i] = 1;
       shown_.insert(g->y * PixelSurface::kWidth + g->x);
       if (g == line.glyphs.back()) break;
@@ -460,7 +476,7 @@ void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols sym
         for (int i = 0; i < 8; ++i) {
           if (bits & (0x80 >> i))
             residual_[static_cast<std::size_t>(y) * PixelSurface::kWidth +
-                      static_cast<std::size_t>(g.x + i)] = 0;
+                      static_cast<std::size_t>(g.x + i)] = g.background;
         }
       }
     }
@@ -472,14 +488,9 @@ void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols sym
     }
   }
   for (std::size_t i = 0; i < cells_.size(); ++i) {
-    ArtCell cell = base_[i];
-    if (isText_[i]) {
-      // A line or trace through the text's cell shows as the cell's background.
-      const int under = leadingColourOf(base_[i]);
-      cell = text_[i];
-      cell.background = static_cast<std::uint8_t>(under);
-      if (under == cell.foreground) cell.foreground = 0;
-    }
+    // A character of a text in its own colours wins its cell (a line through it goes on
+    // beside it); a blank between two characters shows the art under it.
+    const ArtCell cell = isText_[i] == 1 ? text_[i] : base_[i];
     if (!fresh && cell == cells_[i]) continue;
     cells_[i] = cell;
     changed.push_back(static_cast<int>(i));

@@ -55,7 +55,8 @@ ArtCell artCell(const platform::PixelSurface& surface, CellArea area, CellSymbol
                 int column);
 
 // The cells of a surface kept from frame to frame: texts drawn with the font show as their
-// characters (each line from the cell of its first glyph), everything else as line art; only
+// characters in their own colours (each line from the cell of its first glyph, two text rows of
+// the surface that meet in one cell row on rows of their own), everything else as line art; only
 // cells whose pixels changed since the last frame are worked out again, and the caller learns
 // which cells changed.
 class CellArt {
@@ -69,9 +70,9 @@ class CellArt {
     return cells_[static_cast<std::size_t>(row * area_.columns + column)];
   }
   CellArea area() const { return area_; }
-  // Whether the cell shows a recognised text (a character of it, or a blank between two).
+  // Whether the cell shows a character of a recognised text (a blank between two shows art).
   bool isText(int row, int column) const {
-    return isText_[static_cast<std::size_t>(row * area_.columns + column)] != 0;
+    return isText_[static_cast<std::size_t>(row * area_.columns + column)] == 1;
   }
   const SurfaceTexts& texts() const { return texts_; }
   // Whether pixel (x, y) belongs to a glyph shown as a character (a glyph found where no line

@@ -90,11 +90,31 @@ std::uint64_t SurfaceTexts::blockBits(int x, int y) const {
   return block;
 }
 
+// The block at (x, y) as lit pixels on `background`, when its spacing column is all background
+// (0: it is not).
+std::uint64_t blockOn(const std::uint8_t* pixels, int x, int y, std::uint8_t background) {
+  std::uint64_t block = 0;
+  for (int r = 0; r < 8; ++r) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(y + r) * PixelSurface::kWidth + x;
+    if (row[7] != background) return 0;
+    for (int i = 0; i < 7; ++i) {
+      if (row[i] != background) block |= std::uint64_t{1} << (8 * r + i);
+    }
+  }
+  return block;
+}
+
 void SurfaceTexts::look(const std::uint8_t* pixels, int x, int y, std::vector<int>* changed) {
   const int key = y * PixelSurface::kWidth + x;
   SurfaceGlyph found;
   bool isGlyph = false;
-  const std::uint64_t block = blockBits(x, y);
+  std::uint64_t block = blockBits(x, y);
+  std::uint8_t background = 0;
+  if (block != 0 && (block & kSpacingColumn) != 0) {
+    // Not on black: on the colour of its spacing column, where that is one colour.
+    background = pixels[static_cast<std::size_t>(y) * PixelSurface::kWidth + x + 7];
+    block = background != 0 ? blockOn(pixels, x, y, background) : 0;
+  }
   if (block != 0 && (block & kSpacingColumn) == 0) {
     const auto& table = glyphsByBits();
     const auto it = table.find(block);
@@ -114,13 +134,13 @@ void SurfaceTexts::look(const std::uint8_t* pixels, int x, int y, std::vector<in
           }
         }
       }
-      found = SurfaceGlyph{x, y, it->second, static_cast<std::uint8_t>(colour)};
+      found = SurfaceGlyph{x, y, it->second, static_cast<std::uint8_t>(colour), background};
     }
   }
   const auto existing = glyphs_.find(key);
   if (isGlyph) {
     if (existing != glyphs_.end() && existing->second.code == found.code &&
-        existing->second.colour == found.colour)
+        existing->second.colour == found.colour && existing->second.background == found.background)
       return;
     glyphs_[key] = found;
   } else {

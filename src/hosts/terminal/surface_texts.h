@@ -1,5 +1,6 @@
 // The texts of the graphics surface recognised by their glyphs: text drawn with the 8 x 8 font
-// on black is found again, glyph by glyph, so that line art can show it as characters (at
+// in any colour on any other (on black, black on the white menu bar) is found again, glyph by
+// glyph, so that line art can show it as characters (at
 // 80 x 25 a glyph is smaller than a cell and no pattern of dots could spell it).
 #pragma once
 
@@ -14,8 +15,9 @@ namespace hosts {
 struct SurfaceGlyph {
   int x = 0;
   int y = 0;
-  std::uint8_t code = 0;    // CP437
-  std::uint8_t colour = 0;  // every pixel of the glyph has it
+  std::uint8_t code = 0;        // CP437
+  std::uint8_t colour = 0;      // every pixel of the glyph has it
+  std::uint8_t background = 0;  // every other pixel of its 8 x 8 block has it
 };
 
 // The glyphs found on a surface, kept from frame to frame: after a change only the positions

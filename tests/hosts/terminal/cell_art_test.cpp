@@ -171,10 +171,10 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
             const int dx = dotOf(x, dotColumns, PixelSurface::kWidth);
             const ArtCell& cell = f.at(dy / grid.rows, dx / grid.columns);
             if (s.pixel(x, y) == 0 || f.art->isTextPixel(x, y)) continue;
-            // A text's cell shows the lines through it as its background, as a cell where two
-            // traces or lines meet shows the one with more pixels.
-            const bool text = f.art->isText(dy / grid.rows, dx / grid.columns);
-            const int shown = !text && dotLit(cell, symbols, dx % grid.columns, dy % grid.rows)
+            // A character wins its cell: a line through it goes on beside it.
+            if (f.art->isText(dy / grid.rows, dx / grid.columns)) continue;
+            // Where two traces meet, the one with more pixels is the cell's background.
+            const int shown = dotLit(cell, symbols, dx % grid.columns, dy % grid.rows)
                                   ? dotColour(cell, symbols, dy % grid.rows)
                                   : cell.background;
             if (shown == 0) ++lost;
@@ -186,14 +186,19 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
         // its middle.
         for (const auto& [key, glyph] : f.art->texts().glyphs()) {
           if (!f.art->isShownGlyph(key)) continue;  // a stroke found alone stays line art
-          const int row = dotOf(glyph.y + 4, dotRows, PixelSurface::kHeight) / grid.rows;
+          // Never reversed by a line under it; where another text row shares its cell row, in
+          // the row beside it.
+          const int middle = dotOf(glyph.y + 4, dotRows, PixelSurface::kHeight) / grid.rows;
           bool shown = false;
-          for (int column = 0; column < f.area.columns && !shown; ++column) {
-            // On a background of its own colour (a line under it) the character turns black.
-            const ArtCell& cell = f.at(row, column);
-            shown = f.art->isText(row, column) && cell.c == platform::cp437ToUnicode(glyph.code) &&
-                    (cell.foreground == glyph.colour ||
-                     (cell.foreground == 0 && cell.background == glyph.colour));
+          int row = middle;
+          for (const int r : {middle, middle - 1, middle + 1}) {
+            if (r < 0 || r >= f.area.rows || shown) continue;
+            for (int column = 0; column < f.area.columns && !shown; ++column) {
+              const ArtCell& cell = f.at(r, column);
+              shown = f.art->isText(r, column) && cell.c == platform::cp437ToUnicode(glyph.code) &&
+                      cell.foreground == glyph.colour && cell.background == glyph.background;
+              if (shown) row = r;
+            }
           }
           EXPECT_TRUE(shown) << where << ": glyph " << int{glyph.code} << " at " << glyph.x << ","
                              << glyph.y << " in \"" << f.textOfRow(row) << "\"";
@@ -213,10 +218,9 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
           int red = 0;
           for (int column = first; column <= last; ++column) {
             const ArtCell& cell = f.at(dy / grid.rows, column);
-            if (f.art->isText(dy / grid.rows, column)
-                    ? cell.background == 4
-                    : dotLit(cell, symbols, 0, dy % grid.rows) &&
-                          dotColour(cell, symbols, dy % grid.rows) == 4)
+            if (f.art->isText(dy / grid.rows, column) ||
+                (dotLit(cell, symbols, 0, dy % grid.rows) &&
+                 dotColour(cell, symbols, dy % grid.rows) == 4))
               ++red;
           }
           EXPECT_GE(red * 10, (last - first + 1) * 8) << where << ": warn line at y " << y;
@@ -226,9 +230,8 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
         for (int y = 40; y <= 450; ++y) {
           const int dy = dotOf(y, dotRows, PixelSurface::kHeight);
           const ArtCell& cell = f.at(dy / grid.rows, axisColumn / grid.columns);
-          ASSERT_TRUE(f.art->isText(dy / grid.rows, axisColumn / grid.columns)
-                          ? cell.background != 0
-                          : dotLit(cell, symbols, axisColumn % grid.columns, dy % grid.rows))
+          ASSERT_TRUE(f.art->isText(dy / grid.rows, axisColumn / grid.columns) ||
+                      dotLit(cell, symbols, axisColumn % grid.columns, dy % grid.rows))
               << where << ": Y axis at y " << y;
         }
       }
