@@ -357,16 +357,39 @@ void CellArt::placeTexts(std::vector<int>& changedGlyphs) {
   // Each line from the cell of its first glyph, one character a cell. A glyph is narrower than a
   // cell at 80 x 25, so a line may reach the next one on its row: that one moves to the right,
   // a blank apart where a blank or more lay between them or they come from other pixel rows.
+  std::vector<int> starts(lines.size());
+  std::vector<int> gaps(lines.size(), 0);  // blanks the line keeps after the one before it
   int lastRow = -1;
   int lastEnd = 0;
   int lastY = 0;
   int lastEndX = 0;
-  for (const Line& line : lines) {
+  const auto lengthOf = [](const Line& line) {
+    return (line.glyphs.back()->x - line.glyphs.front()->x) / 8 + 1;
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const Line& line = lines[k];
     int start = columnOf_[static_cast<std::size_t>(line.x)];
     if (line.row == lastRow) {
-      const int gap = line.glyphs.front()->y != lastY || line.x - lastEndX >= 8 ? 1 : 0;
-      if (start < lastEnd + gap) start = lastEnd + gap;
+      gaps[k] = line.glyphs.front()->y != lastY || line.x - lastEndX >= 8 ? 1 : 0;
+      if (start < lastEnd + gaps[k]) start = lastEnd + gaps[k];
     }
+    starts[k] = start;
+    lastRow = line.row;
+    lastEnd = start + lengthOf(line);
+    lastY = line.glyphs.front()->y;
+    lastEndX = line.glyphs.back()->x + 8;
+  }
+  // Lines pushed past the right edge (the legend's K1 to K8 at 80 x 25) move back left into
+  // the blanks before them, so that every character stays.
+  for (std::size_t k = lines.size(); k-- > 0;) {
+    const bool lastOfRow = k + 1 == lines.size() || lines[k + 1].row != lines[k].row;
+    const int limit = lastOfRow ? area_.columns : starts[k + 1] - gaps[k + 1];
+    if (starts[k] + lengthOf(lines[k]) > limit) starts[k] = limit - lengthOf(lines[k]);
+    if (starts[k] < 0) starts[k] = 0;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const Line& line = lines[k];
+    const int start = starts[k];
     const SurfaceGlyph& first = *line.glyphs.front();
     for (const SurfaceGlyph* g : line.glyphs) {
       // A blank between two glyphs is a cell of the line too (it shows nothing).
@@ -383,10 +406,6 @@ void CellArt::placeTexts(std::vector<int>& changedGlyphs) {
         isText_[i + static_cast<std::size_t>(blank)] = 2;
       }
     }
-    lastRow = line.row;
-    lastEnd = start + (line.glyphs.back()->x - first.x) / 8 + 1;
-    lastY = first.y;
-    lastEndX = line.glyphs.back()->x + 8;
   }
   std::set_symmetric_difference(before.begin(), before.end(), shown_.begin(), shown_.end(),
                                 std::back_inserter(changedGlyphs));

@@ -46,6 +46,10 @@ class SurfaceTexts {
   // The 8 x 8 block at (x, y): byte r holds row y + r, bit i the pixel x + i.
   std::uint64_t blockBits(int x, int y) const;
   void look(const std::uint8_t* pixels, int x, int y, std::vector<int>* changedGlyphs);
+  // Whether the lit pixels from (x, y) on are exactly two letters or digits, the second `d`
+  // pixels after the first, each in one colour; their codes.
+  bool pairAt(const std::uint8_t* pixels, int x, int y, int d, std::uint8_t& left,
+              std::uint8_t& right) const;
 
   // Per pixel: bit i is set when pixel x + i of its row is lit (the 8 pixels from it rightwards).
   std::vector<std::uint8_t> rowBytes_;
