@@ -69,29 +69,6 @@ bool anyLitBut(const std::uint8_t* pixels, int x0, int x1, int y0, int y1, int g
   return false;
 }
 
-// Quadrant symbols by mask: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right.
-constexpr char32_t kQuadrants[16] = {
-    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
-
-// Sextants by mask, bit 2r + c for the dot in row r and column c. Unicode leaves out the two
-// that are half blocks already, and the empty and the full cell.
-char32_t sextantOf(unsigned mask) {
-  switch (mask) {
-    case 0:
-      return U' ';
-    case 0x15:
-      return U'\u258C';
-    case 0x2A:
-      return U'\u2590';
-    case 0x3F:
-      return U'\u2588';
-    default:
-      break;
-  }
-  return static_cast<char32_t>(0x1FB00 + mask - 1 - (mask > 0x15 ? 1 : 0) - (mask > 0x2A ? 1 : 0));
-}
-
 // Braille by mask, bit 2r + c as above; the pattern's own dots 1-3 run down the left column,
 // 4-6 down the right one, 7 and 8 are the bottom row.
 char32_t brailleOf(unsigned mask) {
@@ -161,18 +138,7 @@ ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols
       if (anyLitBut(pixels, dx0, dx1, dy0, dy1, ground)) mask |= 1u << (r * grid.columns + c);
     }
   }
-  switch (symbols) {
-    case CellSymbols::Braille:
-      cell.c = brailleOf(mask);
-      break;
-    case CellSymbols::Sextants:
-      cell.c = sextantOf(mask);
-      break;
-    case CellSymbols::Quadrants:
-    case CellSymbols::HalfBlocks:
-      cell.c = kQuadrants[mask & 15];
-      break;
-  }
+  cell.c = brailleOf(mask);
   return cell;
 }
 
@@ -189,10 +155,6 @@ const char* nameOf(CellSymbols symbols) {
   switch (symbols) {
     case CellSymbols::Braille:
       return "braille";
-    case CellSymbols::Sextants:
-      return "sextants";
-    case CellSymbols::Quadrants:
-      return "quadrants";
     case CellSymbols::HalfBlocks:
       break;
   }
@@ -203,10 +165,6 @@ DotGrid dotGridOf(CellSymbols symbols) {
   switch (symbols) {
     case CellSymbols::Braille:
       return {2, 4};
-    case CellSymbols::Sextants:
-      return {2, 3};
-    case CellSymbols::Quadrants:
-      return {2, 2};
     case CellSymbols::HalfBlocks:
       break;
   }

@@ -1,5 +1,5 @@
 // Line art of the 640 x 480 surface in character cells: every lit pixel lights a dot of a
-// block symbol (braille, sextants, quadrants or half blocks) in the colour that leads its cell.
+// block symbol (braille or half blocks) in the colour that leads its cell.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,15 @@
 namespace hosts {
 
 // The symbols a cell is drawn with, finest first; each splits the cell into a grid of dots.
+// Braille is finer than sextants and quadrants and in every font with UTF-8 box drawing; no
+// terminal tells which of those its font has, so only braille and the half blocks of the
+// kernel's console are kept.
 enum class CellSymbols {
   Braille,     // 2 x 4 dots, U+2800 to U+28FF
-  Sextants,    // 2 x 3, U+1FB00 to U+1FB3B with the half blocks and the full block
-  Quadrants,   // 2 x 2, U+2596 to U+259F with the half blocks and the full block
   HalfBlocks,  // 1 x 2 with a colour for each half: the upper half block over its background
 };
 
-// "braille", "sextants", "quadrants", "half blocks".
+// "braille", "half blocks".
 const char* nameOf(CellSymbols symbols);
 
 struct DotGrid {

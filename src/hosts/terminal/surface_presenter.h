@@ -27,7 +27,7 @@ class SurfacePresenter {
 };
 
 enum class SurfaceKind {
-  Cells,   // line art in block symbols (braille, sextants, quadrants or half blocks)
+  Cells,   // line art in braille or half blocks
   Sixels,  // a sixel image in the 16 VGA colours
   Kitty,   // a kitty graphics image of the surface's RGB pixels
 };

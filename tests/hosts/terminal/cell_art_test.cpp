@@ -28,8 +28,7 @@ using hosts::CellSymbols;
 using hosts::nameOf;
 using platform::PixelSurface;
 
-constexpr CellSymbols kAllSymbols[] = {CellSymbols::Braille, CellSymbols::Sextants,
-                                       CellSymbols::Quadrants, CellSymbols::HalfBlocks};
+constexpr CellSymbols kAllSymbols[] = {CellSymbols::Braille, CellSymbols::HalfBlocks};
 
 // The dot of `count` dots across `size` pixels whose span holds pixel `p` (spans start at
 // dot * size / count, as the renderer cuts them).
@@ -51,25 +50,6 @@ bool dotLit(const ArtCell& cell, CellSymbols symbols, int column, int row) {
     case CellSymbols::Braille: {
       static constexpr int kDotBit[8] = {0, 3, 1, 4, 2, 5, 6, 7};
       return c >= 0x2800 && c <= 0x28FF && ((c - 0x2800) >> kDotBit[bit] & 1u) != 0;
-    }
-    case CellSymbols::Sextants: {
-      if (c == U'\u2588') return true;
-      if (c == U'\u258C') return column == 0;
-      if (c == U'\u2590') return column == 1;
-      if (c < 0x1FB00 || c > 0x1FB3B) return false;
-      unsigned mask = static_cast<unsigned>(c - 0x1FB00) + 1;
-      if (mask >= 0x15) ++mask;
-      if (mask >= 0x2A) ++mask;
-      return (mask >> bit & 1u) != 0;
-    }
-    case CellSymbols::Quadrants: {
-      static constexpr char32_t kQuadrants[16] = {
-          U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-          U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
-      for (unsigned mask = 0; mask < 16; ++mask) {
-        if (kQuadrants[mask] == c) return (mask >> bit & 1u) != 0;
-      }
-      return false;
     }
     case CellSymbols::HalfBlocks:
       break;

@@ -30,9 +30,7 @@ platform::PixelSurface diagramLike() {
 }
 
 TEST(SurfacePresenter, CellKindsDrawTheSurfaceAsCharactersOnly) {
-  const hosts::CellSymbols kinds[] = {hosts::CellSymbols::Braille, hosts::CellSymbols::Sextants,
-                                      hosts::CellSymbols::Quadrants,
-                                      hosts::CellSymbols::HalfBlocks};
+  const hosts::CellSymbols kinds[] = {hosts::CellSymbols::Braille, hosts::CellSymbols::HalfBlocks};
   for (const hosts::CellSymbols kind : kinds) {
     RecordedTerminal t("xterm-256color");
     // The text screen first: the frame's right edge must go when the surface comes.
