@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,8 @@ constexpr int kStartUncappedMs = 100;
 constexpr int kResizeWaitMs = 150;
 // How long the terminal has to answer the graphics query.
 constexpr int kQueryTimeoutMs = 150;
+// A look at the terminal without waiting this soon after the last poll makes no system call.
+constexpr std::chrono::microseconds kPollAgainAfter{2000};
 
 volatile std::sig_atomic_t gStopSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
@@ -293,6 +296,14 @@ int TerminalHost::inputDeadlineMs() const {
 }
 
 void TerminalHost::service(int timeoutMs) {
+  // A look without waiting right after the terminal was last polled (the main loop's key check
+  // after a wait, and again at the next turn) would find what that poll found: it is left to
+  // the next wait, which takes input and signals at once. One poll a loop turn that waits.
+  const auto now = std::chrono::steady_clock::now();
+  if (timeoutMs == 0 && now - lastPolled_ < kPollAgainAfter) {
+    decodeInput();
+    return;
+  }
   pollfd input{STDIN_FILENO, POLLIN, 0};
   timespec wait{};
   timespec* waitPointer = nullptr;
@@ -302,6 +313,7 @@ void TerminalHost::service(int timeoutMs) {
     waitPointer = &wait;
   }
   const int ready = ppoll(&input, 1, waitPointer, &gWaitMask);
+  lastPolled_ = std::chrono::steady_clock::now();
   if (gStopSignal != 0) haltProgram(signalExitStatus(gStopSignal));
   if (gSuspend != 0) {
     gSuspend = 0;

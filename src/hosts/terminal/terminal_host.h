@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,8 @@ class TerminalHost final : public RealTimeHost {
   std::array<char, 512> pending_{};
   std::size_t pendingLength_ = 0;
   std::int64_t lastInputMs_ = 0;
+  // When the last poll of the terminal returned.
+  std::chrono::steady_clock::time_point lastPolled_{};
 
   // What the terminal shows besides the frames.
   bool noticeShown_ = false;  // the terminal is too small and says so
