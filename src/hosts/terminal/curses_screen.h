@@ -1,6 +1,7 @@
 // One curses session on a terminal: its modes, its colour pairs, cells in DOS colours, updates.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -65,6 +66,10 @@ class CursesScreen {
   void setUpColours();
   // The colour pair of a DOS foreground and background at this depth.
   short pairOf(int foreground, int background) const;
+  // The terminal's colour number of a DOS colour at this depth.
+  int colourOf(int dosColour) const;
+  // Defines `pair` as `foreground` on `background` the first time a cell uses it.
+  void readyPair(short pair, int foreground, int background);
 
   screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;
@@ -72,7 +77,9 @@ class CursesScreen {
   ColourDepth depth_ = ColourDepth::Mono;
   bool cursorVisible_ = false;
   bool whiteOnBlackIsPairZero_ = false;  // the terminal has no pair to spare for its default
-  bool metaSet_ = false;                 // metaSendsEscape is set and its old value saved
+  bool metaSet_ = false;
+  std::array<bool, 257> pairReady_{};  // the pairs defined so far                 //
+                                       // metaSendsEscape is set and its old value saved
   // Saves and sets metaSendsEscape, or puts it back.
   void setMeta(bool on);
 };
