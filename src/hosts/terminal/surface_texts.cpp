@@ -1,6 +1,7 @@
 // Finding the 8 x 8 font's glyphs on the graphics surface, from bit rows of its lit pixels.
 #include "hosts/terminal/surface_texts.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -91,7 +92,8 @@ bool isLetterOrDigitCode(int code) {
 // glyph of a pair `d` apart cannot reach: the left one's first `d`, the right one's from 7 - d.
 constexpr int kFirstShift = 3;
 constexpr int kLastShift = 7;
-using GlyphsByColumns = std::unordered_multimap<std::uint64_t, std::uint8_t>;
+// Sorted by the columns' bits, searched by halving.
+using GlyphsByColumns = std::vector<std::pair<std::uint64_t, std::uint8_t>>;
 struct PairTables {
   std::array<GlyphsByColumns, kLastShift + 1> byLeft;
   std::array<GlyphsByColumns, kLastShift + 1> byRight;
@@ -111,10 +113,14 @@ const PairTables& pairTables() {
       if ((bits & kSpacingColumn) != 0) continue;
       for (int d = kFirstShift; d <= kLastShift; ++d) {
         const auto c = static_cast<std::uint8_t>(code);
-        t.byLeft[static_cast<std::size_t>(d)].emplace(bits & leftColumns(d), c);
-        t.byRight[static_cast<std::size_t>(d)].emplace(bits & rightColumns(d), c);
+        t.byLeft[static_cast<std::size_t>(d)].emplace_back(bits & leftColumns(d), c);
+        t.byRight[static_cast<std::size_t>(d)].emplace_back(bits & rightColumns(d), c);
       }
     }
+    for (auto& list : t.byLeft)
+      std::sort(list.begin(), list.end());
+    for (auto& list : t.byRight)
+      std::sort(list.begin(), list.end());
     return t;
   }();
   return tables;
@@ -140,6 +146,22 @@ bool oneColour(const std::uint8_t* pixels, int x, int y, std::uint64_t bits, int
 bool SurfaceTexts::pairAt(const std::uint8_t* pixels, int x, int y, int d, std::uint8_t& left,
                           std::uint8_t& right) const {
   if (x < 0 || x + d + 8 > PixelSurface::kWidth) return false;
+  // Most places hold no letter's left columns: that is known before the region is read.
+  const PairTables& tables = pairTables();
+  const auto range = [](const GlyphsByColumns& list, std::uint64_t key) {
+    const auto byKey = [](const std::pair<std::uint64_t, std::uint8_t>& e, std::uint64_t k) {
+      return e.first < k;
+    };
+    const auto first = std::lower_bound(list.begin(), list.end(), key, byKey);
+    auto last = first;
+    while (last != list.end() && last->first == key)
+      ++last;
+    return std::pair{first, last};
+  };
+  const std::uint64_t leftOnly = blockBits(x, y) & leftColumns(d);
+  if (leftOnly == 0) return false;
+  const auto lefts = range(tables.byLeft[static_cast<std::size_t>(d)], leftOnly);
+  if (lefts.first == lefts.second) return false;
   std::uint32_t region[8];
   const std::uint32_t width = (1u << (d + 8)) - 1;
   std::uint64_t leftKey = 0;
@@ -154,11 +176,9 @@ bool SurfaceTexts::pairAt(const std::uint8_t* pixels, int x, int y, int d, std::
     leftKey |= static_cast<std::uint64_t>(region[r] & ((1u << d) - 1)) << (8 * r);
     rightKey |= static_cast<std::uint64_t>((region[r] >> d) & 0xFF) << (8 * r);
   }
-  if (leftKey == 0) return false;
+  if (leftKey != leftOnly) return false;
   rightKey &= rightColumns(d);
-  const PairTables& tables = pairTables();
-  const auto lefts = tables.byLeft[static_cast<std::size_t>(d)].equal_range(leftKey);
-  const auto rights = tables.byRight[static_cast<std::size_t>(d)].equal_range(rightKey);
+  const auto rights = range(tables.byRight[static_cast<std::size_t>(d)], rightKey);
   for (auto a = lefts.first; a != lefts.second; ++a) {
     const std::uint64_t aBits = bitsOfGlyph(a->second);
     for (auto b = rights.first; b != rights.second; ++b) {
@@ -180,6 +200,12 @@ bool SurfaceTexts::pairAt(const std::uint8_t* pixels, int x, int y, int d, std::
     }
   }
   return false;
+}
+
+void SurfaceTexts::setCover(int x, int y, std::uint8_t value) {
+  std::uint8_t* row = exactCover_.data() + static_cast<std::size_t>(y) * PixelSurface::kWidth;
+  for (int i = x; i < x + 8 && i < PixelSurface::kWidth; ++i)
+    row[i] = value;
 }
 
 void SurfaceTexts::takeRowBits(const std::uint8_t* pixels, int y, int x0, int x1) {
@@ -250,15 +276,35 @@ void SurfaceTexts::look(const std::uint8_t* pixels, int x, int y, std::vector<in
       found = SurfaceGlyph{x, y, it->second, static_cast<std::uint8_t>(colour), background};
     }
   }
-  if (!isGlyph && blockBits(x, y) != 0 && y + 8 <= PixelSurface::kHeight) {
-    // Part of a pair drawn closer than a glyph apart: its left or its right glyph.
+  const bool exact = isGlyph;
+  const std::uint64_t own = blockBits(x, y);
+  if (!isGlyph && own != 0) setCover(x, y, 0);  // what covered it was this place's own glyph
+  // A block that overlaps a glyph found whole (the places inside a line of text, nearly all
+  // that are looked at) holds no pair.
+  bool covered = false;
+  for (int row = y - 7 > 0 ? y - 7 : 0; row <= y + 7 && row < PixelSurface::kHeight && !covered;
+       ++row)
+    covered = exactCover_[static_cast<std::size_t>(row) * PixelSurface::kWidth + x] != 0;
+  // A pair stands on blank rows above and below, as a line of text does (a trace seldom).
+  const bool blankAround =
+      (own >> 56) == 0 &&
+      (y == 0 || rowBytes_[static_cast<std::size_t>(y - 1) * PixelSurface::kWidth + x] == 0);
+  if (!isGlyph && own != 0 && !covered && blankAround && y + 8 <= PixelSurface::kHeight) {
+    // Part of a pair drawn closer than a glyph apart: its left glyph, whose spacing column the
+    // right one covers while its own stays blank, or its right glyph. Only blocks laid out so
+    // are searched (the search is most of the cost of a text row otherwise).
+    const auto spacingLit = [this, y](int at) {
+      return at >= 0 && at + 8 <= PixelSurface::kWidth && (blockBits(at, y) & kSpacingColumn) != 0;
+    };
+    const bool ownSpacingLit = (own & kSpacingColumn) != 0;
     for (int d = kFirstShift; d <= kLastShift && !isGlyph; ++d) {
       std::uint8_t left = 0;
       std::uint8_t right = 0;
       int code = -1;
-      if (pairAt(pixels, x, y, d, left, right)) {
+      if (ownSpacingLit && x + d + 8 <= PixelSurface::kWidth && !spacingLit(x + d) &&
+          pairAt(pixels, x, y, d, left, right)) {
         code = left;
-      } else if (pairAt(pixels, x - d, y, d, left, right)) {
+      } else if (!ownSpacingLit && spacingLit(x - d) && pairAt(pixels, x - d, y, d, left, right)) {
         code = right;
       }
       int colour = 0;
@@ -275,15 +321,18 @@ void SurfaceTexts::look(const std::uint8_t* pixels, int x, int y, std::vector<in
         existing->second.colour == found.colour && existing->second.background == found.background)
       return;
     glyphs_[key] = found;
+    setCover(x, y, exact ? 1 : 0);
   } else {
     if (existing == glyphs_.end()) return;
     glyphs_.erase(existing);
+    setCover(x, y, 0);
   }
   if (changed) changed->push_back(key);
 }
 
 void SurfaceTexts::scanAll(const std::uint8_t* pixels) {
   rowBytes_.assign(static_cast<std::size_t>(PixelSurface::kHeight) * PixelSurface::kWidth, 0);
+  exactCover_.assign(rowBytes_.size(), 0);
   glyphs_.clear();
   for (int y = 0; y < PixelSurface::kHeight; ++y)
     takeRowBits(pixels, y, 0, PixelSurface::kWidth - 1);

@@ -51,8 +51,13 @@ class SurfaceTexts {
   bool pairAt(const std::uint8_t* pixels, int x, int y, int d, std::uint8_t& left,
               std::uint8_t& right) const;
 
+  // Marks the 8 places of row y from x on as covered by a glyph found whole (1) or not (0).
+  void setCover(int x, int y, std::uint8_t value);
+
   // Per pixel: bit i is set when pixel x + i of its row is lit (the 8 pixels from it rightwards).
   std::vector<std::uint8_t> rowBytes_;
+  // Per place: a glyph found whole starts at most 7 places to its left in its row.
+  std::vector<std::uint8_t> exactCover_;
   std::map<int, SurfaceGlyph> glyphs_;
 };
 
