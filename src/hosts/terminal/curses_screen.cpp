@@ -97,20 +97,20 @@ CursesScreen::~CursesScreen() {
 void CursesScreen::restore() {
   if (!screen_) return;
   set_term(screen_);
+  setMeta(false);
   if (!isendwin()) {
     curs_set(1);
     endwin();
   }
   std::fflush(out_);
-  setMeta(false);
 }
 
 void CursesScreen::suspend() {
   if (!screen_) return;
   set_term(screen_);
+  setMeta(false);
   if (!isendwin()) endwin();
   std::fflush(out_);
-  setMeta(false);
 }
 
 void CursesScreen::setUpColours() {

@@ -45,7 +45,7 @@ TEST(AltKeys, MetaSendsEscapeIsSetBeforeTheFirstScreenAndPutBackOnEveryWayOut) {
       EXPECT_TRUE(p.readUntil("\033[?1049l")) << c.what;
       EXPECT_EQ(p.wait(), 128 + c.signal) << c.what;
     }
-    EXPECT_NE(p.output().find(back, set), std::string::npos) << c.what;
+    EXPECT_TRUE(p.readUntil(back, set)) << c.what;
   }
 }
 
