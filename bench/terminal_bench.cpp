@@ -91,8 +91,6 @@ BENCHMARK(BM_TerminalBytesPerSample);
 void BM_SurfaceFrame(benchmark::State& state) {
   const hosts::SurfaceChoice choices[] = {
       {hosts::SurfaceKind::Cells, hosts::CellSymbols::Braille},
-      {hosts::SurfaceKind::Cells, hosts::CellSymbols::Sextants},
-      {hosts::SurfaceKind::Cells, hosts::CellSymbols::Quadrants},
       {hosts::SurfaceKind::Cells, hosts::CellSymbols::HalfBlocks},
       {hosts::SurfaceKind::Sixels, hosts::CellSymbols::Braille},
       {hosts::SurfaceKind::Kitty, hosts::CellSymbols::Braille},
@@ -120,7 +118,7 @@ void BM_SurfaceFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   platform::machine().host = nullptr;
 }
-BENCHMARK(BM_SurfaceFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // A run in unit "s" with 8 channels and the diagram open, the surface drawn as cells after every
 // sample (the worst case: frames come at most every 50 ms, five samples to a frame).

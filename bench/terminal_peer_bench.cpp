@@ -36,6 +36,9 @@ class Child {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
+    // Cells of 10 x 20 pixels, as the kernel tells them: the images find their place by them.
+    size.ws_xpixel = 800;
+    size.ws_ypixel = 500;
     started_ = Clock::now();
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
@@ -78,8 +81,11 @@ class Child {
     if (::poll(&p, 1, ms) <= 0) return;
     char buffer[1 << 16];
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n > 0) bytes_ += static_cast<std::size_t>(n);
     if (n > 0 && keep) output_.append(buffer, static_cast<std::size_t>(n));
   }
+  // Every byte read so far.
+  std::size_t bytes() const { return bytes_; }
   // Reads until the output holds `first` and then `last` after it; the moment it did, or none.
   bool readUntil(const std::string& first, const std::string& last, Clock::time_point& when) {
     const auto end = Clock::now() + std::chrono::seconds(5);
@@ -115,6 +121,7 @@ class Child {
   int master_ = -1;
   int feed_ = -1;
   std::string output_;
+  std::size_t bytes_ = 0;
   Clock::time_point started_;
 };
 
@@ -158,6 +165,8 @@ void BM_CpuPerSampleAgainstTtyplot(benchmark::State& state) {
   const bool peer = haveTtyplot();
   double oursPerSample = 0;
   double peerPerSample = 0;
+  double oursBytesPerSample = 0;
+  double peerBytesPerSample = 0;
   for (auto _ : state) {
     Child ours({ORVENKA_BINARY, "--converter", "sim", "--graphics", display.graphics}, folder,
                false);
@@ -175,6 +184,8 @@ void BM_CpuPerSampleAgainstTtyplot(benchmark::State& state) {
     if (peer)
       ttyplot = std::make_unique<Child>(
           std::vector<std::string>{"ttyplot", "-t", "peer", "-u", "V"}, folder, true);
+    ours.drain(300);
+    const std::size_t oursBefore = ours.bytes();
     ours.type("\033e");
     const auto start = Clock::now();
     auto nextValue = start;
@@ -191,15 +202,21 @@ void BM_CpuPerSampleAgainstTtyplot(benchmark::State& state) {
       if (ttyplot) ttyplot->drain(0);
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    oursBytesPerSample = static_cast<double>(ours.bytes() - oursBefore) / (elapsed * 100.0);
     const double oursCpu = ours.stop();
     // Unit "s": a sample every hundredth of a second.
     oursPerSample = oursCpu / (elapsed * 100.0);
-    if (ttyplot) peerPerSample = ttyplot->stop() / values;
+    if (ttyplot) {
+      peerBytesPerSample = static_cast<double>(ttyplot->bytes()) / values;
+      peerPerSample = ttyplot->stop() / values;
+    }
   }
   fs::remove_all(folder);
   state.SetLabel(display.name);
   state.counters["orvenka_us_per_sample"] = oursPerSample * 1e6;
+  state.counters["orvenka_bytes_per_sample"] = oursBytesPerSample;
   if (peer) {
+    state.counters["ttyplot_bytes_per_sample"] = peerBytesPerSample;
     state.counters["ttyplot_us_per_sample"] = peerPerSample * 1e6;
     state.counters["ratio"] = peerPerSample > 0 ? oursPerSample / peerPerSample : 0;
   }

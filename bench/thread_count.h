@@ -1,5 +1,5 @@
 // Threads the benchmark process has created: pthread_create is counted on its way to the C
-// library, for the threads of libraries (GLib's pools under libchafa) as for our own.
+// library, for the threads of libraries (thread pools) as for our own.
 #pragma once
 
 namespace bench_support {

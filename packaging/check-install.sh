@@ -209,8 +209,7 @@ case "$mode" in
     [ -f "$deb" ] || fail "make package made no $deb"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: another version"
     [ -n "$(dpkg-deb -f "$deb" Depends)" ] || fail "$deb: no dependencies"
-    # The modules' libraries are suggested only: an install pulls in no SDL2, libmosquitto or
-    # libchafa.
+    # The modules' libraries are suggested only: an install pulls in no SDL2 or libmosquitto.
     ! dpkg-deb -f "$deb" Depends | grep -Eq 'libsdl2|libmosquitto|libchafa|libglib|libssl' ||
       fail "$deb depends on a library only a module uses: $(dpkg-deb -f "$deb" Depends)"
     # The package's files, unpacked as dpkg would put them under /usr.

@@ -31,7 +31,6 @@
 #include "hosts/ports/replay_converter.h"
 #include "records/run_state.h"
 #if defined(ORVENKA_HAVE_TERMINAL)
-#include "hosts/terminal/image_module.h"
 #include "hosts/terminal/terminal_host.h"
 #endif
 #if defined(ORVENKA_HAVE_SDL2)
@@ -261,16 +260,6 @@ int main(int argc, char** argv) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
   const app::Display display = cl.display.value_or(app::Display::Terminal);
-#if defined(ORVENKA_HAVE_TERMINAL) && defined(ORVENKA_HAVE_CHAFA)
-  // Sixel or kitty asked for by name: their presenters' module is loaded now, before any screen
-  // (the automatic choice loads it when the diagram first opens, and takes cells without it).
-  if (display == app::Display::Terminal &&
-      (graphics == app::Graphics::Kitty || graphics == app::Graphics::Sixel) &&
-      app::loadHostEntry(kImageModule, kImageEntry, error) == nullptr) {
-    return startError(graphics == app::Graphics::Kitty ? "--graphics kitty" : "--graphics sixel",
-                      error);
-  }
-#endif
 #if defined(ORVENKA_HAVE_SDL2)
   // The window's display is reached before the converter and the record file are set up, so
   // that without one nothing is left behind; the window itself opens last.

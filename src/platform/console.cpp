@@ -75,9 +75,14 @@ bool keyPressed() {
 
 char readKeyChar() {
   platform::Machine& m = platform::machine();
-  if (m.keys.empty()) m.host->pollInput();
-  while (m.keys.empty())
-    m.host->waitForKey();
+  if (m.keys.empty()) {
+    // A frame drawn from here on shows the cursor.
+    m.waitingForKey = true;
+    m.host->pollInput();
+    while (m.keys.empty())
+      m.host->waitForKey();
+    m.waitingForKey = false;
+  }
   return static_cast<char>(m.keys.pop());
 }
 

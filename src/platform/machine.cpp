@@ -14,6 +14,7 @@ void resetMachine() {
   m.surface.reset();
   m.keys.reset();
   m.textOnTop = false;
+  m.waitingForKey = false;
 }
 
 }  // namespace platform

@@ -16,6 +16,9 @@ struct Machine {
   // The monitor shows the text screen although the surface is open (while a text-mode
   // command such as the options form runs over the diagram).
   bool textOnTop = false;
+  // The system waits in readKeyChar for a key (a field of the options form, a question): only
+  // then do the hosts show the text cursor.
+  bool waitingForKey = false;
   Host* host = nullptr;  // set by the program (or a test) before the system starts
   // Told after every sample the system has taken (scanned and shown), for features that read
   // the system's records from outside, such as the sample recorder.

@@ -56,7 +56,14 @@ TEST(FactoryDefinitions, EachOptionalPartsFactoryIsDefinedOnceInTheBuild) {
 #else
       0;
 #endif
+  constexpr int withTerminal =
+#if defined(ORVENKA_HAVE_TERMINAL)
+      1;
+#else
+      0;
+#endif
   const std::vector<Factory> factories = {
+      {"hosts::makeSurfacePresenter", withTerminal},
       {"hosts::makeMqttPublisher", 1},
       {"hosts::publishingAvailable", 1},
       {"orvenka_make_publisher", withMosquitto},

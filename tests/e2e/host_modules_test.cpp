@@ -49,12 +49,6 @@ std::vector<ModuleCase> moduleCases() {
   cases.push_back(
       {"orvenka-window.so", "--display window", "--display window", "kein Fenster möglich"});
 #endif
-#if defined(ORVENKA_HAVE_TERMINAL) && defined(ORVENKA_HAVE_CHAFA)
-  // Loaded at start for an image protocol asked for by name; the terminal host then finds no
-  // terminal on /dev/null.
-  cases.push_back({"orvenka-chafa.so", "--display terminal --graphics sixel", "--graphics sixel",
-                   "kein Terminal an Ein- und Ausgabe"});
-#endif
 #if defined(ORVENKA_HAVE_MOSQUITTO)
   const std::string closedBrokerUrl =
       "mqtt://127.0.0.1:" + std::to_string(testing_support::freeLoopbackPort()) + "/t";
@@ -79,7 +73,7 @@ TEST(HostModules, TheProgramMapsNoneOfSdlLibmosquittoOpenSslAndLibchafa) {
 
 TEST(HostModules, AMissingOrBrokenModuleIsOneEscapedLineNamingItAndStatus2) {
   const std::vector<ModuleCase> cases = moduleCases();
-  if (cases.empty()) GTEST_SKIP() << "this build has none of SDL2, libmosquitto and libchafa";
+  if (cases.empty()) GTEST_SKIP() << "this build has neither SDL2 nor libmosquitto";
   const testing_support::TempFolder folder("modules-missing");
   // A folder whose name holds a line end: the loader's reason names the path, escaped.
   const fs::path lone = folder.path() / "ohne\nModule";
@@ -109,7 +103,7 @@ TEST(HostModules, AMissingOrBrokenModuleIsOneEscapedLineNamingItAndStatus2) {
 
 TEST(HostModules, TheInstalledLayoutFindsTheModulesInItsLibraryFolder) {
   const std::vector<ModuleCase> cases = moduleCases();
-  if (cases.empty()) GTEST_SKIP() << "this build has none of SDL2, libmosquitto and libchafa";
+  if (cases.empty()) GTEST_SKIP() << "this build has neither SDL2 nor libmosquitto";
   const testing_support::TempFolder folder("modules-installed");
   const fs::path bin = folder.path() / "usr" / "bin";
   const fs::path modules = (bin / ORVENKA_MODULE_DIR).lexically_normal();

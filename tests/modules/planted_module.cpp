@@ -18,8 +18,4 @@ extern "C" {
   return nullptr;
 }
 
-[[gnu::visibility("default")]] const void* orvenka_image_presenters() {
-  return nullptr;
-}
-
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <map>
 
 #include "platform/cp437.h"
 #include "platform/font8x8.h"
@@ -15,12 +16,16 @@ namespace {
 
 using platform::PixelSurface;
 
-// Black, the greys and white are the diagram's ground, axes and texts; every other colour is a
-// trace, a warn line or a legend entry, and wins a cell it shares with them.
+// Black, the greys and white are the diagram's ground, axes and texts; red (4) is the warn
+// lines'; every other colour is a trace or a legend entry. A higher rank wins a cell: a trace
+// is never hidden by a warn line, nor either by an axis.
+constexpr int kWarnColour = 4;
+constexpr int kTraceRank = 3;
 constexpr int rankOf(int colour) {
   if (colour == 0) return 0;
   if (colour == 7 || colour == 8 || colour == 15) return 1;
-  return 2;
+  if (colour == kWarnColour) return 2;
+  return kTraceRank;
 }
 
 // The colour that leads among `counts` apart from `except`: highest rank, then most pixels;
@@ -62,29 +67,6 @@ bool anyLitBut(const std::uint8_t* pixels, int x0, int x1, int y0, int y1, int g
     }
   }
   return false;
-}
-
-// Quadrant symbols by mask: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right.
-constexpr char32_t kQuadrants[16] = {
-    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
-
-// Sextants by mask, bit 2r + c for the dot in row r and column c. Unicode leaves out the two
-// that are half blocks already, and the empty and the full cell.
-char32_t sextantOf(unsigned mask) {
-  switch (mask) {
-    case 0:
-      return U' ';
-    case 0x15:
-      return U'\u258C';
-    case 0x2A:
-      return U'\u2590';
-    case 0x3F:
-      return U'\u2588';
-    default:
-      break;
-  }
-  return static_cast<char32_t>(0x1FB00 + mask - 1 - (mask > 0x15 ? 1 : 0) - (mask > 0x2A ? 1 : 0));
 }
 
 // Braille by mask, bit 2r + c as above; the pattern's own dots 1-3 run down the left column,
@@ -132,13 +114,14 @@ ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols
   ArtCell cell;
   int ink = leadingColour(counts, 0);
   if (ink == 0) return cell;
-  // Two colours of traces or warn lines in one cell (a trace along a warn line): the one with
-  // more pixels fills the cell's background, the other's dots stand on it, so neither is lost.
+  // Two traces in one cell: the one with more pixels fills the cell's background, the other's
+  // dots stand on it, so neither is lost. A trace and a warn line: the trace's colour, the
+  // line's dots with its own (the line goes on red on either side, its row readable).
   int ground = 0;
-  if (rankOf(ink) == 2) {
+  if (rankOf(ink) == kTraceRank) {
     counts[0] = 0;
     const int second = leadingColour(counts, ink);
-    if (second != ink && rankOf(second) == 2) {
+    if (second != ink && rankOf(second) == kTraceRank) {
       ground = ink;
       ink = second;
     }
@@ -155,28 +138,8 @@ ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols
       if (anyLitBut(pixels, dx0, dx1, dy0, dy1, ground)) mask |= 1u << (r * grid.columns + c);
     }
   }
-  switch (symbols) {
-    case CellSymbols::Braille:
-      cell.c = brailleOf(mask);
-      break;
-    case CellSymbols::Sextants:
-      cell.c = sextantOf(mask);
-      break;
-    case CellSymbols::Quadrants:
-    case CellSymbols::HalfBlocks:
-      cell.c = kQuadrants[mask & 15];
-      break;
-  }
+  cell.c = brailleOf(mask);
   return cell;
-}
-
-// The colour that leads among the lit parts of a cell of line art (0: none lit).
-int leadingColourOf(const ArtCell& cell) {
-  const int ink = cell.c == U' ' ? 0 : cell.foreground;
-  const int ground = cell.background;
-  if (ink == 0) return ground;
-  if (ground == 0) return ink;
-  return rankOf(ground) > rankOf(ink) ? ground : ink;
 }
 
 // Whether a glyph is a letter or digit (a line of texts holds one at least; dots and strokes
@@ -192,10 +155,6 @@ const char* nameOf(CellSymbols symbols) {
   switch (symbols) {
     case CellSymbols::Braille:
       return "braille";
-    case CellSymbols::Sextants:
-      return "sextants";
-    case CellSymbols::Quadrants:
-      return "quadrants";
     case CellSymbols::HalfBlocks:
       break;
   }
@@ -206,10 +165,6 @@ DotGrid dotGridOf(CellSymbols symbols) {
   switch (symbols) {
     case CellSymbols::Braille:
       return {2, 4};
-    case CellSymbols::Sextants:
-      return {2, 3};
-    case CellSymbols::Quadrants:
-      return {2, 2};
     case CellSymbols::HalfBlocks:
       break;
   }
@@ -291,7 +246,7 @@ void CellArt::clearGlyph(const SurfaceGlyph& glyph) {
     for (int i = 0; i < 8; ++i) {
       if (bits & (0x80 >> i)) {
         residual_[static_cast<std::size_t>(glyph.y + r) * PixelSurface::kWidth +
-                  static_cast<std::size_t>(glyph.x + i)] = 0;
+                  static_cast<std::size_t>(glyph.x + i)] = glyph.background;
       }
     }
   }
@@ -330,29 +285,76 @@ void CellArt::placeTexts(std::vector<int>& changedGlyphs) {
       letters = letters || isLetterOrDigit(g->code);
     if (letters) lines.push_back(std::move(line));
   }
+  // Two text rows of the surface in one cell row (the X axis's numbers and the status line at
+  // 80 x 25): the upper one moves to the row above where that holds no text, else the lower one
+  // to the row below, so both stay readable.
+  std::map<int, std::set<int>> textRows;  // cell row: the pixel rows of its lines
+  for (const Line& line : lines)
+    textRows[line.row].insert(line.glyphs.front()->y);
+  for (auto& [row, ys] : textRows) {
+    if (ys.size() < 2 || *ys.rbegin() - *ys.begin() < 8) continue;
+    const int upper = *ys.begin();
+    const int lower = *ys.rbegin();
+    int moveY = -1;
+    int to = row;
+    if (row > 0 && textRows.count(row - 1) == 0) {
+      moveY = upper;
+      to = row - 1;
+    } else if (row + 1 < area_.rows && textRows.count(row + 1) == 0) {
+      moveY = lower;
+      to = row + 1;
+    }
+    if (moveY < 0) continue;
+    for (Line& line : lines) {
+      if (line.row == row && line.glyphs.front()->y == moveY) line.row = to;
+    }
+  }
   std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
     return a.row != b.row ? a.row < b.row : a.x < b.x;
   });
   // Each line from the cell of its first glyph, one character a cell. A glyph is narrower than a
   // cell at 80 x 25, so a line may reach the next one on its row: that one moves to the right,
   // a blank apart where a blank or more lay between them or they come from other pixel rows.
+  std::vector<int> starts(lines.size());
+  std::vector<int> gaps(lines.size(), 0);  // blanks the line keeps after the one before it
   int lastRow = -1;
   int lastEnd = 0;
   int lastY = 0;
   int lastEndX = 0;
-  for (const Line& line : lines) {
+  const auto lengthOf = [](const Line& line) {
+    return (line.glyphs.back()->x - line.glyphs.front()->x) / 8 + 1;
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const Line& line = lines[k];
     int start = columnOf_[static_cast<std::size_t>(line.x)];
     if (line.row == lastRow) {
-      const int gap = line.glyphs.front()->y != lastY || line.x - lastEndX >= 8 ? 1 : 0;
-      if (start < lastEnd + gap) start = lastEnd + gap;
+      gaps[k] = line.glyphs.front()->y != lastY || line.x - lastEndX >= 8 ? 1 : 0;
+      if (start < lastEnd + gaps[k]) start = lastEnd + gaps[k];
     }
+    starts[k] = start;
+    lastRow = line.row;
+    lastEnd = start + lengthOf(line);
+    lastY = line.glyphs.front()->y;
+    lastEndX = line.glyphs.back()->x + 8;
+  }
+  // Lines pushed past the right edge (the legend's K1 to K8 at 80 x 25) move back left into
+  // the blanks before them, so that every character stays.
+  for (std::size_t k = lines.size(); k-- > 0;) {
+    const bool lastOfRow = k + 1 == lines.size() || lines[k + 1].row != lines[k].row;
+    const int limit = lastOfRow ? area_.columns : starts[k + 1] - gaps[k + 1];
+    if (starts[k] + lengthOf(lines[k]) > limit) starts[k] = limit - lengthOf(lines[k]);
+    if (starts[k] < 0) starts[k] = 0;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const Line& line = lines[k];
+    const int start = starts[k];
     const SurfaceGlyph& first = *line.glyphs.front();
     for (const SurfaceGlyph* g : line.glyphs) {
       // A blank between two glyphs is a cell of the line too (it shows nothing).
       const int column = start + (g->x - first.x) / 8;
       if (column >= area_.columns) break;
       const std::size_t i = static_cast<std::size_t>(line.row * area_.columns + column);
-      text_[i] = ArtCell{platform::cp437ToUnicode(g->code), g->colour, 0};
+      text_[i] = ArtCell{platform::cp437ToUnicode(g->code), g->colour, g->background};
       isText_[i] = 1;
       shown_.insert(g->y * PixelSurface::kWidth + g->x);
       if (g == line.glyphs.back()) break;
@@ -362,10 +364,6 @@ void CellArt::placeTexts(std::vector<int>& changedGlyphs) {
         isText_[i + static_cast<std::size_t>(blank)] = 2;
       }
     }
-    lastRow = line.row;
-    lastEnd = start + (line.glyphs.back()->x - first.x) / 8 + 1;
-    lastY = first.y;
-    lastEndX = line.glyphs.back()->x + 8;
   }
   std::set_symmetric_difference(before.begin(), before.end(), shown_.begin(), shown_.end(),
                                 std::back_inserter(changedGlyphs));
@@ -455,7 +453,7 @@ void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols sym
         for (int i = 0; i < 8; ++i) {
           if (bits & (0x80 >> i))
             residual_[static_cast<std::size_t>(y) * PixelSurface::kWidth +
-                      static_cast<std::size_t>(g.x + i)] = 0;
+                      static_cast<std::size_t>(g.x + i)] = g.background;
         }
       }
     }
@@ -467,14 +465,9 @@ void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols sym
     }
   }
   for (std::size_t i = 0; i < cells_.size(); ++i) {
-    ArtCell cell = base_[i];
-    if (isText_[i]) {
-      // A line or trace through the text's cell shows as the cell's background.
-      const int under = leadingColourOf(base_[i]);
-      cell = text_[i];
-      cell.background = static_cast<std::uint8_t>(under);
-      if (under == cell.foreground) cell.foreground = 0;
-    }
+    // A character of a text in its own colours wins its cell (a line through it goes on
+    // beside it); a blank between two characters shows the art under it.
+    const ArtCell cell = isText_[i] == 1 ? text_[i] : base_[i];
     if (!fresh && cell == cells_[i]) continue;
     cells_[i] = cell;
     changed.push_back(static_cast<int>(i));

@@ -1,5 +1,5 @@
 // Line art of the 640 x 480 surface in character cells: every lit pixel lights a dot of a
-// block symbol (braille, sextants, quadrants or half blocks) in the colour that leads its cell.
+// block symbol (braille or half blocks) in the colour that leads its cell.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,15 @@
 namespace hosts {
 
 // The symbols a cell is drawn with, finest first; each splits the cell into a grid of dots.
+// Braille is finer than sextants and quadrants and in every font with UTF-8 box drawing; no
+// terminal tells which of those its font has, so only braille and the half blocks of the
+// kernel's console are kept.
 enum class CellSymbols {
   Braille,     // 2 x 4 dots, U+2800 to U+28FF
-  Sextants,    // 2 x 3, U+1FB00 to U+1FB3B with the half blocks and the full block
-  Quadrants,   // 2 x 2, U+2596 to U+259F with the half blocks and the full block
   HalfBlocks,  // 1 x 2 with a colour for each half: the upper half block over its background
 };
 
-// "braille", "sextants", "quadrants", "half blocks".
+// "braille", "half blocks".
 const char* nameOf(CellSymbols symbols);
 
 struct DotGrid {
@@ -55,7 +56,8 @@ ArtCell artCell(const platform::PixelSurface& surface, CellArea area, CellSymbol
                 int column);
 
 // The cells of a surface kept from frame to frame: texts drawn with the font show as their
-// characters (each line from the cell of its first glyph), everything else as line art; only
+// characters in their own colours (each line from the cell of its first glyph, two text rows of
+// the surface that meet in one cell row on rows of their own), everything else as line art; only
 // cells whose pixels changed since the last frame are worked out again, and the caller learns
 // which cells changed.
 class CellArt {
@@ -69,9 +71,9 @@ class CellArt {
     return cells_[static_cast<std::size_t>(row * area_.columns + column)];
   }
   CellArea area() const { return area_; }
-  // Whether the cell shows a recognised text (a character of it, or a blank between two).
+  // Whether the cell shows a character of a recognised text (a blank between two shows art).
   bool isText(int row, int column) const {
-    return isText_[static_cast<std::size_t>(row * area_.columns + column)] != 0;
+    return isText_[static_cast<std::size_t>(row * area_.columns + column)] == 1;
   }
   const SurfaceTexts& texts() const { return texts_; }
   // Whether pixel (x, y) belongs to a glyph shown as a character (a glyph found where no line

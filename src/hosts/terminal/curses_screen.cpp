@@ -79,6 +79,14 @@ CursesScreen::CursesScreen(std::FILE* out, std::FILE* in, const char* term) : ou
     def_prog_mode();
   }
   setUpColours();
+  setMeta(true);
+}
+
+void CursesScreen::setMeta(bool on) {
+  if (on == metaSet_) return;
+  std::fputs(on ? kMetaSendsEscapeOn : kMetaSendsEscapeBack, out_);
+  std::fflush(out_);
+  metaSet_ = on;
 }
 
 CursesScreen::~CursesScreen() {
@@ -89,6 +97,7 @@ CursesScreen::~CursesScreen() {
 void CursesScreen::restore() {
   if (!screen_) return;
   set_term(screen_);
+  setMeta(false);
   if (!isendwin()) {
     curs_set(1);
     endwin();
@@ -99,6 +108,7 @@ void CursesScreen::restore() {
 void CursesScreen::suspend() {
   if (!screen_) return;
   set_term(screen_);
+  setMeta(false);
   if (!isendwin()) endwin();
   std::fflush(out_);
 }
@@ -115,22 +125,26 @@ void CursesScreen::setUpColours() {
   } else {
     return;
   }
-  const auto colourOf = [this](int dosColour) {
-    return depth_ == ColourDepth::Palette256
-               ? xterm256Of(platform::kVgaPalette[static_cast<std::size_t>(dosColour)])
-               : cursesColourOf(dosColour);
-  };
   const int colours = depth_ == ColourDepth::Eight ? 8 : 16;
   whiteOnBlackIsPairZero_ = COLOR_PAIRS <= colours * colours;
   if (whiteOnBlackIsPairZero_) assume_default_colors(colourOf(7), colourOf(0));
-  for (int bg = 0; bg < colours; ++bg) {
-    for (int fg = 0; fg < colours; ++fg) {
-      const short pair = pairOf(fg, bg);
-      if (pair != 0) {
-        init_pair(pair, static_cast<short>(colourOf(fg)), static_cast<short>(colourOf(bg)));
-      }
-    }
-  }
+  // The pairs are made as cells first need them (put): a screen uses a dozen of the 256.
+  pairReady_.fill(false);
+}
+
+int CursesScreen::colourOf(int dosColour) const {
+  return depth_ == ColourDepth::Palette256 ? kVgaXterm256[static_cast<std::size_t>(dosColour)]
+                                           : cursesColourOf(dosColour);
+}
+
+void CursesScreen::readyPair(short pair, int foreground, int background) {
+  if (pair <= 0 || static_cast<std::size_t>(pair) >= pairReady_.size() ||
+      pairReady_[static_cast<std::size_t>(pair)])
+    return;
+  const int colours = depth_ == ColourDepth::Eight ? 8 : 16;
+  init_pair(pair, static_cast<short>(colourOf(foreground % colours)),
+            static_cast<short>(colourOf(background % colours)));
+  pairReady_[static_cast<std::size_t>(pair)] = true;
 }
 
 short CursesScreen::pairOf(int foreground, int background) const {
@@ -165,9 +179,11 @@ void CursesScreen::put(int row, int column, char32_t c, int foreground, int back
     case ColourDepth::Palette256:
     case ColourDepth::Sixteen:
       pair = pairOf(foreground, background);
+      readyPair(pair, foreground, background);
       break;
     case ColourDepth::Eight:
       pair = pairOf(foreground, background);
+      readyPair(pair, foreground, background);
       if (foreground >= 8) attributes |= A_BOLD;
       break;
     case ColourDepth::Mono:
@@ -218,6 +234,7 @@ void CursesScreen::invalidate() {
 
 bool CursesScreen::update() {
   if (!screen_) return false;
+  setMeta(true);  // back from a suspend
   errno = 0;
   wnoutrefresh(stdscr);
   doupdate();

@@ -1,6 +1,7 @@
 // One curses session on a terminal: its modes, its colour pairs, cells in DOS colours, updates.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -9,6 +10,13 @@
 struct screen;  // curses' SCREEN, kept out of the other files
 
 namespace hosts {
+
+// xterm's metaSendsEscape (mode 1036): saved (XTSAVE) and set at the start, so that Alt-G comes
+// as ESC g and not as the 8-bit meta byte, which a UTF-8 terminal encodes as a character (ç)
+// no different from a typed one; put back (XTRESTORE) at the end. Terminals without the mode
+// ignore both.
+inline constexpr char kMetaSendsEscapeOn[] = "\033[?1036s\033[?1036h";
+inline constexpr char kMetaSendsEscapeBack[] = "\033[?1036r";
 
 // Makes the C library's character type UTF-8 (the terminal's own if it is UTF-8, else C.UTF-8),
 // so that curses writes the box-drawing characters and umlauts as UTF-8. Numbers keep the C
@@ -19,7 +27,8 @@ class CursesScreen {
  public:
   // Starts curses on `out` and `in` (the terminal, or files in tests) for terminal type `term`
   // (null: $TERM). The terminal goes into the alternate screen, without echo, keys unbuffered;
-  // Ctrl-C still raises SIGINT.
+  // Ctrl-C still raises SIGINT. Alt sends ESC and the key: xterm's metaSendsEscape is saved
+  // and set (kMetaSendsEscapeOn), and put back when the terminal is given back.
   CursesScreen(std::FILE* out, std::FILE* in, const char* term = nullptr);
   ~CursesScreen();
   CursesScreen(const CursesScreen&) = delete;
@@ -57,6 +66,10 @@ class CursesScreen {
   void setUpColours();
   // The colour pair of a DOS foreground and background at this depth.
   short pairOf(int foreground, int background) const;
+  // The terminal's colour number of a DOS colour at this depth.
+  int colourOf(int dosColour) const;
+  // Defines `pair` as `foreground` on `background` the first time a cell uses it.
+  void readyPair(short pair, int foreground, int background);
 
   screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;
@@ -64,6 +77,11 @@ class CursesScreen {
   ColourDepth depth_ = ColourDepth::Mono;
   bool cursorVisible_ = false;
   bool whiteOnBlackIsPairZero_ = false;  // the terminal has no pair to spare for its default
+  bool metaSet_ = false;
+  std::array<bool, 257> pairReady_{};  // the pairs defined so far                 //
+                                       // metaSendsEscape is set and its old value saved
+  // Saves and sets metaSendsEscape, or puts it back.
+  void setMeta(bool on);
 };
 
 }  // namespace hosts

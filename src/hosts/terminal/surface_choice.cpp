@@ -17,16 +17,20 @@ TerminalTraits traitsOfThisTerminal() {
       (term && (std::strncmp(term, "screen", 6) == 0 || std::strncmp(term, "tmux", 4) == 0));
   traits.linuxConsole = term && std::strcmp(term, "linux") == 0;
   traits.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  imagesInTermDatabase(traits.databaseKitty, traits.databaseSixel);
-#if defined(ORVENKA_HAVE_CHAFA)
-  traits.imageBuild = true;
-#endif
+  // Terminals that show images and are known by their type alone.
+  if (term) {
+    traits.databaseKitty = std::strcmp(term, "xterm-kitty") == 0;
+    traits.databaseSixel = std::strncmp(term, "foot", 4) == 0 ||
+                           std::strncmp(term, "mlterm", 6) == 0 ||
+                           std::strncmp(term, "contour", 7) == 0;
+  }
   return traits;
 }
 
 bool shouldQueryTerminal(GraphicsChoice choice, const TerminalTraits& traits) {
-  return choice == GraphicsChoice::Auto && traits.imageBuild && !traits.multiplexer &&
-         !traits.linuxConsole;
+  const bool images = choice == GraphicsChoice::Auto || choice == GraphicsChoice::Kitty ||
+                      choice == GraphicsChoice::Sixel;
+  return images && !traits.multiplexer && !traits.linuxConsole;
 }
 
 SurfaceChoice chooseSurface(GraphicsChoice choice, const TerminalTraits& traits,
@@ -36,10 +40,10 @@ SurfaceChoice chooseSurface(GraphicsChoice choice, const TerminalTraits& traits,
       traits.linuxConsole || !traits.utf8 ? CellSymbols::HalfBlocks : CellSymbols::Braille;
   switch (choice) {
     case GraphicsChoice::Kitty:
-      if (traits.imageBuild) chosen.kind = SurfaceKind::Kitty;
+      chosen.kind = SurfaceKind::Kitty;
       return chosen;
     case GraphicsChoice::Sixel:
-      if (traits.imageBuild) chosen.kind = SurfaceKind::Sixels;
+      chosen.kind = SurfaceKind::Sixels;
       return chosen;
     case GraphicsChoice::Cells:
       return chosen;
@@ -49,7 +53,7 @@ SurfaceChoice chooseSurface(GraphicsChoice choice, const TerminalTraits& traits,
     case GraphicsChoice::Auto:
       break;
   }
-  if (!shouldQueryTerminal(choice, traits)) return chosen;
+  if (traits.multiplexer || traits.linuxConsole) return chosen;
   // A terminal that answered is believed; the database speaks only for one that did not.
   const bool kitty = reply.answered ? reply.kitty : traits.databaseKitty;
   const bool sixel = reply.answered ? reply.sixel : traits.databaseSixel;

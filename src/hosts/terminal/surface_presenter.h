@@ -27,9 +27,9 @@ class SurfacePresenter {
 };
 
 enum class SurfaceKind {
-  Cells,   // line art in block symbols (braille, sextants, quadrants or half blocks)
-  Sixels,  // a sixel image from libchafa
-  Kitty,   // a kitty graphics image from libchafa
+  Cells,   // line art in braille or half blocks
+  Sixels,  // a sixel image in the 16 VGA colours
+  Kitty,   // a kitty graphics image of the surface's RGB pixels
 };
 
 // What the user asked for with --graphics or ORVENKA_GRAPHICS.
@@ -46,14 +46,15 @@ struct TerminalTraits {
   bool multiplexer = false;    // inside tmux or screen: images would land in the wrong place
   bool linuxConsole = false;   // the kernel's console: its fonts have the half blocks only
   bool utf8 = true;            // the character type is UTF-8
-  bool imageBuild = false;     // this build has libchafa for sixel and kitty
-  bool databaseKitty = false;  // libchafa's TERM database lists kitty images
-  bool databaseSixel = false;  // ... and sixels
+  bool databaseKitty = false;  // $TERM names a terminal known to show kitty images
+  bool databaseSixel = false;  // ... sixels
 };
 // The traits of the terminal of this process ($TERM, $TMUX, $STY, the locale).
 TerminalTraits traitsOfThisTerminal();
 
-// Whether the terminal is to be asked (DA1 and the kitty query) for `choice`.
+// Whether the terminal is to be asked (DA1, the kitty query, its cell size) for `choice`: for
+// the automatic choice and for images asked for by name, never inside a multiplexer or on the
+// kernel's console.
 bool shouldQueryTerminal(GraphicsChoice choice, const TerminalTraits& traits);
 
 struct SurfaceChoice {
@@ -61,17 +62,36 @@ struct SurfaceChoice {
   CellSymbols symbols = CellSymbols::Braille;
   friend constexpr bool operator==(const SurfaceChoice&, const SurfaceChoice&) = default;
 };
-// Images only where they work: asked for, or (auto) answered by the terminal, or listed in the
-// TERM database when the terminal gave no answer; never inside a multiplexer or without
-// libchafa. Everything else is cells: braille, or half blocks on the kernel's console and
-// outside UTF-8.
+// Images only where they work: asked for, or (auto) answered by the terminal, or known by $TERM
+// when the terminal gave no answer; never (auto) inside a multiplexer. Everything else is
+// cells: braille, or half blocks on the kernel's console and outside UTF-8.
 SurfaceChoice chooseSurface(GraphicsChoice choice, const TerminalTraits& traits,
                             const TerminalReply& reply);
 
+// One terminal cell in pixels; 0 where unknown.
+struct CellPixels {
+  int width = 0;
+  int height = 0;
+  friend constexpr bool operator==(const CellPixels&, const CellPixels&) = default;
+};
+
+// Where an image of the surface goes on a terminal of `rows` x `columns` cells of `cell`: the
+// largest whole scale that fits above the bottom row, centred (a cell and pixels into it).
+// With the cell size unknown: scale 1 at the top left.
+struct ImagePlacement {
+  int scale = 1;
+  int row = 0;
+  int column = 0;
+  int offsetX = 0;  // pixels into the cell (kitty; a sixel image starts at the cell)
+  int offsetY = 0;
+  int visibleHeight = 0;  // image rows above the bottom row of the terminal
+  friend constexpr bool operator==(const ImagePlacement&, const ImagePlacement&) = default;
+};
+ImagePlacement placeImage(int rows, int columns, CellPixels cell);
+
 std::unique_ptr<SurfacePresenter> makeCellPresenter(CellSymbols symbols);
-// A presenter for `choice`; cells when this build has no libchafa.
-std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceChoice choice);
-// libchafa's TERM database on this process's environment (both false without libchafa).
-void imagesInTermDatabase(bool& kitty, bool& sixel);
+// A presenter for `choice`; images are placed by `cell` (the terminal's answer), else by the
+// cell size the kernel has, else at scale 1.
+std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceChoice choice, CellPixels cell = {});
 
 }  // namespace hosts

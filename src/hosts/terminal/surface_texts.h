@@ -1,5 +1,6 @@
 // The texts of the graphics surface recognised by their glyphs: text drawn with the 8 x 8 font
-// on black is found again, glyph by glyph, so that line art can show it as characters (at
+// in any colour on any other (on black, black on the white menu bar) is found again, glyph by
+// glyph, so that line art can show it as characters (at
 // 80 x 25 a glyph is smaller than a cell and no pattern of dots could spell it).
 #pragma once
 
@@ -14,8 +15,9 @@ namespace hosts {
 struct SurfaceGlyph {
   int x = 0;
   int y = 0;
-  std::uint8_t code = 0;    // CP437
-  std::uint8_t colour = 0;  // every pixel of the glyph has it
+  std::uint8_t code = 0;        // CP437
+  std::uint8_t colour = 0;      // every pixel of the glyph has it
+  std::uint8_t background = 0;  // every other pixel of its 8 x 8 block has it
 };
 
 // The glyphs found on a surface, kept from frame to frame: after a change only the positions
@@ -44,9 +46,18 @@ class SurfaceTexts {
   // The 8 x 8 block at (x, y): byte r holds row y + r, bit i the pixel x + i.
   std::uint64_t blockBits(int x, int y) const;
   void look(const std::uint8_t* pixels, int x, int y, std::vector<int>* changedGlyphs);
+  // Whether the lit pixels from (x, y) on are exactly two letters or digits, the second `d`
+  // pixels after the first, each in one colour; their codes.
+  bool pairAt(const std::uint8_t* pixels, int x, int y, int d, std::uint8_t& left,
+              std::uint8_t& right) const;
+
+  // Marks the 8 places of row y from x on as covered by a glyph found whole (1) or not (0).
+  void setCover(int x, int y, std::uint8_t value);
 
   // Per pixel: bit i is set when pixel x + i of its row is lit (the 8 pixels from it rightwards).
   std::vector<std::uint8_t> rowBytes_;
+  // Per place: a glyph found whole starts at most 7 places to its left in its row.
+  std::vector<std::uint8_t> exactCover_;
   std::map<int, SurfaceGlyph> glyphs_;
 };
 

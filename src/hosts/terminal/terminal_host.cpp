@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,8 @@ constexpr int kStartUncappedMs = 100;
 constexpr int kResizeWaitMs = 150;
 // How long the terminal has to answer the graphics query.
 constexpr int kQueryTimeoutMs = 150;
+// A look at the terminal without waiting this soon after the last poll makes no system call.
+constexpr std::chrono::microseconds kPollAgainAfter{2000};
 
 volatile std::sig_atomic_t gStopSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
@@ -273,7 +276,8 @@ SurfacePresenter& TerminalHost::surfacePresenter() {
     reply = queryTerminal(STDIN_FILENO, STDOUT_FILENO, kQueryTimeoutMs, typed);
     takeInput(typed.data(), typed.size());
   }
-  presenter_ = makeSurfacePresenter(chooseSurface(graphics_, traits, reply));
+  presenter_ = makeSurfacePresenter(chooseSurface(graphics_, traits, reply),
+                                    {reply.cellWidth, reply.cellHeight});
   return *presenter_;
 }
 
@@ -292,6 +296,14 @@ int TerminalHost::inputDeadlineMs() const {
 }
 
 void TerminalHost::service(int timeoutMs) {
+  // A look without waiting right after the terminal was last polled (the main loop's key check
+  // after a wait, and again at the next turn) would find what that poll found: it is left to
+  // the next wait, which takes input and signals at once. One poll a loop turn that waits.
+  const auto now = std::chrono::steady_clock::now();
+  if (timeoutMs == 0 && now - lastPolled_ < kPollAgainAfter) {
+    decodeInput();
+    return;
+  }
   pollfd input{STDIN_FILENO, POLLIN, 0};
   timespec wait{};
   timespec* waitPointer = nullptr;
@@ -301,6 +313,7 @@ void TerminalHost::service(int timeoutMs) {
     waitPointer = &wait;
   }
   const int ready = ppoll(&input, 1, waitPointer, &gWaitMask);
+  lastPolled_ = std::chrono::steady_clock::now();
   if (gStopSignal != 0) haltProgram(signalExitStatus(gStopSignal));
   if (gSuspend != 0) {
     gSuspend = 0;
@@ -403,7 +416,19 @@ int TerminalHost::present() {
   }
   if (elapsedMs() < kStartUncappedMs) interval = 0;
   const int wait = frameWaitMs(interval);
-  if (wait != 0) return wait;
+  if (wait != 0) {
+    // The cursor comes and goes with the wait for a key, also when no cell changed.
+    if (!surface && m.waitingForKey != cursorShown_ && !whole_) {
+      cursorShown_ = m.waitingForKey;
+      if (cursorShown_) {
+        out_->showCursor(m.screen.cursorRow() - 1, m.screen.cursorColumn() - 1);
+      } else {
+        out_->hideCursor();
+      }
+      if (!out_->update()) terminalFailed();
+    }
+    return wait;
+  }
   const bool whole = whole_;
   frameDrawn();
   if (surface) {
@@ -416,7 +441,8 @@ int TerminalHost::present() {
     out_->invalidate();
     text_.forget();
   }
-  text_.draw(*out_, m.screen);
+  cursorShown_ = m.waitingForKey;
+  text_.draw(*out_, m.screen, cursorShown_);
   if (!out_->update()) terminalFailed();
   return -1;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,13 +64,16 @@ class TerminalHost final : public RealTimeHost {
   std::array<char, 512> pending_{};
   std::size_t pendingLength_ = 0;
   std::int64_t lastInputMs_ = 0;
+  // When the last poll of the terminal returned.
+  std::chrono::steady_clock::time_point lastPolled_{};
 
   // What the terminal shows besides the frames.
   bool noticeShown_ = false;  // the terminal is too small and says so
   bool resizeAsked_ = false;  // the terminal has been asked once to grow to 80 x 25
   std::int64_t resizeAskedMs_ = 0;
-  std::uint64_t bells_ = 0;  // bells of the text screen rung on the terminal
-  bool titleSaved_ = false;  // an alarm has pushed the terminal's title; popped at the end
+  std::uint64_t bells_ = 0;   // bells of the text screen rung on the terminal
+  bool titleSaved_ = false;   // an alarm has pushed the terminal's title; popped at the end
+  bool cursorShown_ = false;  // the text screen's cursor shows (the system waits for a key)
 };
 
 }  // namespace hosts

@@ -29,11 +29,37 @@ bool listsSixel(std::string_view parameters) {
   return false;
 }
 
+// Reads "a;b;c" of digits into `values`; false on anything else or more than 3.
+bool readNumbers(std::string_view text, int (&values)[3], int& count) {
+  count = 0;
+  long value = -1;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+      if (value > 100000) return false;
+    } else if (c == ';' && value >= 0 && count < 2) {
+      values[count++] = static_cast<int>(value);
+      value = -1;
+    } else {
+      return false;
+    }
+  }
+  if (value < 0) return false;
+  values[count++] = static_cast<int>(value);
+  return true;
+}
+
 }  // namespace
 
 TerminalReply decodeTerminalReply(std::string_view input, std::string& rest) {
   TerminalReply reply;
   rest.clear();
+  int cellWidth = 0;
+  int cellHeight = 0;
+  int areaWidth = 0;
+  int areaHeight = 0;
+  int areaRows = 0;
+  int areaColumns = 0;
   std::size_t i = 0;
   while (i < input.size()) {
     if (input[i] == kEsc && i + 2 < input.size() && input[i + 1] == '_' && input[i + 2] == 'G') {
@@ -60,8 +86,41 @@ TerminalReply decodeTerminalReply(std::string_view input, std::string& rest) {
         continue;
       }
     }
+    if (input[i] == kEsc && i + 2 < input.size() && input[i + 1] == '[' && input[i + 2] >= '0' &&
+        input[i + 2] <= '9') {
+      // XTWINOPS: ESC [ 6 ; h ; w t (a cell), 4 ; h ; w t (the text area), 8 ; rows ; cols t.
+      std::size_t j = i + 2;
+      while (j < input.size() && ((input[j] >= '0' && input[j] <= '9') || input[j] == ';'))
+        ++j;
+      int values[3] = {0, 0, 0};
+      int count = 0;
+      if (j < input.size() && input[j] == 't' &&
+          readNumbers(input.substr(i + 2, j - (i + 2)), values, count) && count == 3 &&
+          (values[0] == 4 || values[0] == 6 || values[0] == 8)) {
+        if (values[0] == 6) {
+          cellHeight = values[1];
+          cellWidth = values[2];
+        } else if (values[0] == 4) {
+          areaHeight = values[1];
+          areaWidth = values[2];
+        } else {
+          areaRows = values[1];
+          areaColumns = values[2];
+        }
+        i = j + 1;
+        continue;
+      }
+    }
     rest += input[i];
     ++i;
+  }
+  if (cellWidth > 0 && cellHeight > 0) {
+    reply.cellWidth = cellWidth;
+    reply.cellHeight = cellHeight;
+  } else if (areaWidth > 0 && areaHeight > 0 && areaRows > 0 && areaColumns > 0 &&
+             areaWidth >= areaColumns && areaHeight >= areaRows) {
+    reply.cellWidth = areaWidth / areaColumns;
+    reply.cellHeight = areaHeight / areaRows;
   }
   return reply;
 }

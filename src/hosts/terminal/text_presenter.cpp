@@ -11,7 +11,7 @@ void drawTextScreen(CursesScreen& out, const platform::TextScreen& screen) {
   TextPresenter().draw(out, screen);
 }
 
-int TextPresenter::draw(CursesScreen& out, const platform::TextScreen& screen) {
+int TextPresenter::draw(CursesScreen& out, const platform::TextScreen& screen, bool cursor) {
   using platform::TextScreen;
   int placed = 0;
   for (int row = 1; row <= TextScreen::kRows; ++row) {
@@ -31,7 +31,11 @@ int TextPresenter::draw(CursesScreen& out, const platform::TextScreen& screen) {
     }
   }
   valid_ = true;
-  out.showCursor(screen.cursorRow() - 1, screen.cursorColumn() - 1);
+  if (cursor) {
+    out.showCursor(screen.cursorRow() - 1, screen.cursorColumn() - 1);
+  } else {
+    out.hideCursor();
+  }
   return placed;
 }
 

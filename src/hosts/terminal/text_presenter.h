@@ -19,8 +19,9 @@ void drawTextScreen(CursesScreen& out, const platform::TextScreen& screen);
 class TextPresenter {
  public:
   // Draws what changed since the last frame (everything after forget()); returns how many
-  // cells it placed.
-  int draw(CursesScreen& out, const platform::TextScreen& screen);
+  // cells it placed. The cursor shows at the console's cursor only with `cursor` (the system
+  // waits for a key in a field), else it is hidden.
+  int draw(CursesScreen& out, const platform::TextScreen& screen, bool cursor = true);
   // The terminal shows something else now (a new size, the surface, the notice).
   void forget() { valid_ = false; }
 

@@ -296,7 +296,7 @@ bool WindowHost::draw(bool whole) {
   if (!target) return false;
   const platform::Machine& m = platform::machine();
   platform::renderMonitor(m, frame_);
-  if (!platform::monitorShowsSurface(m)) drawCursor(m.screen);
+  if (!platform::monitorShowsSurface(m) && m.waitingForKey) drawCursor(m.screen);
   const PictureRect place = placePicture(target->w, target->h, frame_.width, frame_.height);
   if (target->w != surfaceWidth_ || target->h != surfaceHeight_ || !(place == placed_) ||
       frame_.width != shown_.width || frame_.height != shown_.height ||

@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "records/settings.h"
 #include "support/machine_fixture.h"
+#include "ui_text/graphics_menus.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ using hosts::CellSymbols;
 using hosts::nameOf;
 using platform::PixelSurface;
 
-constexpr CellSymbols kAllSymbols[] = {CellSymbols::Braille, CellSymbols::Sextants,
-                                       CellSymbols::Quadrants, CellSymbols::HalfBlocks};
+constexpr CellSymbols kAllSymbols[] = {CellSymbols::Braille, CellSymbols::HalfBlocks};
 
 // The dot of `count` dots across `size` pixels whose span holds pixel `p` (spans start at
 // dot * size / count, as the renderer cuts them).
@@ -50,25 +50,6 @@ bool dotLit(const ArtCell& cell, CellSymbols symbols, int column, int row) {
     case CellSymbols::Braille: {
       static constexpr int kDotBit[8] = {0, 3, 1, 4, 2, 5, 6, 7};
       return c >= 0x2800 && c <= 0x28FF && ((c - 0x2800) >> kDotBit[bit] & 1u) != 0;
-    }
-    case CellSymbols::Sextants: {
-      if (c == U'\u2588') return true;
-      if (c == U'\u258C') return column == 0;
-      if (c == U'\u2590') return column == 1;
-      if (c < 0x1FB00 || c > 0x1FB3B) return false;
-      unsigned mask = static_cast<unsigned>(c - 0x1FB00) + 1;
-      if (mask >= 0x15) ++mask;
-      if (mask >= 0x2A) ++mask;
-      return (mask >> bit & 1u) != 0;
-    }
-    case CellSymbols::Quadrants: {
-      static constexpr char32_t kQuadrants[16] = {
-          U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-          U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
-      for (unsigned mask = 0; mask < 16; ++mask) {
-        if (kQuadrants[mask] == c) return (mask >> bit & 1u) != 0;
-      }
-      return false;
     }
     case CellSymbols::HalfBlocks:
       break;
@@ -171,10 +152,10 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
             const int dx = dotOf(x, dotColumns, PixelSurface::kWidth);
             const ArtCell& cell = f.at(dy / grid.rows, dx / grid.columns);
             if (s.pixel(x, y) == 0 || f.art->isTextPixel(x, y)) continue;
-            // A text's cell shows the lines through it as its background, as a cell where two
-            // traces or lines meet shows the one with more pixels.
-            const bool text = f.art->isText(dy / grid.rows, dx / grid.columns);
-            const int shown = !text && dotLit(cell, symbols, dx % grid.columns, dy % grid.rows)
+            // A character wins its cell: a line through it goes on beside it.
+            if (f.art->isText(dy / grid.rows, dx / grid.columns)) continue;
+            // Where two traces meet, the one with more pixels is the cell's background.
+            const int shown = dotLit(cell, symbols, dx % grid.columns, dy % grid.rows)
                                   ? dotColour(cell, symbols, dy % grid.rows)
                                   : cell.background;
             if (shown == 0) ++lost;
@@ -186,14 +167,19 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
         // its middle.
         for (const auto& [key, glyph] : f.art->texts().glyphs()) {
           if (!f.art->isShownGlyph(key)) continue;  // a stroke found alone stays line art
-          const int row = dotOf(glyph.y + 4, dotRows, PixelSurface::kHeight) / grid.rows;
+          // Never reversed by a line under it; where another text row shares its cell row, in
+          // the row beside it.
+          const int middle = dotOf(glyph.y + 4, dotRows, PixelSurface::kHeight) / grid.rows;
           bool shown = false;
-          for (int column = 0; column < f.area.columns && !shown; ++column) {
-            // On a background of its own colour (a line under it) the character turns black.
-            const ArtCell& cell = f.at(row, column);
-            shown = f.art->isText(row, column) && cell.c == platform::cp437ToUnicode(glyph.code) &&
-                    (cell.foreground == glyph.colour ||
-                     (cell.foreground == 0 && cell.background == glyph.colour));
+          int row = middle;
+          for (const int r : {middle, middle - 1, middle + 1}) {
+            if (r < 0 || r >= f.area.rows || shown) continue;
+            for (int column = 0; column < f.area.columns && !shown; ++column) {
+              const ArtCell& cell = f.at(r, column);
+              shown = f.art->isText(r, column) && cell.c == platform::cp437ToUnicode(glyph.code) &&
+                      cell.foreground == glyph.colour && cell.background == glyph.background;
+              if (shown) row = r;
+            }
           }
           EXPECT_TRUE(shown) << where << ": glyph " << int{glyph.code} << " at " << glyph.x << ","
                              << glyph.y << " in \"" << f.textOfRow(row) << "\"";
@@ -213,10 +199,9 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
           int red = 0;
           for (int column = first; column <= last; ++column) {
             const ArtCell& cell = f.at(dy / grid.rows, column);
-            if (f.art->isText(dy / grid.rows, column)
-                    ? cell.background == 4
-                    : dotLit(cell, symbols, 0, dy % grid.rows) &&
-                          dotColour(cell, symbols, dy % grid.rows) == 4)
+            if (f.art->isText(dy / grid.rows, column) ||
+                (dotLit(cell, symbols, 0, dy % grid.rows) &&
+                 dotColour(cell, symbols, dy % grid.rows) == 4))
               ++red;
           }
           EXPECT_GE(red * 10, (last - first + 1) * 8) << where << ": warn line at y " << y;
@@ -226,9 +211,8 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
         for (int y = 40; y <= 450; ++y) {
           const int dy = dotOf(y, dotRows, PixelSurface::kHeight);
           const ArtCell& cell = f.at(dy / grid.rows, axisColumn / grid.columns);
-          ASSERT_TRUE(f.art->isText(dy / grid.rows, axisColumn / grid.columns)
-                          ? cell.background != 0
-                          : dotLit(cell, symbols, axisColumn % grid.columns, dy % grid.rows))
+          ASSERT_TRUE(f.art->isText(dy / grid.rows, axisColumn / grid.columns) ||
+                      dotLit(cell, symbols, axisColumn % grid.columns, dy % grid.rows))
               << where << ": Y axis at y " << y;
         }
       }
@@ -258,6 +242,151 @@ TEST_F(CellArtOfDiagrams, BothWarnLinesStayRedWhereverTheyLie) {
   expectLineArtKeepsEverything("warn lines 0.2 and 2.1 V", {410, 30}, {4, 15});
   openDiagram(1, 1.2, 1.23);
   expectLineArtKeepsEverything("warn lines 1.2 and 1.23 V", {210, 204}, {4, 15});
+}
+
+// A trace that shares cells with a warn line stays in its own colour there, never under a
+// red band, and the line stays red on the cells beside it: channel 1 at 1.42 V, 6 pixels under
+// the 1.45 V line, and a trace rising through both lines.
+TEST_F(CellArtOfDiagrams, AWarnLineNeverHidesATraceThatSharesItsCells) {
+  struct Case {
+    const char* what;
+    double (*volts)(int k);
+  };
+  const Case cases[] = {
+      {"1.42 V under the 1.45 V line", [](int) { return 1.42; }},
+      {"rising through both lines", [](int k) { return 0.5 + k * 0.01; }},
+  };
+  for (const Case& c : cases) {
+    openDiagram(1);
+    for (int k = 0; k < 200; ++k) {
+      sampleNo = static_cast<std::int16_t>(sampleNo + 1);
+      channelTable[1].value = c.volts(k);
+      plotChannel(1);
+    }
+    const int trace = channelTable[1].traceColour;
+    const PixelSurface& s = surface();
+    for (const CellSymbols symbols : kAllSymbols) {
+      for (const auto& size : {std::pair{25, 80}, std::pair{30, 100}}) {
+        const Frame f = renderWhole(s, size.first, size.second, symbols);
+        const hosts::DotGrid grid = hosts::dotGridOf(symbols);
+        const std::string where = std::string(c.what) + ", " + nameOf(symbols) + " at " +
+                                  std::to_string(size.second) + "x" + std::to_string(size.first);
+        int shared = 0;
+        for (int row = 0; row < f.area.rows; ++row) {
+          for (int column = 0; column < f.area.columns; ++column) {
+            // The cell's pixels: the trace's and the warn line's.
+            const int x0 = column * PixelSurface::kWidth / f.area.columns;
+            const int x1 = (column + 1) * PixelSurface::kWidth / f.area.columns;
+            const int y0 = row * PixelSurface::kHeight / f.area.rows;
+            const int y1 = (row + 1) * PixelSurface::kHeight / f.area.rows;
+            bool hasTrace = false;
+            bool hasLine = false;
+            for (int y = y0; y < y1; ++y) {
+              for (int x = x0; x < x1; ++x) {
+                hasTrace = hasTrace || s.pixel(x, y) == trace;
+                hasLine = hasLine || s.pixel(x, y) == 4;
+              }
+            }
+            if (!hasTrace || !hasLine || f.art->isText(row, column)) continue;
+            ++shared;
+            const ArtCell& cell = f.at(row, column);
+            // The trace's colour shows (in some half for half blocks), and no red band.
+            bool traceShows = false;
+            for (int r = 0; r < grid.rows; ++r)
+              traceShows = traceShows || dotColour(cell, symbols, r) == trace;
+            EXPECT_TRUE(traceShows) << where << ": row " << row << " column " << column;
+            if (symbols != CellSymbols::HalfBlocks) {
+              EXPECT_EQ(cell.background, 0) << where << ": row " << row << " column " << column;
+            }
+          }
+        }
+        EXPECT_GT(shared, 0) << where << ": the trace shares no cell with a line";
+        // Past the trace's end (x 230) the 1.45 V line is red again.
+        const int lineRow = dotOf(160, f.area.rows * grid.rows, PixelSurface::kHeight);
+        const int beyond = dotOf(400, f.area.columns * grid.columns, PixelSurface::kWidth);
+        const ArtCell& after = f.at(lineRow / grid.rows, beyond / grid.columns);
+        EXPECT_TRUE(dotLit(after, symbols, 0, lineRow % grid.rows) &&
+                    dotColour(after, symbols, lineRow % grid.rows) == 4)
+            << where;
+      }
+    }
+  }
+}
+
+// The cell column of byte `at` of a row's UTF-8 text.
+int columnAt(const std::string& utf8, std::size_t at) {
+  int column = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) ++column;
+  }
+  return column;
+}
+
+// The texts of a running diagram at 80 x 25 and 100 x 30 as characters: the menu bar's words
+// black and red on white, the legend's K1 to K8 each in its trace's colour, the axis's numbers
+// and the status line in rows of their own.
+TEST_F(CellArtOfDiagrams, EveryTextKeepsItsCharactersColoursAndRow) {
+  openDiagram(8);
+  drawGraphicsMenuBar();
+  for (int k = 0; k < 3; ++k) {
+    for (int n = 1; n <= 8; ++n)
+      channelTable[n].value = 0.2 * n;
+    plotSample();
+  }
+  const PixelSurface& s = surface();
+  for (const CellSymbols symbols : kAllSymbols) {
+    for (const auto& size : {std::pair{25, 80}, std::pair{30, 100}}) {
+      const Frame f = renderWhole(s, size.first, size.second, symbols);
+      const std::string where = std::string(nameOf(symbols)) + " at " +
+                                std::to_string(size.second) + "x" + std::to_string(size.first);
+      const std::string menu = f.textOfRow(0);
+      for (const char* word : {"Datei", "Option", "Start", "Analog", "Info"})
+        EXPECT_NE(menu.find(word), std::string::npos) << where << ": \"" << menu << "\"";
+      // "S" of Start in red, "tart" in black, both on the bar's white.
+      const std::size_t start = menu.find("Start");
+      ASSERT_NE(start, std::string::npos) << where;
+      const int startColumn = columnAt(menu, start);
+      EXPECT_EQ(f.at(0, startColumn).foreground, 4) << where;
+      EXPECT_EQ(f.at(0, startColumn + 1).foreground, 0) << where;
+      EXPECT_EQ(f.at(0, startColumn + 1).background, 15) << where;
+      // The legend: each label in the colour of its trace.
+      const std::string labels = f.textOfRow(1);
+      const std::size_t legend = labels.find("K1K2K3K4K5K6K7K8");
+      ASSERT_NE(legend, std::string::npos) << where << ": \"" << labels << "\"";
+      for (int n = 1; n <= 8; ++n) {
+        for (const int c : {0, 1}) {
+          EXPECT_EQ(f.at(1, columnAt(labels, legend) + 2 * (n - 1) + c).foreground,
+                    channelTable[n].traceColour)
+              << where << ": K" << n;
+        }
+      }
+      // The status line and the axis's numbers, each in a row of its own, and no character on
+      // a lit background.
+      int statusRow = -1;
+      int numbersRow = -1;
+      for (int row = 0; row < f.area.rows; ++row) {
+        const std::string text = f.textOfRow(row);
+        if (text.find("Zeit:") != std::string::npos) statusRow = row;
+        std::string compact;  // the row's characters without the blanks between them
+        for (const char c : text)
+          if (c != ' ') compact += c;
+        if (compact.rfind("123456789", 0) == 0) numbersRow = row;
+        for (int column = 0; column < f.area.columns; ++column) {
+          if (f.art->isText(row, column) && row > 0) {
+            EXPECT_EQ(f.at(row, column).background, 0) << where << ": row " << row;
+          }
+        }
+      }
+      EXPECT_GE(statusRow, 0) << where;
+      EXPECT_GE(numbersRow, 0) << where;
+      EXPECT_NE(statusRow, numbersRow) << where;
+      if (statusRow >= 0) {
+        const std::string status = f.textOfRow(statusRow);
+        EXPECT_NE(status.find("Nr: 2"), std::string::npos) << where << ": \"" << status << "\"";
+        EXPECT_NE(status.find("t in h"), std::string::npos) << where << ": \"" << status << "\"";
+      }
+    }
+  }
 }
 
 TEST_F(CellArtOfDiagrams, LaterFramesReworkOnlyChangedCellsAndMatchAWholeFrame) {

@@ -41,10 +41,10 @@ class ProgramOnPty {
   }
   bool started() const { return pid_ > 0; }
 
-  // Reads until the output holds `text` (true) or 5 seconds pass.
-  bool readUntil(const std::string& text) {
+  // Reads until the output holds `text` from byte `from` on (true) or 5 seconds pass.
+  bool readUntil(const std::string& text, std::size_t from = 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                             end - std::chrono::steady_clock::now())
                             .count();
@@ -75,6 +75,14 @@ class ProgramOnPty {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   const std::string& output() const { return output_; }
+  void signal(int number) { ::kill(pid_, number); }
+  // Waits for the end; the exit status (-1: ended by a signal).
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
  private:
   pid_t pid_ = -1;

@@ -30,9 +30,7 @@ platform::PixelSurface diagramLike() {
 }
 
 TEST(SurfacePresenter, CellKindsDrawTheSurfaceAsCharactersOnly) {
-  const hosts::CellSymbols kinds[] = {hosts::CellSymbols::Braille, hosts::CellSymbols::Sextants,
-                                      hosts::CellSymbols::Quadrants,
-                                      hosts::CellSymbols::HalfBlocks};
+  const hosts::CellSymbols kinds[] = {hosts::CellSymbols::Braille, hosts::CellSymbols::HalfBlocks};
   for (const hosts::CellSymbols kind : kinds) {
     RecordedTerminal t("xterm-256color");
     // The text screen first: the frame's right edge must go when the surface comes.
@@ -57,7 +55,6 @@ TEST(SurfacePresenter, CellKindsDrawTheSurfaceAsCharactersOnly) {
   }
 }
 
-#if defined(ORVENKA_HAVE_CHAFA)
 TEST(SurfacePresenter, ImagesAreOneSequenceBetweenCursorSaveAndRestore) {
   struct Case {
     hosts::SurfaceKind kind;
@@ -82,6 +79,5 @@ TEST(SurfacePresenter, ImagesAreOneSequenceBetweenCursorSaveAndRestore) {
     EXPECT_GT(bytes.size() - save, 1000u) << presenter->name();
   }
 }
-#endif
 
 }  // namespace

@@ -13,7 +13,6 @@ namespace {
 
 using terminal_testing::ProgramOnPty;
 
-#if defined(ORVENKA_HAVE_CHAFA)
 TEST(TerminalGraphics, TheDiagramTakesWhatTheTerminalAnswers) {
   struct Case {
     const char* what;
@@ -22,7 +21,10 @@ TEST(TerminalGraphics, TheDiagramTakesWhatTheTerminalAnswers) {
   };
   const Case cases[] = {
       {"sixel in DA1", "\033[?63;1;2;4;6;9;15;22c", "\0337\033[1;1H\033P"},
-      {"kitty", "\033_Gi=31;OK\033\\\033[?62;22c", "\0337\033[1;1H\033_Ga=d\033\\\033_G"},
+      // 800 x 480 pixels above the bottom row: the image 80 pixels (8 cells) from the left.
+      {"sixel, cells of 10 x 20", "\033[6;20;10t\033[?63;1;2;4;6;9;15;22c", "\0337\033[1;9H\033P"},
+      {"kitty", "\033_Gi=31;OK\033\\\033[?62;22c",
+       "\0337\033[1;1H\033_Ga=d,d=I,i=4207,q=2\033\\\033_Ga=T"},
       {"neither", "\033[?64;1;2;6;22c", "Meßobjekt:"},
       {"no answer", nullptr, "Meßobjekt:"},
   };
@@ -47,24 +49,5 @@ TEST(TerminalGraphics, TheDiagramTakesWhatTheTerminalAnswers) {
     EXPECT_EQ(p.quit(), 0) << c.what;
   }
 }
-
-TEST(TerminalGraphics, WithoutTheImageModuleASixelTerminalGetsCells) {
-  // A copy of the program without orvenka-chafa.so beside it, as a build without libchafa.
-  const testing_support::TempFolder folder("graphics-no-module");
-  const std::filesystem::path program = folder.path() / "orvenka";
-  std::filesystem::copy_file(ORVENKA_BINARY, program);
-  ProgramOnPty p(80, 25, program.c_str());
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.readUntil("Alt-X = ENDE"));
-  p.type("\033g");
-  const std::string query(hosts::kGraphicsQuery);
-  ASSERT_TRUE(p.readUntil(query));
-  const std::size_t asked = p.output().find(query);
-  p.type("\033[?63;1;2;4;6;9;15;22c");
-  EXPECT_TRUE(p.readUntil("Meßobjekt:"));
-  EXPECT_EQ(p.output().find("\033P", asked), std::string::npos);
-  EXPECT_EQ(p.quit(), 0);
-}
-#endif
 
 }  // namespace

@@ -44,6 +44,18 @@ TEST(TerminalQuery, RepliesAreDecodedAndTheRestIsKeptInOrder) {
       {"only keys, no reply", "x\033x", {false, false, false}, "x\033x"},
       {"a reply cut short", "\033[?62;4", {false, false, false}, "\033[?62;4"},
       {"a cursor key is no reply", "\033[A", {false, false, false}, "\033[A"},
+      {"the cell size",
+       "\033[6;20;10t\033[4;500;800t\033[8;25;80t\033[?63;4c",
+       {true, true, false, 10, 20},
+       ""},
+      {"the text area over its cells",
+       "\033[4;500;800t\033[8;25;80t\033[?63;4c",
+       {true, true, false, 10, 20},
+       ""},
+      {"the text area without its cells", "\033[4;500;800t\033[?63;4c", {true, true, false}, ""},
+      {"a key between the sizes", "\033[6;20;10tk\033[?62c", {true, false, false, 10, 20}, "k"},
+      {"no size of 0 cells", "\033[4;500;800t\033[8;0;0t\033[?62c", {true, false, false}, ""},
+      {"a function key is no size", "\033[15~", {false, false, false}, "\033[15~"},
   };
   for (const Case& c : cases) {
     std::string rest;
@@ -113,7 +125,6 @@ TEST(SurfaceChoice, ImagesOnlyWhereAskedForOrAnsweredAndNeverInsideAMultiplexer)
   using hosts::GraphicsChoice;
   using hosts::SurfaceKind;
   hosts::TerminalTraits plain;
-  plain.imageBuild = true;
   hosts::TerminalTraits tmux = plain;
   tmux.multiplexer = true;
   tmux.databaseSixel = true;
@@ -121,7 +132,6 @@ TEST(SurfaceChoice, ImagesOnlyWhereAskedForOrAnsweredAndNeverInsideAMultiplexer)
   console.linuxConsole = true;
   hosts::TerminalTraits listedKitty = plain;
   listedKitty.databaseKitty = true;
-  hosts::TerminalTraits noChafa;
   const TerminalReply none{};
   const TerminalReply sixel{true, true, false};
   const TerminalReply kitty{true, false, true};
@@ -149,10 +159,9 @@ TEST(SurfaceChoice, ImagesOnlyWhereAskedForOrAnsweredAndNeverInsideAMultiplexer)
        console,
        sixel,
        {SurfaceKind::Cells, CellSymbols::HalfBlocks}},
-      {"no libchafa", GraphicsChoice::Auto, noChafa, sixel, {SurfaceKind::Cells}},
       {"sixel asked for", GraphicsChoice::Sixel, plain, none, {SurfaceKind::Sixels}},
       {"kitty asked for", GraphicsChoice::Kitty, plain, neither, {SurfaceKind::Kitty}},
-      {"kitty asked for, no libchafa", GraphicsChoice::Kitty, noChafa, none, {SurfaceKind::Cells}},
+      {"sixel asked for inside tmux", GraphicsChoice::Sixel, tmux, none, {SurfaceKind::Sixels}},
       {"cells asked for", GraphicsChoice::Cells, plain, kitty, {SurfaceKind::Cells}},
       {"blocks asked for",
        GraphicsChoice::Blocks,
@@ -170,7 +179,10 @@ TEST(SurfaceChoice, ImagesOnlyWhereAskedForOrAnsweredAndNeverInsideAMultiplexer)
   EXPECT_TRUE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, plain));
   EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, tmux));
   EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Cells, plain));
-  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, noChafa));
+  EXPECT_TRUE(hosts::shouldQueryTerminal(GraphicsChoice::Sixel, plain));
+  EXPECT_TRUE(hosts::shouldQueryTerminal(GraphicsChoice::Kitty, plain));
+  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Kitty, tmux));
+  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Blocks, plain));
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ void drawAndUpdate(RecordedTerminal& t, const platform::TextScreen& screen) {
   ASSERT_TRUE(t.screen().update());
 }
 
+// The VGA colours' xterm indices are the compiler's: black, the cube's corners and its
+// nearest levels (0x55 and 0xAA fall on 95 and 175), the greys.
+static_assert(hosts::kVgaXterm256[0] == 16);
+static_assert(hosts::kVgaXterm256[15] == 231);
+static_assert(hosts::kVgaXterm256[4] == 124);   // 0xAA0000: red level 3 of the cube
+static_assert(hosts::kVgaXterm256[8] == 240);   // 0x555555: grey 88 of the ramp
+static_assert(hosts::kVgaXterm256[14] == 227);  // 0xFFFF55
+
 TEST(TextRenderer, AChangeSendsOnlyTheChangedCells) {
   RecordedTerminal t("xterm-256color");
   ASSERT_TRUE(t.screen().started());

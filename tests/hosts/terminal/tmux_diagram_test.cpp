@@ -1,6 +1,6 @@
 // The diagram as cells in a real terminal emulator: tmux at 80 x 25 with TERM=xterm-256color
 // runs the program; with 8 channels in unit "s" and the diagram open, the captured pane shows
-// red on the rows of both warn lines and every trace colour.
+// red on the rows of both warn lines and every trace colour, and every text as characters.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -155,8 +155,39 @@ TEST(DiagramInTmux, EightTracesAndBothWarnLinesShowInTheirColours) {
   // The traces themselves, in the plot's rows: row 1 holds the legend, whose "K1" to "K8" show
   // the same colours.
   const std::set<int> all = plotColours(rows);
-  for (const int traceColour : kTraceColours)
+  for (const int traceColour : kTraceColours) {
     EXPECT_EQ(all.count(xterm(traceColour)), 1u) << "trace colour " << traceColour << "\n" << pane;
+    EXPECT_EQ(rows[1].count(xterm(traceColour)), 1u) << "legend colour " << traceColour;
+  }
+  // Every text as characters: the menu bar's words, the legend's labels, the status line, and
+  // the axis's numbers in a row of their own.
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(t.tmux("capture-pane -p -t t"));
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+  }
+  ASSERT_GE(lines.size(), 25u);
+  for (const char* word : {"Datei", "Option", "Stop", "Analog", "Info"})
+    EXPECT_NE(lines[0].find(word), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("K1K2K3K4K5K6K7K8"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("Meßobjekt:"), std::string::npos) << lines[1];
+  int status = -1;
+  int numbers = -1;
+  for (int row = 0; row < 25; ++row) {
+    const std::string& line = lines[static_cast<std::size_t>(row)];
+    if (line.find("Zeit:") != std::string::npos) status = row;
+    if (line.find('1') != std::string::npos && line.find('5') > line.find('1') &&
+        line.find('9') > line.find('5') && line.find("Zeit:") == std::string::npos)
+      numbers = row;
+  }
+  ASSERT_GE(status, 0) << pane;
+  EXPECT_GE(numbers, 0) << pane;
+  EXPECT_NE(numbers, status);
+  const std::string& statusLine = lines[static_cast<std::size_t>(status)];
+  EXPECT_NE(statusLine.find("Start:"), std::string::npos) << statusLine;
+  EXPECT_NE(statusLine.find("Nr:"), std::string::npos) << statusLine;
+  EXPECT_NE(statusLine.find("t in sec"), std::string::npos) << statusLine;
   t.keys("M-x");
 }
 

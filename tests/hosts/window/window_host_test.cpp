@@ -98,10 +98,12 @@ class WindowHostTest : public ::testing::Test {
     resetSystem();
   }
 
-  // The window shows the snapshot picture `png`, with the text cursor over it in text mode.
+  // The window shows the snapshot picture `png`, with the text cursor over it in text mode
+  // while the system waits for a key.
   void expectWindowShows(const std::string& png) {
     Picture expected = readPng(png);
-    if (!platform::monitorShowsSurface(platform::machine())) addTextCursor(expected);
+    if (!platform::monitorShowsSurface(platform::machine()) && platform::machine().waitingForKey)
+      addTextCursor(expected);
     Picture shown;
     ASSERT_TRUE(host_.readBack(shown.rgb, shown.width, shown.height));
     ASSERT_EQ(shown.width, expected.width) << png;
@@ -133,6 +135,8 @@ TEST_F(WindowHostTest, TheStartScreenAndTheDiagramFrameAreTheSnapshotPictures) {
 }
 
 TEST_F(WindowHostTest, TheTextCursorIsAnUnderlineWhereTheNextCharacterGoes) {
+  // A field waits for a key.
+  platform::machine().waitingForKey = true;
   platform::TextScreen& screen = platform::machine().screen;
   screen.setForeground(14);
   screen.setBackground(1);
@@ -165,6 +169,12 @@ TEST_F(WindowHostTest, TheTextCursorIsAnUnderlineWhereTheNextCharacterGoes) {
   platform::MonitorImage image;
   platform::renderMonitor(platform::machine(), image);
   EXPECT_EQ(image.at(0, 24 * 16 + 15), 1);
+
+  // No field (the readout, the menus): no cursor.
+  platform::machine().waitingForKey = false;
+  screen.gotoXY(2, 25);
+  const Picture none = shown();
+  EXPECT_EQ(none.rgb[static_cast<std::size_t>(24 * 16 + 15) * 640 + 8], kBlue);
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramAsAltXDoes) {
@@ -440,7 +450,7 @@ class WindowHostOnXvfb : public ::testing::Test {
     expected.height = image.height;
     for (int i = 0; i < image.width * image.height; ++i)
       expected.rgb.push_back(platform::kVgaPalette[image.indices[i] & 15]);
-    if (!platform::monitorShowsSurface(platform::machine())) {
+    if (!platform::monitorShowsSurface(platform::machine()) && platform::machine().waitingForKey) {
       addTextCursor(expected);
     }
     int left = 0;

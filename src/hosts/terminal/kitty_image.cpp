@@ -1,0 +1,111 @@
+// The kitty encoder: RGB rows of the scaled surface, deflated, in base64 chunks of 4096 bytes.
+#include "hosts/terminal/kitty_image.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/monitor_image.h"
+#include "platform/pixel_surface.h"
+
+namespace hosts {
+
+namespace {
+
+using platform::PixelSurface;
+
+// The payload of one command may hold at most this many bytes of base64.
+constexpr std::size_t kChunk = 4096;
+
+void appendBase64(std::string& out, const unsigned char* data, std::size_t length) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t i = 0;
+  for (; i + 3 <= length; i += 3) {
+    const unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < length) {
+    const unsigned v = (data[i] << 16) | (i + 1 < length ? data[i + 1] << 8 : 0);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < length ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+}
+
+// The RGB bytes of `rect` of the scaled surface, deflated.
+std::vector<unsigned char> deflatedRgb(const std::uint8_t* pixels, int scale, ImageRect rect) {
+  const int width = rect.x1 - rect.x0;
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * 3 *
+                                 static_cast<std::size_t>(rect.y1 - rect.y0));
+  unsigned char* p = rgb.data();
+  for (int y = rect.y0; y < rect.y1; ++y) {
+    const std::uint8_t* row = pixels + (y / scale) * PixelSurface::kWidth;
+    for (int x = rect.x0; x < rect.x1; ++x) {
+      const std::uint32_t colour = platform::kVgaPalette[row[x / scale] & 15];
+      *p++ = static_cast<unsigned char>(colour >> 16);
+      *p++ = static_cast<unsigned char>(colour >> 8);
+      *p++ = static_cast<unsigned char>(colour);
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(rgb.size()));
+  std::vector<unsigned char> deflated(size);
+  if (compress2(deflated.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), Z_BEST_SPEED) !=
+      Z_OK) {
+    size = 0;
+  }
+  deflated.resize(size);
+  return deflated;
+}
+
+// The first command's keys, then the payload in chunks: every command but the last says m=1.
+void appendChunked(std::string& out, const std::string& keys,
+                   const std::vector<unsigned char>& data) {
+  std::string payload;
+  appendBase64(payload, data.data(), data.size());
+  std::size_t at = 0;
+  bool first = true;
+  do {
+    const std::size_t length = payload.size() - at < kChunk ? payload.size() - at : kChunk;
+    const bool more = at + length < payload.size();
+    out += "\033_G";
+    if (first) {
+      out += keys;
+      out += ',';
+    }
+    out += more ? "m=1;" : "m=0;";
+    out.append(payload, at, length);
+    out += "\033\\";
+    at += length;
+    first = false;
+  } while (at < payload.size());
+}
+
+}  // namespace
+
+void appendKittyImage(std::string& out, const std::uint8_t* pixels, int scale, int id, int offsetX,
+                      int offsetY) {
+  if (scale < 1) scale = 1;
+  const ImageRect whole{0, 0, PixelSurface::kWidth * scale, PixelSurface::kHeight * scale};
+  char keys[160];
+  std::snprintf(keys, sizeof keys, "a=T,q=2,f=24,o=z,i=%d,s=%d,v=%d,X=%d,Y=%d,C=1", id, whole.x1,
+                whole.y1, offsetX, offsetY);
+  appendChunked(out, keys, deflatedRgb(pixels, scale, whole));
+}
+
+void appendKittyEdit(std::string& out, const std::uint8_t* pixels, int scale, int id,
+                     ImageRect rect) {
+  if (scale < 1) scale = 1;
+  if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return;
+  char keys[160];
+  std::snprintf(keys, sizeof keys, "a=f,q=2,f=24,o=z,i=%d,r=1,x=%d,y=%d,s=%d,v=%d", id, rect.x0,
+                rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+  appendChunked(out, keys, deflatedRgb(pixels, scale, rect));
+}
+
+}  // namespace hosts

@@ -1,0 +1,403 @@
+// Sixel and kitty images of the surface decoded back into pixels, as a terminal would show them:
+// every pixel in its own VGA colour at the whole scale chosen, centred, and after a change only
+// the band or rectangle that changed is sent, which leaves the picture exact.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/recorded_terminal.h"
+#include "hosts/terminal/sixel_image.h"
+#include "hosts/terminal/surface_presenter.h"
+#include "platform/monitor_image.h"
+#include "platform/pixel_surface.h"
+
+namespace {
+
+using hosts::CellPixels;
+using hosts::ImagePlacement;
+using hosts::SurfaceKind;
+using platform::PixelSurface;
+using terminal_testing::RecordedTerminal;
+
+// The terminal's pixels: 0xRRGGBB, or -1 where no image has been drawn.
+struct Canvas {
+  int width = 0;
+  int height = 0;
+  std::vector<long> pixels;
+  Canvas(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), -1) {}
+  void set(int x, int y, long rgb) {
+    ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << x << "," << y;
+    pixels[static_cast<std::size_t>(y * width + x)] = rgb;
+  }
+  long at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+int readNumber(const std::string& s, std::size_t& i) {
+  int v = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+    v = v * 10 + (s[i++] - '0');
+  return v;
+}
+
+// One sixel image (from after "ESC P" to before "ESC \") drawn with its top left at (x0, y0).
+// Every register used must hold a VGA colour as the encoder writes it; the pixels get the
+// register's VGA colour.
+void drawSixel(const std::string& body, int x0, int y0, Canvas& canvas) {
+  std::size_t i = body.find('q');
+  ASSERT_NE(i, std::string::npos);
+  ++i;
+  std::map<int, long> registers;
+  int colour = -1;
+  int x = 0;
+  int y = 0;
+  int declaredWidth = -1;
+  int declaredHeight = -1;
+  while (i < body.size()) {
+    const char c = body[i];
+    if (c == '"') {
+      ++i;
+      int v[4] = {0, 0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        v[k] = readNumber(body, i);
+        if (k < 3) {
+          ASSERT_EQ(body[i], ';');
+          ++i;
+        }
+      }
+      EXPECT_EQ(v[0], 1);
+      EXPECT_EQ(v[1], 1);
+      declaredWidth = v[2];
+      declaredHeight = v[3];
+    } else if (c == '#') {
+      ++i;
+      const int n = readNumber(body, i);
+      if (i < body.size() && body[i] == ';') {
+        ++i;
+        ASSERT_EQ(readNumber(body, i), 2);  // RGB in percent
+        int p[3];
+        for (int& level : p) {
+          ASSERT_EQ(body[i], ';');
+          ++i;
+          level = readNumber(body, i);
+        }
+        ASSERT_LT(n, 16);
+        const std::uint32_t vga = platform::kVgaPalette[static_cast<std::size_t>(n)];
+        EXPECT_EQ(p[0], hosts::sixelPercentOf((vga >> 16) & 0xFF)) << "register " << n;
+        EXPECT_EQ(p[1], hosts::sixelPercentOf((vga >> 8) & 0xFF)) << "register " << n;
+        EXPECT_EQ(p[2], hosts::sixelPercentOf(vga & 0xFF)) << "register " << n;
+        registers[n] = static_cast<long>(vga);
+      } else {
+        ASSERT_EQ(registers.count(n), 1u) << "register " << n << " used undefined";
+        colour = n;
+      }
+    } else if (c == '!' || (c >= 63 && c <= 126)) {
+      int count = 1;
+      if (c == '!') {
+        ++i;
+        count = readNumber(body, i);
+      }
+      const int bits = body[i] - 63;
+      ASSERT_TRUE(bits >= 0 && bits < 64);
+      ASSERT_GE(colour, 0);
+      for (int k = 0; k < count; ++k, ++x) {
+        for (int r = 0; r < 6; ++r) {
+          if (bits & (1 << r)) {
+            ASSERT_LT(x, declaredWidth);
+            if (y + r < declaredHeight) canvas.set(x0 + x, y0 + y + r, registers[colour]);
+          }
+        }
+      }
+      ++i;
+    } else if (c == '$') {
+      x = 0;
+      ++i;
+    } else if (c == '-') {
+      x = 0;
+      y += 6;
+      ++i;
+    } else {
+      FAIL() << "unexpected byte " << static_cast<int>(c) << " in the sixel image";
+    }
+  }
+}
+
+std::vector<unsigned char> fromBase64(const std::string& text) {
+  std::vector<unsigned char> out;
+  unsigned value = 0;
+  int bits = 0;
+  for (const char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '+')
+      v = 62;
+    else if (c == '/')
+      v = 63;
+    else
+      break;  // '='
+    value = (value << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<unsigned char>((value >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// What a kitty terminal keeps: one image (its pixels) and where it is placed.
+struct KittyState {
+  int width = 0;
+  int height = 0;
+  std::vector<long> rgb;
+  int placedX = -1;  // pixels on the terminal
+  int placedY = -1;
+};
+
+std::map<std::string, int> keysOf(const std::string& keys) {
+  std::map<std::string, int> out;
+  std::size_t i = 0;
+  while (i < keys.size()) {
+    const std::size_t eq = keys.find('=', i);
+    std::size_t end = keys.find(',', i);
+    if (end == std::string::npos) end = keys.size();
+    const std::string value = keys.substr(eq + 1, end - eq - 1);
+    out[keys.substr(i, eq - i)] = std::isdigit(static_cast<unsigned char>(value[0]))
+                                      ? std::atoi(value.c_str())
+                                      : static_cast<int>(value[0]);
+    i = end + 1;
+  }
+  return out;
+}
+
+// Kitty commands (one transmission whose chunks have been joined) applied to `state`.
+void applyKitty(const std::map<std::string, int>& keys, const std::string& payload, int cursorX,
+                int cursorY, KittyState& state) {
+  const int action = keys.at("a");
+  if (action == 'd') {
+    state = KittyState{};
+    return;
+  }
+  ASSERT_EQ(keys.at("f"), 24);
+  ASSERT_EQ(keys.at("o"), 'z');
+  ASSERT_EQ(keys.at("q"), 2);  // the terminal must not answer into the keys
+  const int w = keys.at("s");
+  const int h = keys.at("v");
+  const std::vector<unsigned char> deflated = fromBase64(payload);
+  std::vector<unsigned char> raw(static_cast<std::size_t>(w * h * 3));
+  uLongf size = static_cast<uLongf>(raw.size());
+  ASSERT_EQ(uncompress(raw.data(), &size, deflated.data(), static_cast<uLong>(deflated.size())),
+            Z_OK);
+  ASSERT_EQ(size, raw.size());
+  int x0 = 0;
+  int y0 = 0;
+  if (action == 'T') {
+    EXPECT_EQ(keys.at("C"), 1);  // the cursor stays
+    state.width = w;
+    state.height = h;
+    state.rgb.assign(static_cast<std::size_t>(w * h), -1);
+    state.placedX = cursorX + keys.at("X");
+    state.placedY = cursorY + keys.at("Y");
+  } else {
+    ASSERT_EQ(action, 'f');
+    ASSERT_EQ(keys.at("r"), 1);
+    x0 = keys.at("x");
+    y0 = keys.at("y");
+    ASSERT_LE(x0 + w, state.width);
+    ASSERT_LE(y0 + h, state.height);
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = raw.data() + (y * w + x) * 3;
+      state.rgb[static_cast<std::size_t>((y0 + y) * state.width + x0 + x)] =
+          (static_cast<long>(p[0]) << 16) | (p[1] << 8) | p[2];
+    }
+  }
+}
+
+// Plays what the presenter wrote onto the canvas: cursor moves, sixel images, kitty commands.
+void play(const std::string& bytes, CellPixels cell, Canvas& canvas, KittyState& kitty) {
+  int row = 0;
+  int column = 0;
+  std::size_t i = bytes.find("\0337");
+  ASSERT_NE(i, std::string::npos);
+  std::string keys;
+  std::string payload;
+  while (i < bytes.size()) {
+    if (bytes.compare(i, 2, "\0337") == 0 || bytes.compare(i, 2, "\0338") == 0) {
+      i += 2;
+    } else if (bytes.compare(i, 2, "\033[") == 0) {
+      i += 2;
+      row = readNumber(bytes, i) - 1;
+      ASSERT_EQ(bytes[i], ';');
+      ++i;
+      column = readNumber(bytes, i) - 1;
+      ASSERT_EQ(bytes[i], 'H');
+      ++i;
+    } else if (bytes.compare(i, 2, "\033P") == 0) {
+      const std::size_t end = bytes.find("\033\\", i);
+      ASSERT_NE(end, std::string::npos);
+      drawSixel(bytes.substr(i + 2, end - i - 2), column * cell.width, row * cell.height, canvas);
+      i = end + 2;
+    } else if (bytes.compare(i, 3, "\033_G") == 0) {
+      const std::size_t end = bytes.find("\033\\", i);
+      ASSERT_NE(end, std::string::npos);
+      const std::string body = bytes.substr(i + 3, end - i - 3);
+      const std::size_t semicolon = body.find(';');
+      const std::map<std::string, int> chunk = keysOf(body.substr(0, semicolon));
+      if (semicolon != std::string::npos) payload += body.substr(semicolon + 1);
+      if (chunk.count("a")) keys = body.substr(0, semicolon);
+      if (!chunk.count("m") || chunk.at("m") == 0) {
+        applyKitty(keysOf(keys), payload, column * cell.width, row * cell.height, kitty);
+        keys.clear();
+        payload.clear();
+      }
+      i = end + 2;
+    } else {
+      FAIL() << "unexpected byte " << static_cast<int>(bytes[i]) << " at " << i;
+    }
+  }
+}
+
+// The terminal's pixels equal the surface at `place`, every one.
+void expectSurface(const Canvas& canvas, const PixelSurface& surface, const ImagePlacement& place,
+                   CellPixels cell, const char* what) {
+  const int left = place.column * cell.width + place.offsetX;
+  const int top = place.row * cell.height + place.offsetY;
+  int wrong = 0;
+  for (int y = 0; y < PixelSurface::kHeight * place.scale; ++y) {
+    for (int x = 0; x < PixelSurface::kWidth * place.scale; ++x) {
+      const long expected = static_cast<long>(
+          platform::kVgaPalette[surface.pixel(x / place.scale, y / place.scale) & 15]);
+      if (canvas.at(left + x, top + y) != expected && ++wrong <= 3)
+        ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << std::hex
+                      << canvas.at(left + x, top + y) << ", not " << expected << std::dec;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << what;
+}
+
+void kittyOnCanvas(const KittyState& kitty, Canvas& canvas) {
+  for (int y = 0; y < kitty.height; ++y)
+    for (int x = 0; x < kitty.width; ++x)
+      canvas.set(kitty.placedX + x, kitty.placedY + y,
+                 kitty.rgb[static_cast<std::size_t>(y * kitty.width + x)]);
+}
+
+PixelSurface diagramLike() {
+  PixelSurface s;
+  s.open(true);
+  s.setDrawColour(15);
+  s.fillRect(0, 0, 639, 12);
+  s.setDrawColour(0);
+  s.drawText(8, 3, "Start Stop Analog");
+  s.setDrawColour(15);
+  s.drawLine(30, 40, 30, 450);
+  s.drawLine(30, 450, 630, 450);
+  s.setDrawColour(4);
+  s.drawLine(30, 200, 630, 200);
+  for (int c = 1; c < 16; ++c) {
+    s.setDrawColour(c);
+    s.drawLine(40 + c * 30, 60, 50 + c * 30, 440);
+  }
+  s.setDrawColour(14);
+  s.drawText(100, 20, "Akku 700mAh");
+  return s;
+}
+
+TEST(ImagePresenter, SixelAndKittyShowEveryPixelExactlyAndSendOnlyWhatChanged) {
+  struct Case {
+    SurfaceKind kind;
+    int rows;
+    int columns;
+    CellPixels cell;
+    int scale;  // expected
+  };
+  const Case cases[] = {
+      {SurfaceKind::Sixels, 25, 80, {10, 20}, 1},
+      {SurfaceKind::Sixels, 60, 200, {10, 20}, 2},
+      {SurfaceKind::Kitty, 60, 200, {10, 20}, 2},
+      {SurfaceKind::Kitty, 50, 120, {9, 17}, 1},
+  };
+  for (const Case& c : cases) {
+    const char* what = c.kind == SurfaceKind::Kitty ? "kitty" : "sixel";
+    RecordedTerminal t("xterm-256color");
+    t.screen().resize(c.rows, c.columns);
+    t.take();
+    ImagePlacement place = hosts::placeImage(c.rows, c.columns, c.cell);
+    ASSERT_EQ(place.scale, c.scale) << what;
+    if (c.kind == SurfaceKind::Sixels) {
+      // A sixel image starts at a cell.
+      place.offsetX = 0;
+      place.offsetY = 0;
+    }
+    const auto presenter =
+        hosts::makeSurfacePresenter({c.kind, hosts::CellSymbols::Braille}, c.cell);
+    PixelSurface surface = diagramLike();
+    ASSERT_TRUE(presenter->draw(t.screen(), surface, true)) << what;
+    Canvas canvas(c.columns * c.cell.width, c.rows * c.cell.height);
+    KittyState kitty;
+    const std::string first = t.take();
+    play(first, c.cell, canvas, kitty);
+    if (c.kind == SurfaceKind::Kitty) kittyOnCanvas(kitty, canvas);
+    expectSurface(canvas, surface, place, c.cell, what);
+
+    // Nothing changed: nothing is sent.
+    ASSERT_TRUE(presenter->draw(t.screen(), surface, false)) << what;
+    EXPECT_EQ(t.take(), "") << what;
+
+    // A new trace point and a new status text: a band or a rectangle, much less than the whole.
+    surface.setDrawColour(12);
+    surface.drawLine(300, 300, 304, 310);
+    surface.setDrawColour(0);
+    surface.fillRect(100, 20, 200, 27);
+    surface.setDrawColour(14);
+    surface.drawText(100, 20, "Akku 800mAh");
+    ASSERT_TRUE(presenter->draw(t.screen(), surface, false)) << what;
+    const std::string update = t.take();
+    EXPECT_LT(update.size(), first.size() / 2) << what;
+    play(update, c.cell, canvas, kitty);
+    if (c.kind == SurfaceKind::Kitty) kittyOnCanvas(kitty, canvas);
+    expectSurface(canvas, surface, place, c.cell, what);
+
+    // Leaving deletes the kitty image; a sixel image stays until the cells are drawn over it.
+    ASSERT_TRUE(presenter->leave(t.screen()));
+    EXPECT_EQ(t.take().find("\033_Ga=d") != std::string::npos, c.kind == SurfaceKind::Kitty)
+        << what;
+  }
+}
+
+TEST(ImagePresenter, TheImageTakesTheLargestWholeScaleCentredAboveTheBottomRow) {
+  struct Case {
+    int rows;
+    int columns;
+    CellPixels cell;
+    ImagePlacement expected;
+  };
+  const Case cases[] = {
+      // Unknown cell size: as it is, at the top left.
+      {25, 80, {0, 0}, {1, 0, 0, 0, 0, 480}},
+      // 800 x 480 above the bottom row: 80 pixels to either side.
+      {25, 80, {10, 20}, {1, 0, 8, 0, 0, 480}},
+      // 2000 x 1180: twice, 360 pixels left, 110 above (5 cells and 10 pixels).
+      {60, 200, {10, 20}, {2, 5, 36, 0, 10, 960}},
+      // Too small for the surface: scale 1, only what fits above the bottom row.
+      {25, 80, {7, 14}, {1, 0, 0, 0, 0, 336}},
+      // Odd cells: the offset into the cell.
+      {50, 120, {9, 17}, {1, 10, 24, 4, 6, 480}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hosts::placeImage(c.rows, c.columns, c.cell), c.expected)
+        << c.rows << "x" << c.columns << " cells of " << c.cell.width << "x" << c.cell.height;
+  }
+}
+
+}  // namespace
