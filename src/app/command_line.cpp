@@ -22,6 +22,7 @@ const char* usageText() {
          "               [--clock HH:MM:SS[.cc]] [--snapshot-dir ORDNER] [--record DATEI]\n"
          "               [--publish mqtt[s]://[BENUTZER@]RECHNER[:PORT]/TOPIC]\n"
          "               [--publish-ca DATEI] [--publish-queue N] [--publish-retry]\n"
+         "               [--publish-format json|influx] [--publish-discovery]\n"
          "               [--options DATEI] [--alarm]\n"
          "               [--graphics auto|kitty|sixel|cells|blocks] [--help] [--version]\n"
          "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n";
@@ -60,6 +61,10 @@ const char* helpText() {
          "        dann fallen die ältesten weg und werden gezählt\n"
          "  --publish-retry\n"
          "        ein Broker, der beim Start fehlt oder ablehnt, ist nur eine Warnung\n"
+         "  --publish-format json|influx\n"
+         "        Messungen als JSON (Vorgabe) oder als Zeilen des InfluxDB-Protokolls\n"
+         "  --publish-discovery\n"
+         "        meldet die Kanäle Home Assistant (MQTT-Discovery unter homeassistant/)\n"
          "  --graphics auto|kitty|sixel|cells|blocks\n"
          "        wie das Terminal das Diagramm zeigt: fragt das Terminal (Vorgabe), als\n"
          "        Kitty- oder Sixel-Bild, als Strichbild in Zeichen (Braille) oder in\n"
@@ -188,6 +193,20 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         return bad("Anzahl Nachrichten von 1 bis 100000 erwartet");
       out.publishQueue = n;
       if (publishOption.empty()) publishOption = "--publish-queue";
+    } else if (arg == "--publish-format") {
+      if (!takeValue()) return false;
+      if (value == "json") {
+        out.publishFormat = hosts::PublishFormat::Json;
+      } else if (value == "influx") {
+        out.publishFormat = hosts::PublishFormat::Influx;
+      } else {
+        return bad("json oder influx erwartet");
+      }
+      if (publishOption.empty()) publishOption = "--publish-format";
+    } else if (arg == "--publish-discovery") {
+      if (hasValue) return bad("erwartet keinen Wert");
+      out.publishDiscovery = true;
+      if (publishOption.empty()) publishOption = "--publish-discovery";
     } else if (arg == "--publish-retry") {
       if (hasValue) return bad("erwartet keinen Wert");
       out.publishRetry = true;

@@ -24,6 +24,7 @@ namespace {
 struct Handed {
   std::vector<std::string> samples;
   std::vector<std::string> status;
+  std::vector<std::pair<std::string, std::string>> retained;  // topic, payload
   bool finished = false;
 };
 
@@ -35,6 +36,9 @@ class MemoryPublisher final : public hosts::Publisher {
     if (topic == hosts::MessageTopic::Samples) handed_.samples.emplace_back(payload);
   }
   void setStatus(std::string_view members) override { handed_.status.emplace_back(members); }
+  void setRetained(std::string_view topic, std::string_view payload) override {
+    handed_.retained.emplace_back(topic, payload);
+  }
   hosts::PublishReport finish() override {
     handed_.finished = true;
     return {};
