@@ -261,6 +261,17 @@ TEST_F(PublishRun, TlsWithTheBrokersCaIsTakenAnUnknownCaRefused) {
   EXPECT_NE(errors.find("orvenka: --publish " + url + ": TLS-Verbindung fehlgeschlagen"),
             std::string::npos)
       << errors;
+  // The broker's certificate names 127.0.0.1, not localhost: the same line every time, whichever
+  // step of the connection notices it.
+  const std::string byName = "mqtts://localhost:" + std::to_string(broker.port()) + "/lab/tls";
+  for (int run = 0; run < 5; ++run) {
+    EXPECT_EQ(
+        runHeadless(script, "--publish " + byName + " --publish-ca " + broker.caFile().string()),
+        2);
+    EXPECT_EQ(errors, "orvenka: --publish " + byName +
+                          ": TLS-Verbindung fehlgeschlagen: das Zertifikat des Brokers gilt nicht "
+                          "für diesen Rechnernamen\n");
+  }
 }
 
 TEST_F(PublishRun, BadUrlsAndRefusedConnectionsEndWithOneLineAndStatus2) {
@@ -275,6 +286,7 @@ TEST_F(PublishRun, BadUrlsAndRefusedConnectionsEndWithOneLineAndStatus2) {
       {"mqtt://127.0.0.1", "mqtt://127.0.0.1", "kein Topic"},
       {"mqtt://127.0.0.1:99999/t", "mqtt://127.0.0.1:99999/t", "Portnummer"},
       {"'mqtt://lab:geheim@127.0.0.1/t'", "mqtt://lab:***@127.0.0.1/t", "ORVENKA_MQTT_PASSWORD"},
+      {"'mqtt://lab:ge/geheim@127.0.0.1/t'", "mqtt://lab:***@127.0.0.1/t", ""},
       {"'mqtt://127.0.0.1/lab/+'", "mqtt://127.0.0.1/lab/+", "+ noch #"},
       {"\"$(printf 'mqtt://127.0.0.1/la\\033b')\"", "mqtt://127.0.0.1/la\\x1bb", "Steuerzeichen"},
       {"mqtt://no-such-host.invalid/t", "mqtt://no-such-host.invalid:1883/t",
@@ -287,6 +299,8 @@ TEST_F(PublishRun, BadUrlsAndRefusedConnectionsEndWithOneLineAndStatus2) {
        "--publish-ca fehlt.pem lässt sich nicht lesen: "},
       {"mqtts://127.0.0.1/t --publish-ca .", "mqtts://127.0.0.1/t",
        "--publish-ca . lässt sich nicht lesen: "},
+      {"mqtts://127.0.0.1/t --publish-ca run.script", "mqtts://127.0.0.1/t",
+       "--publish-ca run.script ist kein Zertifikat"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(runHeadless("snapshot start\n", "--publish " + c.url), 2) << c.url;
