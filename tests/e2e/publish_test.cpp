@@ -245,6 +245,30 @@ TEST_F(PublishRun, TheRightPasswordFromTheEnvironmentIsTakenAWrongOneRefused) {
   }
 }
 
+TEST_F(PublishRun, MessagesTheBrokerDeniesAreCountedAsRefusedWithOneWarning) {
+  // The status and availability may be written, the samples not: with MQTT 5 the broker's
+  // acknowledgements say so.
+  testing_support::MqttBroker broker(
+      dir,
+      {"", "", false, "topic readwrite lab/acl/status\ntopic readwrite lab/acl/availability\n"});
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  ASSERT_EQ(runHeadless("key alt-e\nwait 3m\n",
+                        "--record messung.csv --publish " + broker.url("lab/acl")),
+            0)
+      << errors;
+  const std::size_t recorded = recordedLines(dir / "messung.csv").size();
+  ASSERT_GE(recorded, 3u);
+  const std::vector<std::string> lines = linesOf(errors);
+  ASSERT_EQ(lines.size(), 2u) << errors;
+  EXPECT_EQ(lines[0], "orvenka: --publish " + broker.url("lab/acl") + ": der Broker hat " +
+                          std::to_string(recorded) +
+                          " Nachrichten abgelehnt (Code 0x87: nicht berechtigt)");
+  EXPECT_EQ(lines[1], "orvenka: --publish " + broker.url("lab/acl") +
+                          ": 0 Nachrichten zugestellt, 0 verworfen, " + std::to_string(recorded) +
+                          " abgelehnt");
+  EXPECT_EQ(testing_support::retainedMessage(broker, "lab/acl/availability"), "offline");
+}
+
 TEST_F(PublishRun, TlsWithTheBrokersCaIsTakenAnUnknownCaRefused) {
   if (!testing_support::haveOpenssl()) GTEST_SKIP() << "openssl is not installed";
   testing_support::MqttBroker broker(dir, {"", "", true});
