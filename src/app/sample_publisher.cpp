@@ -239,8 +239,11 @@ char* SamplePublisher::putInfluxSample(char* out, char* end, std::int64_t ms) {
   out = putText(out, end, "i,nr=");
   out = putNumber(out, end, shownSampleNumber());
   out = putText(out, end, "i ");
-  out = putNumber(out, end, static_cast<long>(ms));
-  return putText(out, end, "000000");
+  // A point is its measurement, tags and time: a sample that shares its hundredth with the one
+  // before it (the first two of a run do) is a nanosecond later, so that InfluxDB keeps both.
+  influxRepeat_ = ms == influxLastMs_ ? influxRepeat_ + 1 : 0;
+  influxLastMs_ = ms;
+  return putNumber(out, end, static_cast<long>(ms) * 1000000 + influxRepeat_);
 }
 
 char* SamplePublisher::putJsonSample(char* out, char* end, std::int64_t ms) {

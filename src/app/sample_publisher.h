@@ -35,6 +35,7 @@ inline constexpr std::size_t kInfluxTopicMax = 96;
 // recording's line and as many values as channels, each with the recording's 17 significant
 // digits; or with PublishFormat::Influx one line of InfluxDB's line protocol:
 //   orvenka,objekt=Akku\ 700mAh,topic=lab/pc1 kanal1=1.25,...,dg=1i,nr=0i 946728000000000000
+// (a sample that shares its hundredth with the one before it is a nanosecond later)
 // At start and whenever the options form closes it gives the client the settings for the
 // retained TOPIC/status (and the discovery configs). Like the recorder it only reads, and the
 // loop never waits for the network.
@@ -84,6 +85,8 @@ class SamplePublisher {
   hosts::PublishFormat format_ = hosts::PublishFormat::Json;
   std::string topic_;
   std::string influxTags_;  // ",topic=..." escaped once
+  std::int64_t influxLastMs_ = -1;  // the time of the last influx line, and how many before it
+  long influxRepeat_ = 0;            // shared it
   bool discovery_ = false;
   std::array<std::string, 8> discoveryGiven_;  // the configs last given, one per channel
   bool discoveryStarted_ = false;

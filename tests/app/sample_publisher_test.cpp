@@ -157,7 +157,8 @@ TEST_F(SamplePublisherTest, InfluxLinesCarryTheValuesAsTheRecordingHasThemAndEsc
   takeSample(3, 3, 601, {23, 59, 59, 99});
   settings.objectName = "";
   takeSample(1, 0, 1, {0, 0, 0, 0});
-  ASSERT_EQ(handed.samples.size(), 2u);
+  takeSample(1, 0, 2, {0, 0, 0, 0});  // the same hundredth: a nanosecond later
+  ASSERT_EQ(handed.samples.size(), 3u);
   EXPECT_EQ(handed.samples[0],
             R"(orvenka,objekt=Zelle\ ä\,\ x\=1,topic=lab/pc\ 1\,a\=b )"
             R"(kanal1=2.5024437927663734,kanal2=0,kanal3=0.001220703125,dg=3i,nr=600i )"
@@ -166,6 +167,9 @@ TEST_F(SamplePublisherTest, InfluxLinesCarryTheValuesAsTheRecordingHasThemAndEsc
   EXPECT_EQ(handed.samples[1],
             R"(orvenka,topic=lab/pc\ 1\,a\=b kanal1=2.5024437927663734,dg=0i,nr=0i )"
             "946677600000000000");
+  EXPECT_EQ(handed.samples[2],
+            R"(orvenka,topic=lab/pc\ 1\,a\=b kanal1=2.5024437927663734,dg=0i,nr=1i )"
+            "946677600000000001");
 }
 
 TEST_F(SamplePublisherTest, DiscoveryConfigsFollowTheChannelsAndTheirUnit) {
