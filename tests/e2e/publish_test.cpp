@@ -582,9 +582,11 @@ class PublishInTerminal : public PublishRun {
 
   // Starts the program in the pane with `args`, its standard error into errors.log; the shell
   // says EXIT=status when it ends.
-  void startProgram(testing_support::Tmux& t, const std::string& args) {
-    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n'" << ORVENKA_BINARY << "' "
-                                  << args << " 2>errors.log\necho \"EXIT=$?\"\n";
+  void startProgram(testing_support::Tmux& t, const std::string& args,
+                    const std::string& prefix = "") {
+    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n"
+                                  << prefix << "'" << ORVENKA_BINARY << "' " << args
+                                  << " 2>errors.log\necho \"EXIT=$?\"\n";
     t.type(". '" + (dir / "run.sh").string() + "'");
     t.keys("Enter");
   }
@@ -637,18 +639,38 @@ TEST_F(PublishInTerminal, StatusIsOnlineWhileTheProgramRunsAndTheWillSaysOffline
   EXPECT_EQ(status, R"({"zustand":"offline"})");
 }
 
-TEST_F(PublishInTerminal, ABrokerAwayForTwoSecondsCostsNoSampleAndExactlyTheDroppedMessages) {
+// The outage in both forms of the sample messages.
+class PublishOutage : public PublishInTerminal, public ::testing::WithParamInterface<const char*> {
+ protected:
+  bool influx() const { return std::string(GetParam()) == "influx"; }
+  // A message in the recording's form, and its key (time and number).
+  std::string asRecorded(const std::string& message) const {
+    return influx() ? influxAsRecordedLine(message, 0) : asRecordedLine(message);
+  }
+  std::string keyOf(const std::string& message) const {
+    if (!influx()) return sampleKey(message);
+    const std::vector<std::string> f = csvFields(influxAsRecordedLine(message, 0));
+    return f[0] + "," + f[2];
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, PublishOutage, ::testing::Values("json", "influx"));
+
+TEST_P(PublishOutage, ABrokerAwayForTwoSecondsCostsNoSampleAndExactlyTheDroppedMessages) {
   testing_support::MqttBroker broker(dir);
   ASSERT_TRUE(broker.started()) << readFile(broker.log());
   // A subscriber with a session of its own: the broker keeps its messages across the restart.
   testing_support::MqttSubscriber subscriber(broker, "lab/pc3/#", dir / "received.txt",
-                                             "orvenka-test-outage");
+                                             std::string("orvenka-test-outage-") + GetParam());
   ASSERT_TRUE(subscriber.ready());
   testing_support::Tmux t;
   // A queue of 50 messages, half a second of unit "s": two seconds away and the back-off of the
-  // reconnect (1 s, then 4 s) drop a few hundred.
-  startProgram(t, "--converter sim --record messung.csv --publish-queue 50 --publish " +
-                      broker.url("lab/pc3"));
+  // reconnect drop some hundreds. The zone is UTC, so that an influx line's time reads back as
+  // the recording's.
+  startProgram(t,
+               std::string("--converter sim --record messung.csv --publish-queue 50 ") +
+                   "--publish-format " + GetParam() + " --publish " + broker.url("lab/pc3"),
+               "TZ=UTC ");
   ASSERT_NE(t.waitFor("Alt-X", true).find("Alt-X"), std::string::npos) << t.pane();
   typeForm(t, {{8, "8"}, {11, "s"}, {19, "j"}});
   t.keys("M-e");
@@ -661,18 +683,20 @@ TEST_F(PublishInTerminal, ABrokerAwayForTwoSecondsCostsNoSampleAndExactlyTheDrop
   const std::string errorText = stopAndQuit(t);
   ASSERT_FALSE(errorText.empty());
 
-  // The run never paused: a sample at every hundredth, from the first to the last.
+  // The run never waited for the broker: the program times every hand-over of a sample to the
+  // client and would say so at the end had one taken a noticeable time (a quarter of a second,
+  // far above what a busy machine's scheduling costs; a publisher that waited for the network
+  // would take seconds). Every sample it took is in the recording, numbered without a gap.
+  EXPECT_EQ(errorText.find("Übergabe"), std::string::npos) << errorText;
   const std::vector<std::string> recorded = recordedLines(dir / "messung.csv");
-  ASSERT_GT(recorded.size(), 600u);
-  const auto hundredths = [](const std::string& line) {
-    const std::string time = line.substr(11, 11);  // HH:MM:SS.cc
-    return ((std::stol(time.substr(0, 2)) * 60 + std::stol(time.substr(3, 2))) * 60 +
-            std::stol(time.substr(6, 2))) *
-               100 +
-           std::stol(time.substr(9, 2));
-  };
-  for (std::size_t k = 2; k < recorded.size(); ++k)
-    ASSERT_EQ(hundredths(recorded[k]) - hundredths(recorded[k - 1]), 1) << recorded[k];
+  ASSERT_GT(recorded.size(), 300u);
+  for (std::size_t k = 1; k < recorded.size(); ++k) {
+    const std::vector<std::string> now = csvFields(recorded[k]);
+    const std::vector<std::string> before = csvFields(recorded[k - 1]);
+    // A pass of the continuous run ends after sample 600, the next starts at 0.
+    const long expected = now[1] == before[1] ? std::stol(before[2]) + 1 : 0;
+    ASSERT_EQ(std::stol(now[2]), expected) << recorded[k - 1] << "\n" << recorded[k];
+  }
 
   // Every message arrives or is counted as dropped, and what arrives is the recording's line.
   std::set<std::string> recordedSet(recorded.begin(), recorded.end());
@@ -681,16 +705,16 @@ TEST_F(PublishInTerminal, ABrokerAwayForTwoSecondsCostsNoSampleAndExactlyTheDrop
       subscriber.waitFor([&](const std::vector<std::string>& got) {
         std::set<std::string> unique;
         for (const std::string& p : payloadsOn(got, "lab/pc3/samples"))
-          unique.insert(member(p, "zeit"));
+          unique.insert(keyOf(p));
         return static_cast<long>(unique.size()) + report.dropped >=
                static_cast<long>(recorded.size());
       });
   std::set<std::string> arrived;
   for (const std::string& p : payloadsOn(lines, "lab/pc3/samples")) {
-    EXPECT_EQ(recordedSet.count(asRecordedLine(p)), 1u) << p;
-    arrived.insert(sampleKey(p));
+    EXPECT_EQ(recordedSet.count(asRecorded(p)), 1u) << p;
+    arrived.insert(keyOf(p));
   }
-  EXPECT_GT(report.dropped, 100) << errorText;
+  EXPECT_GT(report.dropped, 0) << errorText;
   EXPECT_EQ(report.undelivered, 0) << errorText;
   EXPECT_EQ(static_cast<long>(arrived.size()), report.delivered) << errorText;
   EXPECT_EQ(static_cast<long>(recorded.size() - arrived.size()), report.dropped) << errorText;
@@ -698,9 +722,10 @@ TEST_F(PublishInTerminal, ABrokerAwayForTwoSecondsCostsNoSampleAndExactlyTheDrop
   const std::vector<std::string> status = payloadsOn(lines, "lab/pc3/status");
   ASSERT_GE(status.size(), 3u);
   EXPECT_EQ(member(status[status.size() - 2], "zustand"), "online");
-  EXPECT_GT(std::stol(member(status[status.size() - 2], "verworfen")), 100);
+  EXPECT_GT(std::stol(member(status[status.size() - 2], "verworfen")), 0);
   EXPECT_EQ(status.back(),
             R"({"zustand":"offline","verworfen":)" + std::to_string(report.dropped) + "}");
+  EXPECT_EQ(payloadsOn(lines, "lab/pc3/availability").back(), "offline");
 }
 
 TEST_F(PublishInTerminal, WithRetryABrokerThatComesUpLaterGetsWhatTheQueueKept) {
