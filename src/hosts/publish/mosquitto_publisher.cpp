@@ -113,6 +113,22 @@ std::string connectError(int rc, int savedErrno, const std::string& logged) {
   }
 }
 
+// Whether mosquitto_publish refused a message before it queued it.
+bool refusedBeforeQueueing(int rc) {
+  switch (rc) {
+    case MOSQ_ERR_INVAL:
+    case MOSQ_ERR_NOMEM:
+    case MOSQ_ERR_PAYLOAD_SIZE:
+    case MOSQ_ERR_MALFORMED_UTF8:
+    case MOSQ_ERR_QOS_NOT_SUPPORTED:
+    case MOSQ_ERR_OVERSIZE_PACKET:
+    case MOSQ_ERR_NOT_SUPPORTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string clientId(std::string_view prefix) {
   // At most 23 characters, the length every MQTT 3.1.1 broker takes.
   char host[64] = {};
@@ -514,9 +530,10 @@ class MosquittoPublisher final : public Publisher {
     const int rc = mosquitto_publish(main_.mosq, &mid, topic.c_str(),
                                      static_cast<int>(payload.size()), payload.data(), 1, retain);
     const std::lock_guard lock(mutex_);
-    // MOSQ_ERR_NO_CONN: the connection broke just now; libmosquitto holds the message and sends
-    // it again after the reconnect, so it is in flight all the same.
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
+    // Only a message refused before libmosquitto queued it is lost. A failed write (the
+    // connection broke just now: no connection, connection lost, a system error) leaves it
+    // queued there, and it is sent again after the reconnect: in flight all the same.
+    if (refusedBeforeQueueing(rc)) {
       if (kind == Kind::Queued) ring_.lose();
       return;
     }
