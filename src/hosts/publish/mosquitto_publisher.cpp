@@ -34,8 +34,9 @@ constexpr auto kReconnectMax = 30s;
 // in our ring or on the wire, and a status message still fits.
 constexpr std::size_t kWindow = 16;
 // While messages flow, the network thread wakes this often, hands over what came meanwhile and
-// reads the acknowledgements in one turn: a few wake-ups a second instead of several a message.
-constexpr auto kBatchInterval = 20ms;
+// reads the acknowledgements in one turn: ten wake-ups a second instead of several a message
+// (unit "s": ten messages a turn; a message reaches the broker at most this much later).
+constexpr auto kBatchInterval = 100ms;
 // Idle, it still wakes this often for the keep-alive and the reconnects.
 constexpr auto kIdleInterval = 1s;
 constexpr auto kAnswerTimeout = 10s;  // the broker's answer to the first login
@@ -615,8 +616,9 @@ class MosquittoPublisher final : public Publisher {
   }
 
   // Sleeps until the next turn. While messages flow or wait for their acknowledgement it sleeps
-  // a batch interval and nobody wakes it for a message; idle, it watches the sockets and the
-  // next message wakes it.
+  // a batch interval and nobody wakes it for a message. When the window is full (catching up
+  // after the broker was away) the acknowledgements wake it, so that the queue drains at the
+  // broker's pace. Idle, it watches the sockets and the next message wakes it.
   void wait() {
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
@@ -626,11 +628,11 @@ class MosquittoPublisher final : public Publisher {
       const std::lock_guard lock(mutex_);
       const bool flowing = ring_.waiting() + ring_.handedOver() > 0 || statusInFlight_ > 0 ||
                            ending_ != Ending::No || statusDue_;
-      if (connected_ && flowing) {
-        timeout = kBatchInterval;
-      } else {
-        // Idle, or disconnected (then a message cannot go anyway: nobody needs to wake us).
-        sleeping_ = connected_;
+      const bool catchingUp = ring_.waiting() > 0 || ending_ != Ending::No;
+      if (connected_ && flowing) timeout = kBatchInterval;
+      // Idle, or disconnected (then a message cannot go anyway: nobody needs to wake us).
+      if (!(connected_ && flowing)) sleeping_ = connected_;
+      if (!(connected_ && flowing) || catchingUp) {
         for (Link* l : {&main_, &keeper_}) {
           const int fd = mosquitto_socket(l->mosq);
           if (fd < 0) {
