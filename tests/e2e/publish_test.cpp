@@ -296,7 +296,10 @@ TEST_F(PublishRun, WithAlarmEveryAlarmIsPublishedAsTheAlarmListHasIt) {
 }
 
 TEST_F(PublishRun, TheRightPasswordFromTheEnvironmentIsTakenAWrongOneRefused) {
-  testing_support::MqttBroker broker(dir, {"lab", "Geheim 7!"});
+  testing_support::MqttBroker::Options options;
+  options.user = "lab";
+  options.password = "Geheim 7!";
+  testing_support::MqttBroker broker(dir, options);
   ASSERT_TRUE(broker.started()) << readFile(broker.log());
   const std::string args = "--publish " + broker.url("lab/pc1", "lab");
   const std::string script = "key alt-e\nwait 2m\n";
@@ -467,9 +470,9 @@ TEST_F(PublishRun, DiscoveryConfigsFollowTheChannelsOnARealBroker) {
 TEST_F(PublishRun, MessagesTheBrokerDeniesAreCountedAsRefusedWithOneWarning) {
   // The status and availability may be written, the samples not: with MQTT 5 the broker's
   // acknowledgements say so.
-  testing_support::MqttBroker broker(
-      dir,
-      {"", "", false, "topic readwrite lab/acl/status\ntopic readwrite lab/acl/availability\n"});
+  testing_support::MqttBroker::Options options;
+  options.acl = "topic readwrite lab/acl/status\ntopic readwrite lab/acl/availability\n";
+  testing_support::MqttBroker broker(dir, options);
   ASSERT_TRUE(broker.started()) << readFile(broker.log());
   ASSERT_EQ(runHeadless("key alt-e\nwait 3m\n",
                         "--record messung.csv --publish " + broker.url("lab/acl")),
@@ -490,7 +493,9 @@ TEST_F(PublishRun, MessagesTheBrokerDeniesAreCountedAsRefusedWithOneWarning) {
 
 TEST_F(PublishRun, TlsWithTheBrokersCaIsTakenAnUnknownCaRefused) {
   if (!testing_support::haveOpenssl()) GTEST_SKIP() << "openssl is not installed";
-  testing_support::MqttBroker broker(dir, {"", "", true});
+  testing_support::MqttBroker::Options options;
+  options.tls = true;
+  testing_support::MqttBroker broker(dir, options);
   ASSERT_TRUE(broker.started()) << readFile(broker.log());
   const std::string url = "mqtts://127.0.0.1:" + std::to_string(broker.port()) + "/lab/tls";
   const std::string script = "key alt-e\nwait 2m\n";
