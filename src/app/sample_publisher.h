@@ -84,9 +84,9 @@ class SamplePublisher {
   std::array<char, hosts::kMessageCapacity> message_{};  // the message being formed, reused
   hosts::PublishFormat format_ = hosts::PublishFormat::Json;
   std::string topic_;
-  std::string influxTags_;  // ",topic=..." escaped once
+  std::string influxTags_;          // ",topic=..." escaped once
   std::int64_t influxLastMs_ = -1;  // the time of the last influx line, and how many before it
-  long influxRepeat_ = 0;            // shared it
+  long influxRepeat_ = 0;           // shared it
   bool discovery_ = false;
   std::array<std::string, 8> discoveryGiven_;  // the configs last given, one per channel
   bool discoveryStarted_ = false;
