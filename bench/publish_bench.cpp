@@ -1,14 +1,20 @@
 // Benchmark of publishing (--publish): a run of unit "s" with 8 channels on the real clock,
-// without and with a client publishing every sample to a local Mosquitto broker, side by side.
+// without and with a client publishing every sample to a local Mosquitto broker, side by side
+// with mosquitto_pub sending the same number of such messages to the same kind of broker.
 // The CPU per sample of the program's thread and of the whole process (every thread), and the
 // samples kept per hundredth, which stays 1.00 when the loop never waits for the network.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/observers.h"
 #include "app/sample_publisher.h"
@@ -69,9 +75,11 @@ bool startPublisher(app::SamplePublisher& publisher, const testing_support::Mqtt
   return false;
 }
 
-// Argument: 0 without publishing, 1 publishing to the local broker.
+// Arguments: 0 without publishing, 1 publishing JSON to the local broker, 2 influx lines.
 void BM_PublishUnitSecondsEightChannels(benchmark::State& state) {
   const bool publishing = state.range(0) != 0;
+  const hosts::PublishFormat format =
+      state.range(0) == 2 ? hosts::PublishFormat::Influx : hosts::PublishFormat::Json;
   if (testing_support::mosquittoProgram().empty()) {
     state.SkipWithError("mosquitto is not installed");
     return;
@@ -94,6 +102,7 @@ void BM_PublishUnitSecondsEightChannels(benchmark::State& state) {
     platform::machine().host = &host;
     platform::machine().ports = &converter;
     app::SamplePublisher publisher;
+    publisher.setForm(format, "lab/bench", false);
     if (publishing && !startPublisher(publisher, broker, state)) return;
     app::addSampleObserver(&countSample, &count);
     try {
@@ -117,7 +126,10 @@ void BM_PublishUnitSecondsEightChannels(benchmark::State& state) {
     platform::machine().ports = nullptr;
   }
   const double samples = static_cast<double>(count.samples - 1);
-  state.SetLabel(publishing ? "publishing to a local broker" : "without publishing");
+  state.SetLabel(!publishing ? "without publishing"
+                 : format == hosts::PublishFormat::Influx
+                     ? "publishing influx lines to a local broker"
+                     : "publishing JSON to a local broker");
   state.counters["main_us_per_sample"] = threadCpu / samples * 1e6;
   state.counters["process_us_per_sample"] = processCpu / samples * 1e6;
   // Two samples share the run's first hundredth.
@@ -154,9 +166,64 @@ void BM_PublishSampleHandOver(benchmark::State& state) {
 }
 BENCHMARK(BM_PublishSampleHandOver);
 
+// The peer: mosquitto_pub sending 500 messages of an 8-channel sample's size (one per line of
+// its standard input, QoS 1, unpaced) to a local broker; its whole process's CPU per message.
+void BM_MosquittoPubSameMessages(benchmark::State& state) {
+  const std::string program = "/usr/bin/mosquitto_pub";
+  if (testing_support::mosquittoProgram().empty() || ::access(program.c_str(), X_OK) != 0) {
+    state.SkipWithError("mosquitto or mosquitto_pub is not installed");
+    return;
+  }
+  const testing_support::TempFolder folder("publish-bench-peer");
+  testing_support::MqttBroker broker(folder.path());
+  if (!broker.started()) {
+    state.SkipWithError("the broker does not start");
+    return;
+  }
+  constexpr int kMessages = 500;
+  const std::filesystem::path input = folder.path() / "messages.txt";
+  {
+    std::ofstream out(input);
+    for (int k = 0; k < kMessages; ++k)
+      out << R"({"zeit":"2024-03-18T10:00:00.00","ts":1710752400000,"dg":1,"nr":)" << k
+          << R"(,"objekt":"Akku 700mAh","einheit":"Volt","werte":[2.5024437927663734,)"
+          << R"(2.5024437927663734,2.5024437927663734,2.5024437927663734,2.5024437927663734,)"
+          << R"(2.5024437927663734,2.5024437927663734,2.5024437927663734]})"
+          << "\n";
+  }
+  double cpu = 0;
+  for (auto _ : state) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int in = ::open(input.c_str(), O_RDONLY);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      const std::string port = std::to_string(broker.port());
+      ::execl(program.c_str(), program.c_str(), "-h", "127.0.0.1", "-p", port.c_str(), "-q", "1",
+              "-t", "lab/bench/samples", "-l", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    rusage u{};
+    ::wait4(pid, &status, 0, &u);
+    cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("mosquitto_pub failed");
+      return;
+    }
+  }
+  state.SetLabel("mosquitto_pub -q 1 -l, 500 messages unpaced");
+  state.counters["process_us_per_message"] = cpu / kMessages * 1e6;
+}
+BENCHMARK(BM_MosquittoPubSameMessages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_PublishUnitSecondsEightChannels)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

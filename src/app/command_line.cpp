@@ -147,6 +147,26 @@ const Option kOptions[] = {
        out.publishRetry = true;
        return true;
      }},
+    {"--publish-format", "", Takes::Value, "json|influx",
+     "Messungen als JSON (Vorgabe) oder als Zeilen des InfluxDB-Protokolls", Belongs::Publish,
+     false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       if (value == "json") {
+         out.publishFormat = hosts::PublishFormat::Json;
+       } else if (value == "influx") {
+         out.publishFormat = hosts::PublishFormat::Influx;
+       } else {
+         return fail(why, "json oder influx erwartet");
+       }
+       return true;
+     }},
+    {"--publish-discovery", "", Takes::Nothing, "",
+     "meldet die Kanäle Home Assistant (MQTT-Discovery unter homeassistant/)", Belongs::Publish,
+     false,
+     [](CommandLine& out, std::string_view, std::string_view, std::string&) {
+       out.publishDiscovery = true;
+       return true;
+     }},
     {"--graphics", "", Takes::Value, "auto|kitty|sixel|cells|blocks",
      "wie das Terminal das Diagramm zeigt: fragt das Terminal (Vorgabe), als\n"
      "Kitty- oder Sixel-Bild, als Strichbild in Zeichen (Braille) oder in\n"
@@ -203,11 +223,12 @@ const Option kOptions[] = {
 
 // The order of the usage's first form; --render stands in its second form, with the options
 // it takes.
-constexpr std::array<std::string_view, 16> kUsageOrder{
-    "--display",    "--converter",     "--sim",           "--script",
-    "--clock",      "--snapshot-dir",  "--record",        "--publish",
-    "--publish-ca", "--publish-queue", "--publish-retry", "--options",
-    "--alarm",      "--graphics",      "--help",          "--version"};
+constexpr std::array<std::string_view, 18> kUsageOrder{
+    "--display",     "--converter",         "--sim",           "--script",
+    "--clock",       "--snapshot-dir",      "--record",        "--publish",
+    "--publish-ca",  "--publish-queue",     "--publish-retry", "--publish-format",
+    "--publish-discovery", "--options",     "--alarm",         "--graphics",
+    "--help",        "--version"};
 
 const Option* findOption(std::string_view name) {
   for (const Option& o : kOptions) {

@@ -53,7 +53,9 @@ struct CommandLine {
   // --publish-queue N: the messages kept while the broker is away, one hour of unit "m" unless
   // given.
   std::size_t publishQueue = hosts::kDefaultPublishQueue;
-  bool publishRetry = false;  // --publish-retry
+  bool publishRetry = false;                                        // --publish-retry
+  hosts::PublishFormat publishFormat = hosts::PublishFormat::Json;  // --publish-format
+  bool publishDiscovery = false;  // --publish-discovery: Home Assistant's discovery configs
   bool help = false;
   bool version = false;
 };

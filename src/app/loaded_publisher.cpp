@@ -27,6 +27,7 @@ class NoClient final : public Publisher {
   }
   void post(MessageTopic, std::string_view) override {}
   void setStatus(std::string_view) override {}
+  void setRetained(std::string_view, std::string_view) override {}
   PublishReport finish() override { return {}; }
 };
 

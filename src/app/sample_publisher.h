@@ -1,13 +1,17 @@
-// The sample publisher (--publish URL): every sample as a JSON message to an MQTT broker, and
-// the settings as the broker's retained status.
+// The sample publisher (--publish URL): every sample as a message to an MQTT broker (JSON or
+// InfluxDB's line protocol), the settings as the broker's retained status, and with
+// --publish-discovery Home Assistant's discovery configs.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "hosts/publish/publisher.h"
+#include "platform/clock_time.h"
 
 namespace app {
 
@@ -15,14 +19,26 @@ struct CommandLine;
 class AlarmDetector;
 struct Alarm;
 
+// The sample's time in milliseconds since the epoch: its local date and time of day read with
+// the host's UTC offset at that moment (a time of the hour a clock is set back twice reads as
+// the first of the two).
+std::int64_t epochMilliseconds(const platform::CalendarDate& date, const platform::ClockTime& t);
+
+// The longest topic (escaped) that a line of --publish-format influx holds beside the rest.
+inline constexpr std::size_t kInfluxTopicMax = 96;
+
 // Reads the system's records after every sample and hands the client one message for
 // TOPIC/samples:
-//   {"zeit":"2000-01-01T12:00:00.00","dg":1,"nr":0,"objekt":"Akku 700mAh","einheit":"Volt",
-//    "werte":[1.25,...]}
-// with the time, pass and number of the recording's line and as many values as channels, each
-// with the recording's 17 significant digits. At start and whenever the options form closes it
-// gives the client the settings for the retained TOPIC/status. Like the recorder it only reads,
-// and the loop never waits for the network.
+//   {"zeit":"2000-01-01T12:00:00.00","ts":946728000000,"dg":1,"nr":0,"objekt":"Akku 700mAh",
+//    "einheit":"Volt","werte":[1.25,...]}
+// with the time (as text and in milliseconds since the epoch), pass and number of the
+// recording's line and as many values as channels, each with the recording's 17 significant
+// digits; or with PublishFormat::Influx one line of InfluxDB's line protocol:
+//   orvenka,objekt=Akku\ 700mAh,topic=lab/pc1 kanal1=1.25,...,dg=1i,nr=0i 946728000000000000
+// (a sample that shares its hundredth with the one before it is a nanosecond later)
+// At start and whenever the options form closes it gives the client the settings for the
+// retained TOPIC/status (and the discovery configs). Like the recorder it only reads, and the
+// loop never waits for the network.
 class SamplePublisher {
  public:
   SamplePublisher() = default;
@@ -34,6 +50,9 @@ class SamplePublisher {
   // form. Returns false with `error` when the client fails to start; `warning` says why a first
   // connection failed when the client keeps trying.
   bool start(std::unique_ptr<hosts::Publisher> client, std::string& error, std::string& warning);
+  // The form of the sample messages, the topic below which they go (for the influx line's tag
+  // and the discovery configs), and whether Home Assistant's discovery configs are published.
+  void setForm(hosts::PublishFormat format, std::string topic, bool discovery);
   // How messages name the broker: "--publish mqtt://USER@HOST:PORT/TOPIC", no password.
   void setName(std::string name) { name_ = std::move(name); }
   const std::string& name() const { return name_; }
@@ -51,12 +70,27 @@ class SamplePublisher {
   hosts::PublishReport finish();
 
   bool isRunning() const { return client_ != nullptr; }
+  // The longest time one sample's hand-over to the client took (forming included).
+  std::chrono::steady_clock::duration longestHandOver() const { return longestHandOver_; }
 
  private:
+  char* putJsonSample(char* out, char* end, std::int64_t ms);
+  char* putInfluxSample(char* out, char* end, std::int64_t ms);
+  void publishDiscovery();
+
   std::unique_ptr<hosts::Publisher> client_;
   AlarmDetector* alarms_ = nullptr;  // whose alarms are published
   std::string name_;
   std::array<char, hosts::kMessageCapacity> message_{};  // the message being formed, reused
+  hosts::PublishFormat format_ = hosts::PublishFormat::Json;
+  std::string topic_;
+  std::string influxTags_;          // ",topic=..." escaped once
+  std::int64_t influxLastMs_ = -1;  // the time of the last influx line, and how many before it
+  long influxRepeat_ = 0;           // shared it
+  bool discovery_ = false;
+  std::array<std::string, 8> discoveryGiven_;  // the configs last given, one per channel
+  bool discoveryStarted_ = false;
+  std::chrono::steady_clock::duration longestHandOver_{};
 };
 
 // Starts `publisher` for the --publish options of `cl` (the password from

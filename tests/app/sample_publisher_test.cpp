@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ namespace {
 struct Handed {
   std::vector<std::string> samples;
   std::vector<std::string> status;
+  std::vector<std::pair<std::string, std::string>> retained;  // topic, payload
   bool finished = false;
 };
 
@@ -35,6 +38,9 @@ class MemoryPublisher final : public hosts::Publisher {
     if (topic == hosts::MessageTopic::Samples) handed_.samples.emplace_back(payload);
   }
   void setStatus(std::string_view members) override { handed_.status.emplace_back(members); }
+  void setRetained(std::string_view topic, std::string_view payload) override {
+    handed_.retained.emplace_back(topic, payload);
+  }
   hosts::PublishReport finish() override {
     handed_.finished = true;
     return {};
@@ -43,6 +49,52 @@ class MemoryPublisher final : public hosts::Publisher {
  private:
   Handed& handed_;
 };
+
+// The local zone for a test: a POSIX TZ rule, so that no zone file is needed.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* rule) {
+    if (const char* old = std::getenv("TZ")) old_ = old, hadOld_ = true;
+    ::setenv("TZ", rule, 1);
+    ::tzset();
+  }
+  ~LocalZone() {
+    if (hadOld_) {
+      ::setenv("TZ", old_.c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  LocalZone(const LocalZone&) = delete;
+  LocalZone& operator=(const LocalZone&) = delete;
+
+ private:
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+TEST(EpochMilliseconds, TheLocalTimeWithTheOffsetOfItsMoment) {
+  // Central Europe: +01:00 in winter, +02:00 from the last Sunday of March to that of October.
+  const LocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  struct Case {
+    platform::CalendarDate date;
+    platform::ClockTime time;
+    std::int64_t ms;
+  };
+  const Case cases[] = {
+      {{2024, 1, 15}, {12, 0, 0, 0}, 1705316400000},     // 11:00Z
+      {{2024, 7, 1}, {12, 0, 0, 25}, 1719828000250},     // 10:00:00.25Z
+      {{2024, 3, 31}, {1, 59, 59, 99}, 1711846799990},   // 00:59:59.99Z, just before the change
+      {{2024, 3, 31}, {3, 0, 0, 0}, 1711846800000},      // 01:00Z, right after it
+      {{2024, 10, 27}, {3, 0, 0, 0}, 1729994400000},     // 02:00Z, after the hour set back
+      {{2000, 1, 1}, {0, 0, 0, 0}, 946681200000},        // 1999-12-31T23:00Z
+      {{2024, 2, 29}, {23, 59, 59, 99}, 1709247599990},  // a leap day
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::epochMilliseconds(c.date, c.time), c.ms)
+        << c.date.year << "-" << int(c.date.month) << "-" << int(c.date.day) << " " << c.time.hour;
+}
 
 class SamplePublisherTest : public testing_support::MachineTest {
  protected:
@@ -70,6 +122,7 @@ class SamplePublisherTest : public testing_support::MachineTest {
 };
 
 TEST_F(SamplePublisherTest, OneMessageAfterEachSampleWithTheRecordingsFields) {
+  const LocalZone zone("UTC-2");  // +02:00 all year
   app::SamplePublisher publisher;
   start(publisher);
   settings.channelUnit = "mV";
@@ -81,16 +134,88 @@ TEST_F(SamplePublisherTest, OneMessageAfterEachSampleWithTheRecordingsFields) {
   platform::reportSample();  // no run: nothing to tell
   ASSERT_EQ(handed.samples.size(), 2u);
   EXPECT_EQ(handed.samples[0],
-            R"({"zeit":"2000-01-01T23:59:59.99","dg":3,"nr":600,"objekt":"Zelle \"ä\" \\ ♪",)"
+            R"({"zeit":"2000-01-01T23:59:59.99","ts":946763999990,"dg":3,"nr":600,)"
+            R"("objekt":"Zelle \"ä\" \\ ♪",)"
             R"("einheit":"mV","werte":[2.5024437927663734,0,0.001220703125,5.0036656891495603,)"
             R"(1.25,1.0000000000000001e-05,4.9999999999999991,0]})");
   EXPECT_EQ(handed.samples[1],
-            R"({"zeit":"2000-01-01T00:00:00.00","dg":0,"nr":0,"objekt":"Zelle \"ä\" \\ ♪",)"
+            R"({"zeit":"2000-01-01T00:00:00.00","ts":946677600000,"dg":0,"nr":0,)"
+            R"("objekt":"Zelle \"ä\" \\ ♪",)"
             R"("einheit":"mV","werte":[2.5024437927663734,0,0.001220703125]})");
   publisher.finish();
   EXPECT_TRUE(handed.finished);
   takeSample(1, 1, 1, {12, 0, 0, 0});
   EXPECT_EQ(handed.samples.size(), 2u) << "told after the end";
+}
+
+TEST_F(SamplePublisherTest, InfluxLinesCarryTheValuesAsTheRecordingHasThemAndEscapedTags) {
+  const LocalZone zone("UTC-2");
+  app::SamplePublisher publisher;
+  publisher.setForm(hosts::PublishFormat::Influx, "lab/pc 1,a=b", false);
+  start(publisher);
+  settings.objectName = "Zelle \x84, x=1";  // "Zelle ä, x=1"
+  takeSample(3, 3, 601, {23, 59, 59, 99});
+  settings.objectName = "";
+  takeSample(1, 0, 1, {0, 0, 0, 0});
+  takeSample(1, 0, 2, {0, 0, 0, 0});  // the same hundredth: a nanosecond later
+  ASSERT_EQ(handed.samples.size(), 3u);
+  EXPECT_EQ(handed.samples[0],
+            R"(orvenka,objekt=Zelle\ ä\,\ x\=1,topic=lab/pc\ 1\,a\=b )"
+            R"(kanal1=2.5024437927663734,kanal2=0,kanal3=0.001220703125,dg=3i,nr=600i )"
+            "946763999990000000");
+  // No object name: no tag (the protocol takes no empty one).
+  EXPECT_EQ(handed.samples[1],
+            R"(orvenka,topic=lab/pc\ 1\,a\=b kanal1=2.5024437927663734,dg=0i,nr=0i )"
+            "946677600000000000");
+  EXPECT_EQ(handed.samples[2],
+            R"(orvenka,topic=lab/pc\ 1\,a\=b kanal1=2.5024437927663734,dg=0i,nr=1i )"
+            "946677600000000001");
+}
+
+TEST_F(SamplePublisherTest, DiscoveryConfigsFollowTheChannelsAndTheirUnit) {
+  app::SamplePublisher publisher;
+  publisher.setForm(hosts::PublishFormat::Json, "lab/pc1", true);
+  start(publisher);
+  useScript("key j\n");
+  startMainLoop();
+  // At start: one config for the one channel, the seven others cleared.
+  ASSERT_EQ(handed.retained.size(), 8u);
+  const std::string prefix = "homeassistant/sensor/orvenka_lab_pc1/kanal";
+  EXPECT_EQ(handed.retained[0].first, prefix + "1/config");
+  EXPECT_EQ(handed.retained[0].second,
+            R"({"name":"Kanal 1","unique_id":"orvenka_lab_pc1_kanal1",)"
+            R"("object_id":"orvenka_lab_pc1_kanal1","state_topic":"lab/pc1/samples",)"
+            R"("value_template":"{{ value_json.werte[0] }}","unit_of_measurement":"U in V",)"
+            R"("state_class":"measurement","availability_topic":"lab/pc1/availability",)"
+            R"("device":{"identifiers":["orvenka_lab_pc1"],"name":"Akku 700mAh",)"
+            R"("manufacturer":"Orvenka","model":"Orvenka für Linux"}})");
+  for (std::size_t k = 1; k < 8; ++k) {
+    EXPECT_EQ(handed.retained[k].first, prefix + std::to_string(k + 1) + "/config");
+    EXPECT_EQ(handed.retained[k].second, "");
+  }
+  // Three channels in volts: the first again (its unit changed), two more; the rest stay.
+  handed.retained.clear();
+  settings.channelCount = 3;
+  settings.yLabel = "V";
+  platform::reportOptionsClosed();
+  ASSERT_EQ(handed.retained.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(handed.retained[k].first, prefix + std::to_string(k + 1) + "/config");
+    EXPECT_NE(handed.retained[k].second.find(R"("unit_of_measurement":"V","device_class":)"
+                                             R"("voltage")"),
+              std::string::npos)
+        << handed.retained[k].second;
+    EXPECT_NE(handed.retained[k].second.find("werte[" + std::to_string(k) + "]"),
+              std::string::npos);
+  }
+  // Back to one: channels 2 and 3 cleared; a closing without changes sends nothing.
+  handed.retained.clear();
+  settings.channelCount = 1;
+  platform::reportOptionsClosed();
+  platform::reportOptionsClosed();
+  ASSERT_EQ(handed.retained.size(), 2u);
+  EXPECT_EQ(handed.retained[0], std::make_pair(prefix + "2/config", std::string()));
+  EXPECT_EQ(handed.retained[1], std::make_pair(prefix + "3/config", std::string()));
 }
 
 TEST_F(SamplePublisherTest, TheStatusTellsTheSettingsAtTheStartAndWhenTheFormCloses) {

@@ -157,6 +157,10 @@ MqttBroker::MqttBroker(const fs::path& folder, Options options)
     [[maybe_unused]] const int made = std::system(command.c_str());
     config << "allow_anonymous false\npassword_file " << passwords.string() << "\n";
   }
+  if (!options.acl.empty()) {
+    std::ofstream(folder_ / "acl") << options.acl;
+    config << "acl_file " << (folder_ / "acl").string() << "\n";
+  }
   config.close();
   start();
 }

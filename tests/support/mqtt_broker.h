@@ -27,6 +27,7 @@ class MqttBroker {
     std::string user;      // with a password file for this user alone, no anonymous logins
     std::string password;  // (made with mosquitto_passwd -b)
     bool tls = false;      // TLS only, with a certificate for 127.0.0.1 from a CA of its own
+    std::string acl;       // the lines of an ACL file (acl_file): what is not allowed is denied
   };
 
   // Writes the configuration into `folder` and starts the broker; started() says whether it

@@ -202,19 +202,29 @@ bool parseBrokerUrl(std::string_view text, BrokerUrl& url, std::string& error) {
 std::string printableUrl(std::string_view text) {
   std::string shown;
   // A password stands between the first ':' of the user part and the last '@' before the host.
+  // It may hold '/' and '@' itself, so the user part ends at the last '@' that a '/' (the
+  // topic's) follows, or else at the last '@' of all: in doubt, too much is hidden.
   const std::size_t scheme = text.find("://");
   const std::size_t authorityStart = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const std::size_t slash = text.find('/', authorityStart);
-  const std::string_view authority =
-      text.substr(authorityStart, slash == std::string_view::npos ? std::string_view::npos
-                                                                  : slash - authorityStart);
-  const std::size_t at = authority.rfind('@');
+  std::size_t at = std::string_view::npos;
+  const std::size_t lastAt = text.rfind('@');
+  for (std::size_t pos = lastAt; pos != std::string_view::npos && pos >= authorityStart;
+       pos = pos == 0 ? std::string_view::npos : text.rfind('@', pos - 1)) {
+    if (text.find('/', pos) != std::string_view::npos) {
+      at = pos;
+      break;
+    }
+  }
+  if (at == std::string_view::npos && lastAt != std::string_view::npos && lastAt >= authorityStart)
+    at = lastAt;
+  // The user name holds no '/': a ':' after one is the topic's.
   const std::size_t colon =
-      at == std::string_view::npos ? std::string_view::npos : authority.find(':');
-  if (colon != std::string_view::npos && colon < at) {
-    appendEscaped(shown, text.substr(0, authorityStart + colon));
+      at == std::string_view::npos ? std::string_view::npos : text.find(':', authorityStart);
+  const std::size_t slash = text.find('/', authorityStart);
+  if (colon != std::string_view::npos && colon < at && colon < slash) {
+    appendEscaped(shown, text.substr(0, colon));
     shown += ":***";
-    appendEscaped(shown, text.substr(authorityStart + at));
+    appendEscaped(shown, text.substr(at));
   } else {
     appendEscaped(shown, text);
   }
@@ -226,7 +236,10 @@ std::string printableUrl(const BrokerUrl& url) {
   if (!url.user.empty()) text += url.user + "@";
   text += url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
   text += ":" + std::to_string(url.port) + "/" + url.topic;
-  return printableUrl(std::string_view(text));
+  // A parsed URL has no password (it is refused): only the escapes, no masking.
+  std::string shown;
+  appendEscaped(shown, text);
+  return shown;
 }
 
 }  // namespace hosts

@@ -42,4 +42,10 @@ void MessageRing::lose() {
   ++dropped_;
 }
 
+void MessageRing::refuse() {
+  if (handedOver_ == 0) return;
+  --handedOver_;
+  ++refused_;
+}
+
 }  // namespace hosts

@@ -37,6 +37,7 @@ class MessageRing {
   std::size_t handedOver() const { return handedOver_; }
   std::uint64_t dropped() const { return dropped_; }
   std::uint64_t delivered() const { return delivered_; }
+  std::uint64_t refused() const { return refused_; }
 
   // Keeps a copy of `payload` (cut at kMessageCapacity). When the messages kept have reached
   // the capacity, the oldest waiting one is dropped to make room, or this one when all of them
@@ -52,6 +53,9 @@ class MessageRing {
   // One message handed over will never be delivered (the client refused it): it counts as
   // dropped.
   void lose();
+  // The broker has answered one message handed over with a refusal (MQTT 5's reason code of
+  // 0x80 or more): it counts as refused, not delivered.
+  void refuse();
 
  private:
   std::vector<Message> slots_;
@@ -60,6 +64,7 @@ class MessageRing {
   std::size_t handedOver_ = 0;
   std::uint64_t dropped_ = 0;
   std::uint64_t delivered_ = 0;
+  std::uint64_t refused_ = 0;
 };
 
 }  // namespace hosts

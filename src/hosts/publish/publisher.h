@@ -16,6 +16,12 @@ namespace hosts {
 // One hour of unit "m", a sample a second.
 inline constexpr std::size_t kDefaultPublishQueue = 3600;
 
+// The form of the sample messages on TOPIC/samples (--publish-format).
+enum class PublishFormat : std::uint8_t {
+  Json,    // {"zeit":...,"ts":...,"werte":[...]}
+  Influx,  // InfluxDB's line protocol: orvenka,objekt=...,topic=... kanal1=...,dg=1i,nr=0i NS
+};
+
 struct PublishSettings {
   BrokerUrl url;
   std::string password;  // ORVENKA_MQTT_PASSWORD; sent only with a user name
@@ -29,10 +35,13 @@ struct PublishReport {
   std::uint64_t delivered = 0;    // acknowledged by the broker
   std::uint64_t dropped = 0;      // pushed out of the full queue
   std::uint64_t undelivered = 0;  // still kept when the program ended
+  std::uint64_t refused = 0;      // answered with a refusal (MQTT 5 only: 3.1.1 cannot say)
+  int refusalReason = 0;          // the first refusal's reason code (0x80 or more)
 };
 
-// A client that keeps the connection to the broker on threads of its own. The program's thread
-// hands it messages and never waits for the network.
+// A client that keeps the connection to the broker on a thread of its own. The program's thread
+// hands it messages and never waits for the network. Besides TOPIC/status it keeps the retained
+// TOPIC/availability: "online" while the program runs, "offline" at its end and in its will.
 class Publisher {
  public:
   virtual ~Publisher() = default;
@@ -52,6 +61,11 @@ class Publisher {
   // ("kanaele":8,...). Published as {"zustand":"online",MEMBERS,"verworfen":N} now and at every
   // (re)connect after it, N the messages dropped so far. Copied into a fixed buffer, like post.
   virtual void setStatus(std::string_view members) = 0;
+
+  // A retained message of its own on `topic` (a full topic, not below TOPIC), published now and
+  // again at every reconnect; the last payload given for a topic counts, an empty one clears
+  // the topic's retained message. For the few configurations that change with the settings.
+  virtual void setRetained(std::string_view topic, std::string_view payload) = 0;
 
   // The orderly end: waits for the messages kept while the broker is connected and acknowledges
   // them (at most a few seconds without progress), sets the status to offline and disconnects.

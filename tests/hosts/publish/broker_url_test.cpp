@@ -88,6 +88,15 @@ TEST(BrokerUrl, ShownWithoutPasswordAndWithControlCharactersEscaped) {
   EXPECT_EQ(hosts::printableUrl(std::string_view("mqtt://broker/a\x01\x1b[2Jb\n")),
             "mqtt://broker/a\\x01\\x1b[2Jb\\x0a");
   EXPECT_EQ(hosts::printableUrl(std::string_view("mqtt://broker/a:b@c")), "mqtt://broker/a:b@c");
+  // A password may hold '/' and '@': everything up to the last '@' before the host is hidden.
+  const std::pair<std::string_view, std::string_view> passwords[] = {
+      {"mqtt://labor:ge/heim@broker/t", "mqtt://labor:***@broker/t"},
+      {"mqtt://labor:a@b/c@broker:1883/t/x", "mqtt://labor:***@broker:1883/t/x"},
+      {"mqtts://labor:ge/heim@broker", "mqtts://labor:***@broker"},
+      {"mqtt://labor:geheim@broker", "mqtt://labor:***@broker"},
+  };
+  for (const auto& [text, shown] : passwords)
+    EXPECT_EQ(hosts::printableUrl(text), shown) << text;
   hosts::BrokerUrl url;
   std::string error;
   ASSERT_TRUE(hosts::parseBrokerUrl("mqtts://lab@[::1]/messung", url, error)) << error;

@@ -54,6 +54,15 @@ TEST(MessageRing, WhenEveryMessageKeptIsHandedOverTheNewOneIsDropped) {
   ring.push(MessageTopic::Samples, "d");
   EXPECT_EQ(ring.waiting(), 1u);
   EXPECT_EQ(frontText(ring), "d");
+  // One the broker refused counts as refused, neither delivered nor dropped, and frees its
+  // place too.
+  ring.refuse();
+  EXPECT_EQ(ring.refused(), 1u);
+  EXPECT_EQ(ring.delivered(), 0u);
+  EXPECT_EQ(ring.dropped(), 2u);
+  EXPECT_EQ(ring.handedOver(), 0u);
+  ring.refuse();  // nothing handed over: nothing to refuse
+  EXPECT_EQ(ring.refused(), 1u);
 }
 
 TEST(MessageRing, EveryMessageIsCountedOnceAcrossManyWraps) {
