@@ -24,7 +24,9 @@ const char* usageText() {
          "               [--publish-ca DATEI] [--publish-queue N] [--publish-retry]\n"
          "               [--options DATEI] [--alarm]\n"
          "               [--graphics auto|kitty|sixel|cells|blocks] [--help] [--version]\n"
-         "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n";
+         "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n"
+         "       orvenka --view DATEI.csv [--display terminal|window|headless] [--options DATEI]\n"
+         "               [--png BILD.png [--from ZEIT] [--to ZEIT] [--size BREITExHÖHE]]\n";
 }
 
 const char* helpText() {
@@ -74,6 +76,16 @@ const char* helpText() {
          "  --render DATEI.csv BILD.png\n"
          "        zeichnet das Diagramm des letzten Laufs einer Aufzeichnung als PNG,\n"
          "        ohne Anzeige (mit ihrer .opt oder --options)\n"
+         "  --view DATEI.csv\n"
+         "        zeigt eine ganze Aufzeichnung auf einer Zeitachse, jede Spitze sichtbar;\n"
+         "        Tasten in der untersten Zeile, neue Zeilen kommen dazu, solange sie wächst\n"
+         "  --png BILD.png\n"
+         "        mit --view: schreibt das Bild der Ansicht als PNG, ohne Anzeige\n"
+         "  --from ZEIT, --to ZEIT\n"
+         "        mit --png: Anfang und Ende der Ansicht, JJJJ-MM-TTTHH:MM[:SS[.cc]] oder\n"
+         "        HH:MM[:SS[.cc]] (ab dem ersten Tag der Aufzeichnung)\n"
+         "  --size BREITExHÖHE\n"
+         "        mit --png: Größe des Bildes in Punkten (Vorgabe 640x480)\n"
          "  --help, -h\n"
          "        zeigt diese Hilfe\n"
          "  --version\n"
@@ -93,6 +105,9 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   std::string_view headlessOption;   // the first option given that only a headless run uses
   std::string_view otherThanRender;  // the first option given that a render does not take
   std::string_view publishOption;    // the first option given that only --publish uses
+  std::string_view pngOption;        // the first of --from, --to, --size
+  std::string_view otherThanView;    // the first option given that a view does not take
+  std::string_view displayOption;    // the first option given that a display takes
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -208,6 +223,31 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       out.renderPicture = argv[++i];
       value = out.renderRecording;
       if (out.renderRecording.empty() || out.renderPicture.empty()) return bad("leerer Dateiname");
+    } else if (arg == "--view") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("leerer Dateiname");
+      out.viewRecording = std::string(value);
+    } else if (arg == "--png") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("leerer Dateiname");
+      out.viewPicture = std::string(value);
+    } else if (arg == "--from" || arg == "--to") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("leere Zeit");
+      (arg == "--from" ? out.viewFrom : out.viewTo) = std::string(value);
+      if (pngOption.empty()) pngOption = arg;
+    } else if (arg == "--size") {
+      if (!takeValue()) return false;
+      const std::size_t x = value.find('x');
+      const auto number = [](std::string_view s, int& v) {
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        return !s.empty() && ec == std::errc{} && end == s.data() + s.size() && v >= 160 &&
+               v <= 8192;
+      };
+      if (x == std::string_view::npos || !number(value.substr(0, x), out.viewWidth) ||
+          !number(value.substr(x + 1), out.viewHeight))
+        return bad("Größe BREITExHÖHE von 160 bis 8192 erwartet");
+      if (pngOption.empty()) pngOption = arg;
     } else if (arg == "--graphics") {
       if (!takeValue()) return false;
       out.graphics = parseGraphics(value);
@@ -217,10 +257,36 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       return false;
     }
     if (arg != "--render" && arg != "--options" && otherThanRender.empty()) otherThanRender = arg;
+    const bool forDisplay = arg == "--display" || arg == "--script" || arg == "--clock" ||
+                            arg == "--snapshot-dir" || arg == "--graphics";
+    if (forDisplay && displayOption.empty()) displayOption = arg;
+    if (!forDisplay && arg != "--view" && arg != "--png" && arg != "--from" && arg != "--to" &&
+        arg != "--size" && arg != "--options" && otherThanView.empty())
+      otherThanView = arg;
   }
   if (out.converter.substr(0, 7) == "replay:" && !out.sim.empty()) {
     error = "Option --sim gilt nicht mit --converter replay: (die Aufzeichnung gibt die Werte)";
     return false;
+  }
+  if (out.viewRecording.empty()) {
+    if (!out.viewPicture.empty() || !pngOption.empty()) {
+      error = "Option " + std::string(out.viewPicture.empty() ? pngOption : "--png") +
+              " gilt nur mit --view";
+      return false;
+    }
+  } else {
+    if (!otherThanView.empty()) {
+      error = "Option " + std::string(otherThanView) + " gilt nicht mit --view";
+      return false;
+    }
+    if (!out.viewPicture.empty() && !displayOption.empty()) {
+      error = "Option " + std::string(displayOption) + " gilt nicht mit --png";
+      return false;
+    }
+    if (out.viewPicture.empty() && !pngOption.empty()) {
+      error = "Option " + std::string(pngOption) + " gilt nur mit --png";
+      return false;
+    }
   }
   if (!out.renderRecording.empty() && !otherThanRender.empty()) {
     error = "Option " + std::string(otherThanRender) + " gilt nicht mit --render";

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,8 @@
 #include "app/sample_publisher.h"
 #include "app/sample_recorder.h"
 #include "app/start_settings.h"
+#include "app/view/view_export.h"
+#include "app/view/view_run.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/ports/replay_converter.h"
@@ -92,7 +95,11 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
 // A script longer than this is no script (/dev/zero, a wrong file) and is not read on.
 constexpr std::size_t kLongestScript = std::size_t{64} << 20;
 
-int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
+// What runs on the host: the system, or the viewer of a recording.
+using RunOnHost = std::function<int(platform::Host&)>;
+
+int runHeadless(const app::CommandLine& cl, const app::AlarmDetector* alarms,
+                const RunOnHost& run = app::runProgram) {
   std::string text;
   if (!cl.script.empty()) {
     if (const int code = app::readWholeFile(cl.script, text, kLongestScript); code != 0) {
@@ -112,9 +119,9 @@ int runHeadless(const app::CommandLine& cl, const app::AlarmDetector& alarms) {
   options.idle = [] { return RunState.empty(); };
   hosts::HeadlessHost host(options, std::move(script));
   host.start();
-  const int status = app::runProgram(host);
+  const int status = run(host);
   // Headless, the alarms are only counted: the count is the run's last word.
-  if (cl.alarm) app::reportError("Alarme: " + std::to_string(alarms.raised()));
+  if (cl.alarm && alarms) app::reportError("Alarme: " + std::to_string(alarms->raised()));
   return status;
 }
 
@@ -136,7 +143,8 @@ hosts::GraphicsChoice terminalGraphics(app::Graphics graphics) {
 }
 #endif
 
-int runTerminal([[maybe_unused]] app::Graphics graphics) {
+int runTerminal([[maybe_unused]] app::Graphics graphics,
+                [[maybe_unused]] const RunOnHost& run = app::runProgram) {
 #if defined(ORVENKA_HAVE_TERMINAL)
   hosts::TerminalHost host(terminalGraphics(graphics));
   std::string error;
@@ -144,7 +152,7 @@ int runTerminal([[maybe_unused]] app::Graphics graphics) {
     app::reportError(error);
     return 2;
   }
-  return app::runProgram(host);
+  return run(host);
 #else
   return usageError(
       "--display terminal: ohne ncursesw gebaut (libncurses-dev installieren, neu bauen)");
@@ -164,13 +172,13 @@ std::unique_ptr<hosts::LoadedWindow> loadWindow() {
   return std::unique_ptr<hosts::LoadedWindow>(reinterpret_cast<MakeWindow>(entry)());
 }
 
-int runWindow(hosts::LoadedWindow& window) {
+int runWindow(hosts::LoadedWindow& window, const RunOnHost& run = app::runProgram) {
   std::string error;
   if (!window.start(error)) {
     app::reportError(error);
     return 2;
   }
-  return app::runProgram(window.host());
+  return run(window.host());
 }
 #endif
 
@@ -191,13 +199,24 @@ int main(int argc, char** argv) {
   }
   app::Graphics graphics = app::Graphics::Auto;
   // A render shows nothing on a terminal: the variable is not its business.
-  if (cl.renderRecording.empty() &&
+  if (cl.renderRecording.empty() && cl.viewPicture.empty() &&
       cl.display.value_or(app::Display::Terminal) == app::Display::Terminal &&
       !app::graphicsOf(cl, std::getenv("ORVENKA_GRAPHICS"), graphics, error)) {
     return usageError(error);
   }
   if (!cl.renderRecording.empty())
     return app::renderRecording(cl.renderRecording, cl.renderPicture, cl.options);
+  if (!cl.viewRecording.empty() && !cl.viewPicture.empty()) {
+    app::view::PngRequest request;
+    request.recording = cl.viewRecording;
+    request.picture = cl.viewPicture;
+    request.options = cl.options;
+    request.from = cl.viewFrom;
+    request.to = cl.viewTo;
+    request.width = cl.viewWidth;
+    request.height = cl.viewHeight;
+    return app::view::exportRecording(request);
+  }
   if (!cl.display && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
@@ -230,6 +249,24 @@ int main(int argc, char** argv) {
     return usageError("--display window: ohne SDL2 gebaut (libsdl2-dev installieren, neu bauen)");
   }
 #endif
+  if (!cl.viewRecording.empty()) {
+    // The recording is read before any screen: a bad one is a line on standard error.
+    app::view::ViewData data;
+    if (!app::view::openRecording(cl.viewRecording, cl.options, data)) return 2;
+    const RunOnHost view = [&data](platform::Host& host) { return app::view::runView(host, data); };
+    switch (display) {
+      case app::Display::Headless:
+        return runHeadless(cl, nullptr, view);
+      case app::Display::Terminal:
+        return runTerminal(graphics, view);
+      case app::Display::Window:
+#if defined(ORVENKA_HAVE_SDL2)
+        return runWindow(*window, view);
+#endif
+        break;
+    }
+    return 2;
+  }
   // Start settings first: the settings beside the recording are written after them.
   app::StartSettings start;
   if (!cl.options.empty()) {
@@ -275,7 +312,7 @@ int main(int argc, char** argv) {
   int status = 2;
   switch (display) {
     case app::Display::Headless:
-      status = runHeadless(cl, alarms);
+      status = runHeadless(cl, &alarms);
       break;
     case app::Display::Terminal:
       status = runTerminal(graphics);
