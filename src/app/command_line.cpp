@@ -25,8 +25,9 @@ const char* usageText() {
          "               [--options DATEI] [--alarm]\n"
          "               [--graphics auto|kitty|sixel|cells|blocks] [--help] [--version]\n"
          "       orvenka --render DATEI.csv BILD.png [--options DATEI]\n"
-         "       orvenka --view DATEI.csv [--display terminal|window|headless] [--options DATEI]\n"
-         "               [--png BILD.png [--from ZEIT] [--to ZEIT] [--size BREITExHÖHE]]\n";
+         "       orvenka --view DATEI.csv [--display terminal|window|headless]\n"
+         "               [--options DATEI] [--png BILD.png [--from ZEIT] [--to ZEIT]\n"
+         "               [--size BREITExHÖHE]]\n";
 }
 
 const char* helpText() {
@@ -77,13 +78,15 @@ const char* helpText() {
          "        zeichnet das Diagramm des letzten Laufs einer Aufzeichnung als PNG,\n"
          "        ohne Anzeige (mit ihrer .opt oder --options)\n"
          "  --view DATEI.csv\n"
-         "        zeigt eine ganze Aufzeichnung auf einer Zeitachse, jede Spitze sichtbar;\n"
-         "        Tasten in der untersten Zeile, neue Zeilen kommen dazu, solange sie wächst\n"
+         "        zeigt eine ganze Aufzeichnung auf einer Zeitachse, jede Spitze sichtbar\n"
+         "        (Tasten in der untersten Zeile; was der Rekorder anhängt, kommt dazu)\n"
          "  --png BILD.png\n"
          "        mit --view: schreibt das Bild der Ansicht als PNG, ohne Anzeige\n"
-         "  --from ZEIT, --to ZEIT\n"
-         "        mit --png: Anfang und Ende der Ansicht, JJJJ-MM-TTTHH:MM[:SS[.cc]] oder\n"
+         "  --from ZEIT\n"
+         "        mit --png: Anfang der Ansicht, JJJJ-MM-TTTHH:MM[:SS[.cc]] oder\n"
          "        HH:MM[:SS[.cc]] (ab dem ersten Tag der Aufzeichnung)\n"
+         "  --to ZEIT\n"
+         "        mit --png: Ende der Ansicht, ebenso\n"
          "  --size BREITExHÖHE\n"
          "        mit --png: Größe des Bildes in Punkten (Vorgabe 640x480)\n"
          "  --help, -h\n"
