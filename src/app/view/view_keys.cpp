@@ -45,10 +45,9 @@ KeyResult applyKey(const ViewData& d, ViewState& v, int columns, bool extended, 
         pan(d, v, columns, 1, 1);
         return KeyResult::Moved;
       case scan::kUp:
-        zoom(d, v, columns, true);
-        return KeyResult::Moved;
       case scan::kDown:
-        zoom(d, v, columns, false);
+        v.pinned = pinned;
+        zoom(d, v, columns, code == scan::kUp);
         return KeyResult::Moved;
       case scan::kHome:
         v.from = d.rec.times.front();
@@ -67,10 +66,9 @@ KeyResult applyKey(const ViewData& d, ViewState& v, int columns, bool extended, 
   }
   switch (code) {
     case '+':
-      zoom(d, v, columns, true);
-      return KeyResult::Moved;
     case '-':
-      zoom(d, v, columns, false);
+      v.pinned = pinned;
+      zoom(d, v, columns, code == '+');
       return KeyResult::Moved;
     case ',':
       moveCursor(d, v, columns, -1);

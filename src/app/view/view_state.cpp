@@ -64,7 +64,9 @@ void pan(const ViewData& d, ViewState& v, int, std::int64_t numerator, std::int6
 }
 
 void zoom(const ViewData& d, ViewState& v, int columns, bool in) {
-  const std::int64_t t = columnTime(v, columns, v.cursor);
+  // Around the sample the cursor stands on after a jump, else the time it shows.
+  const std::int64_t t =
+      v.pinned < d.rec.size() ? d.rec.times[v.pinned] : columnTime(v, columns, v.cursor);
   v.span = in ? v.span / 2 : v.span * 2;
   v.span = std::max(v.span, kNarrowestSpan);
   v.from = t - static_cast<std::int64_t>(v.span * v.cursor / columns);

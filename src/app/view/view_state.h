@@ -62,7 +62,7 @@ void keepInRecording(const ViewData& d, ViewState& v);
 // on its column.
 void pan(const ViewData& d, ViewState& v, int columns, std::int64_t numerator,
          std::int64_t denominator);
-// Halves (`in`) or doubles the window around the cursor's time.
+// Halves (`in`) or doubles the window around the cursor's time (its sample after a jump).
 void zoom(const ViewData& d, ViewState& v, int columns, bool in);
 // Puts the time `t` under the cursor, moving the window only when `t` is outside it.
 void bringIntoView(const ViewData& d, ViewState& v, int columns, std::int64_t t);
