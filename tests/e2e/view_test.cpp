@@ -25,7 +25,7 @@ using testing_support::RecordingLine;
 using testing_support::recordingText;
 
 // The plot's columns and rows in a 640 x 480 view, and channel 1's colour.
-constexpr int kLeft = 48, kRight = 631, kTop = 40, kBottom = 408;
+constexpr int kLeft = 48, kRight = 631, kTop = 56, kBottom = 380;
 constexpr std::uint8_t kChannel1 = 9;
 
 int rowOf(int quarters) {

@@ -101,7 +101,7 @@ std::string numberText(double v, int decimals) {
 void drawYAxis(const ViewData& d, const Layout& l, Canvas& c) {
   const ViewStyle& s = d.style;
   c.line(l.left - 1, l.top, l.left - 1, l.bottom, kWhite);
-  c.text(0, 28, s.yLabel, kWhite);
+  c.text(0, 42, s.yLabel, kWhite);
   // Marks at 1, 2 or 5 times a power of ten, four to ten of them.
   double step = std::pow(10.0, std::floor(std::log10(s.yMax)));
   for (const double f : {0.1, 0.2, 0.5, 1.0}) {
@@ -135,21 +135,17 @@ void drawTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, Canvas
   const std::int64_t localFrom = v.from + shift;
   std::int64_t tick = localFrom / step->hundredths * step->hundredths;
   if (tick < localFrom) tick += step->hundredths;
-  int lastDay = -1;
   for (; tick < localFrom + v.span; tick += step->hundredths) {
     const int x = l.left + columnOf(v, columns, tick - shift);
     if (x > l.right) break;
     c.line(x, l.bottom + 2, x, l.bottom + 5, kWhite);
     const Civil civil = civilOf(tick);
-    const std::string text = tickText(civil, step->kind);
+    // Midnight is named by its date.
+    const bool midnight = tick % kDay == 0;
+    const std::string text = tickText(civil, midnight ? 3 : step->kind);
     const int w = 8 * static_cast<int>(text.size());
     const int tx = std::clamp(x - w / 2, 0, l.width - w);
-    c.text(tx, l.bottom + 8, text, kWhite);
-    if (step->kind != 3 && civil.day != lastDay) {
-      const std::string date = format("%02d.%02d.%04d", civil.day, civil.month, civil.year);
-      c.text(std::clamp(x - 40, 0, l.width - 80), l.bottom + 18, date, kGrey);
-      lastDay = civil.day;
-    }
+    c.text(tx, l.bottom + 10, text, kWhite);
   }
 }
 
@@ -206,14 +202,14 @@ void drawTraces(const ViewData& d, const ViewState& v, const Layout& l, Canvas& 
 
 void drawHeader(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
   const ViewRecording& rec = d.rec;
-  int x = c.text(0, 2, "Meßobjekt: "_cp, kWhite);
-  c.text(x, 2, d.style.objectName, kWhite);
+  int x = c.text(0, 4, "Meßobjekt: "_cp, kWhite);
+  c.text(x, 4, d.style.objectName, kWhite);
   for (int ch = 0; ch < rec.channels; ++ch) {
     const int lx = l.width - 24 * (rec.channels - ch);
     const std::uint8_t colour = v.shown[static_cast<std::size_t>(ch)]
                                     ? d.style.colours[static_cast<std::size_t>(ch)]
                                     : kDark;
-    c.text(lx, 2, format("K%d", ch + 1), colour);
+    c.text(lx, 4, format("K%d", ch + 1), colour);
   }
   const std::int64_t a = rec.times.front(), b = rec.times.back();
   std::string span =
@@ -221,7 +217,7 @@ void drawHeader(const ViewData& d, const ViewState& v, const Layout& l, Canvas& 
       dateTimeText(b + std::int64_t{rec.offsetAt(rec.size() - 1)} * 6000).substr(0, 19);
   if (rec.hasOffset) span += " " + offsetText(rec.offsetAt(sampleFrom(rec, v.from)));
   span += format("  %zu Messungen", rec.size());
-  c.text(0, 14, span, kGrey);
+  c.text(0, 23, span, kGrey);
 }
 
 void drawCursor(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
@@ -238,7 +234,7 @@ void drawCursor(const ViewData& d, const ViewState& v, const Layout& l, Canvas& 
   const std::int64_t ts = rec.times[i];
   // The values are the sample's in the cursor's column or the one nearest to it.
   line += "  Messung " + dateTimeText(ts + shift).substr(11) + " in " + d.style.unit;
-  c.text(0, l.height - 40, line, kWhite);
+  c.text(0, l.height - 71, line, kWhite);
   int vx = 0;
   for (int ch = 0; ch < rec.channels; ++ch) {
     const std::uint16_t q = rec.value(i, ch);
@@ -247,7 +243,7 @@ void drawCursor(const ViewData& d, const ViewState& v, const Layout& l, Canvas& 
     const std::uint8_t colour = v.shown[static_cast<std::size_t>(ch)]
                                     ? d.style.colours[static_cast<std::size_t>(ch)]
                                     : kDark;
-    c.text(vx, l.height - 30, text, colour);
+    c.text(vx, l.height - 52, text, colour);
     vx += 80;
   }
 }
@@ -304,12 +300,12 @@ void drawView(const ViewData& d, const ViewState& v, Canvas& c) {
   drawTraces(d, v, l, c);
   drawTimeAxis(d, v, l, c);
   drawCursor(d, v, l, c);
-  if (!v.message.empty()) c.text(0, l.height - 20, v.message, kWhite);
+  if (!v.message.empty()) c.text(0, l.height - 33, v.message, kWhite);
   int x = 0;
   for (const KeyPart& p : kKeyParts) {
     if (x > 0) x += 8;
-    x = c.text(x, l.height - 9, p.keys, kRed);
-    if (*p.does) x = c.text(x + 8, l.height - 9, p.does, kWhite);
+    x = c.text(x, l.height - 13, p.keys, kRed);
+    if (*p.does) x = c.text(x + 8, l.height - 13, p.does, kWhite);
   }
 }
 

@@ -12,8 +12,10 @@ Layout layoutOf(int width, int height) {
   l.height = height;
   l.left = 48;
   l.right = width - 9;
-  l.top = 40;
-  l.bottom = height - 72;
+  // The texts above and below stand some 19 pixels apart, so that at 80 x 25 cells each has a
+  // row of its own.
+  l.top = 56;
+  l.bottom = height - 100;
   return l;
 }
 

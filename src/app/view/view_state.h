@@ -26,8 +26,8 @@ struct Layout {
   int height = 480;
   int left = 48;
   int right = 631;
-  int top = 40;
-  int bottom = 408;
+  int top = 56;
+  int bottom = 380;
   int columns() const { return right - left + 1; }
 };
 Layout layoutOf(int width, int height);
