@@ -38,6 +38,11 @@ KeyResult applyKey(const ViewData& d, ViewState& v, int columns, bool extended, 
       case scan::kRight:
         pan(d, v, columns, 1, 10);
         return KeyResult::Moved;
+      case scan::kCtrlLeft:
+      case scan::kCtrlRight:
+        // A pixel column: the window's drag.
+        pan(d, v, columns, code == scan::kCtrlLeft ? -1 : 1, columns);
+        return KeyResult::Moved;
       case scan::kPageUp:
         pan(d, v, columns, -1, 1);
         return KeyResult::Moved;
