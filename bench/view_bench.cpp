@@ -33,9 +33,9 @@ namespace {
 const fs::path kDay = "/var/tmp/orvenka-view-day-8ch.csv";
 constexpr long kSamples = 8640001;
 
-// The day as the recorder writes it: from 00:00:00 on 1 January 2000 one sample a second, 8
-// channels of slow waves on the converter's grid, a spike of one sample every 1000 seconds in
-// channel 3, passes of 601 samples (Dg 0 after the first, as a continuous run).
+// The day as the recorder writes it in unit "s": from 00:00:00 on 1 January 2000 one sample a
+// hundredth, 8 channels of slow waves on the converter's grid, a spike of one sample every
+// 1000 samples in channel 3, passes of 601 samples (Dg 0 after the first, a continuous run).
 bool makeDay() {
   std::error_code ec;
   if (fs::exists(kDay, ec) && fs::file_size(kDay, ec) > 1000000000) return true;
@@ -47,12 +47,13 @@ bool makeDay() {
   std::fputs("Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n", out);
   char line[512];
   for (long k = 0; k < kSamples; ++k) {
-    const long day = k / 86400, s = k % 86400;
-    char* p = line + std::snprintf(line, 64, "2000-01-%02ldT%02ld:%02ld:%02ld.00,%ld,%ld", 1 + day,
-                                   s / 3600, s / 60 % 60, s % 60, k < 601 ? 1L : 0L, k % 601);
+    const long day = k / 8640000, t = k % 8640000;
+    char* p = line + std::snprintf(line, 64, "2000-01-%02ldT%02ld:%02ld:%02ld.%02ld,%ld,%ld",
+                                   1 + day, t / 360000, t / 6000 % 60, t / 100 % 60, t % 100,
+                                   k < 601 ? 1L : 0L, k % 601);
     for (int c = 0; c < 8; ++c) {
-      int q =
-          1200 + static_cast<int>(700.0 * std::sin(static_cast<double>(k) / (300.0 + 50 * c) + c));
+      int q = 1200 +
+              static_cast<int>(700.0 * std::sin(static_cast<double>(k) / (30000.0 + 5000 * c) + c));
       if (c == 2 && k % 1000 == 500) q = 3800;
       *p++ = ',';
       p = std::to_chars(p, line + sizeof line, (q * 0.25) / 1023.0 * 5.0,

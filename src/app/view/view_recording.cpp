@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -145,6 +146,59 @@ bool readSmall(std::string_view text) {
   return digitsAt(text, 0, text.size(), v) && v <= 32767;
 }
 
+// The recorder writes a value as the 17 digits std::to_chars gives its volts: of the 4096
+// quarter counts' texts a table finds a value's counts without reading it as a number (a
+// value written otherwise is read with std::from_chars).
+class ValueTexts {
+ public:
+  ValueTexts() {
+    for (int q = 0; q <= 4095; ++q) {
+      char text[32];
+      const double volts = (q * 0.25) / 1023.0 * 5.0;
+      const auto r = std::to_chars(text, text + sizeof text, volts, std::chars_format::general, 17);
+      const std::string_view t(text, static_cast<std::size_t>(r.ptr - text));
+      if (t.size() > kLongest) continue;
+      std::size_t i = hash(t) & kMask;
+      while (slots_[i].length != 0)
+        i = (i + 1) & kMask;
+      std::memcpy(slots_[i].text, t.data(), t.size());
+      slots_[i].length = static_cast<std::uint8_t>(t.size());
+      slots_[i].quarters = static_cast<std::uint16_t>(q);
+    }
+  }
+  // The quarter counts whose text `t` is, or -1.
+  int find(std::string_view t) const {
+    if (t.empty() || t.size() > kLongest) return -1;
+    for (std::size_t i = hash(t) & kMask;; i = (i + 1) & kMask) {
+      const Slot& s = slots_[i];
+      if (s.length == 0) return -1;
+      if (s.length == t.size() && std::memcmp(s.text, t.data(), t.size()) == 0) return s.quarters;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 24;
+  static constexpr std::size_t kMask = 16383;
+  struct Slot {
+    char text[kLongest];
+    std::uint8_t length = 0;
+    std::uint16_t quarters = 0;
+  };
+  static std::uint64_t hash(std::string_view t) {
+    std::uint64_t head = 0, tail = 0;
+    std::memcpy(&head, t.data(), std::min<std::size_t>(8, t.size()));
+    if (t.size() > 8) std::memcpy(&tail, t.data() + t.size() - 8, 8);
+    std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ t.size();
+    return h ^ (h >> 29);
+  }
+  std::array<Slot, kMask + 1> slots_{};
+};
+
+const ValueTexts& valueTexts() {
+  static const ValueTexts table;
+  return table;
+}
+
 struct ParsedLine {
   std::int64_t time = 0;
   int offset = 0;
@@ -176,6 +230,11 @@ const char* parseLine(std::string_view line, ParsedLine& out) {
     out.quarters[c] = kNoValue;
     if (f.empty()) continue;
     if (out.channels != c) return "ein Wert nach einem leeren Kanal";
+    if (const int known = valueTexts().find(f); known >= 0) {
+      out.quarters[c] = static_cast<std::uint16_t>(known);
+      out.channels = c + 1;
+      continue;
+    }
     double volts = 0;
     const auto [last, ec] = std::from_chars(f.data(), f.data() + f.size(), volts);
     if (ec != std::errc{} || last != f.data() + f.size()) return "ein Wert ist keine Zahl";
@@ -437,6 +496,7 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
   out.lines = 1;
   out.bytesTaken = first.consumed();
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  valueTexts();  // made once, before the threads read
   if (!readLines(f.fd, out, out.bytesTaken, size, takeUnfinished, threads, error)) return false;
   if (out.times.empty()) {
     error = path + ", Zeile 2: keine Messung in der Aufzeichnung";

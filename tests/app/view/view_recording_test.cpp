@@ -53,6 +53,28 @@ TEST_F(ViewRecordingTest, ManyChunksGiveWhatOneGives) {
   EXPECT_EQ(many.times[59999], at2000(59999));
 }
 
+TEST_F(ViewRecordingTest, EveryValueReadsAsTheReaderReadsIt) {
+  // Each quarter count as the recorder writes it, and values written otherwise.
+  std::vector<RecordingLine> lines;
+  for (int q = 0; q <= 4095; ++q)
+    lines.push_back({at2000(q), {q}});
+  std::string text = recordingText(lines);
+  text += "2000-01-01T11:08:16.00,1,0,2.50,,,,,,,\n";
+  text += "2000-01-01T11:08:17.00,1,1,2.5e0,,,,,,,\n";
+  text += "2000-01-01T11:08:18.00,1,2,00.0,,,,,,,\n";
+  write(text);
+  ViewRecording rec;
+  std::string error;
+  ASSERT_TRUE(app::view::loadRecording(path(), rec, error, true)) << error;
+  ASSERT_EQ(rec.size(), 4099u);
+  EXPECT_EQ(rec.skipped, 0u);
+  for (int q = 0; q <= 4095; ++q)
+    ASSERT_EQ(rec.value(static_cast<std::size_t>(q), 0), q);
+  EXPECT_EQ(rec.value(4096, 0), 2046);
+  EXPECT_EQ(rec.value(4097, 0), 2046);
+  EXPECT_EQ(rec.value(4098, 0), 0);
+}
+
 TEST_F(ViewRecordingTest, ADamagedLineIsSkippedAndNamed) {
   struct Case {
     const char* line;
@@ -60,6 +82,8 @@ TEST_F(ViewRecordingTest, ADamagedLineIsSkippedAndNamed) {
   };
   const Case cases[] = {
       {"2000-01-01T10:00:01.00,1,1,1.0,,,,,,,", "kein Wert des Wandlers"},
+      {"2000-01-01T10:00:01.00,1,1,-0.5,,,,,,,", "kein Wert des Wandlers"},
+      {"2000-01-01T10:00:01.00,1,1,1.2218963831867058x,,,,,,,", "keine Zahl"},
       {"2000-01-01T10:00:01.00,1,1,,1.2218963831867058,,,,,,", "nach einem leeren Kanal"},
       {"2000-01-01T10:00:01.00,1,1,,,,,,,,", "kein Kanal hat einen Wert"},
       {"2000-01-01T10:00:01.00,1,1,1.2218963831867058,,,,,,", "weniger als 11 Spalten"},
