@@ -66,9 +66,15 @@ void pan(const ViewData& d, ViewState& v, int, std::int64_t numerator, std::int6
 }
 
 void zoom(const ViewData& d, ViewState& v, int columns, bool in) {
-  // Around the sample the cursor stands on after a jump, else the time it shows.
-  const std::int64_t t =
-      v.pinned < d.rec.size() ? d.rec.times[v.pinned] : columnTime(v, columns, v.cursor);
+  // Around the sample the cursor stands on after a jump, or the last sample when it is in the
+  // cursor's column (so that the end stays in view), else the time the cursor shows.
+  const std::int64_t last = d.rec.times.back();
+  std::int64_t t = columnTime(v, columns, v.cursor);
+  if (v.pinned < d.rec.size()) {
+    t = d.rec.times[v.pinned];
+  } else if (columnOf(v, columns, last) == v.cursor) {
+    t = last;
+  }
   v.span = in ? v.span / 2 : v.span * 2;
   v.span = std::max(v.span, kNarrowestSpan);
   v.from = t - static_cast<std::int64_t>(v.span * v.cursor / columns);
