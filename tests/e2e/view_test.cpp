@@ -125,9 +125,13 @@ TEST_F(ViewProgram, PngIsTheSnapshotOfTheSameView) {
   // The whole recording, and its first hour: Pos1 and + halve the view from its start, and
   // the cursor goes back to the middle column where --png puts it.
   const std::string toMiddle = "type " + std::string(292, '.') + "\n";
-  ASSERT_EQ(run("snapshot whole\nkey home +\n" + toMiddle + "snapshot first\n", "--view rec.csv"),
+  ASSERT_EQ(run("snapshot whole\nkey b\nkey b home +\n" + toMiddle + "snapshot first\n",
+                "--view rec.csv"),
             0)
       << errors;
+  // The export key's pictures beside the recording, one name after the other.
+  EXPECT_TRUE(readFile(dir / "rec.ansicht-1.png") == readFile(dir / "whole.png"));
+  EXPECT_TRUE(readFile(dir / "rec.ansicht-2.png") == readFile(dir / "whole.png"));
   ASSERT_EQ(command("--view rec.csv --png whole.out.png"), 0) << errors;
   ASSERT_EQ(command("--view rec.csv --png first.out.png --from 10:00 --to 10:45:00"), 0) << errors;
   EXPECT_TRUE(readFile(dir / "whole.png") == readFile(dir / "whole.out.png"));
