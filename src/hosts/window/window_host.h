@@ -87,12 +87,13 @@ class WindowHost final : public RealTimeHost, public LoadedWindow {
   int surfaceWidth_ = 0;          // the window surface the picture was drawn into
   int surfaceHeight_ = 0;
   std::uint64_t framesSent_ = 0;
-  bool pointerKeys_ = false;  // the mouse gives keys
+  std::string where_;        // the display, for messages ("DISPLAY=:0")
+  std::uint32_t audio_ = 0;  // the audio device of the alarm tone, 0 when none is open
+  bool audioTried_ = false;  // the device has been asked for once
+  std::vector<float> tone_;  // the tone's samples, formed with the device
+
+  bool pointerKeys_ = false;  // the mouse gives keys (takePointerAsKeys)
   int dragRest_ = 0;          // window pixels of a drag not yet a monitor pixel
-  std::string where_;         // the display, for messages ("DISPLAY=:0")
-  std::uint32_t audio_ = 0;   // the audio device of the alarm tone, 0 when none is open
-  bool audioTried_ = false;   // the device has been asked for once
-  std::vector<float> tone_;   // the tone's samples, formed with the device
 };
 
 }  // namespace hosts
