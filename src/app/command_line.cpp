@@ -25,6 +25,10 @@ enum class Takes { Nothing, Value, TwoValues };
 // only; and whether --render takes it.
 enum class Belongs { Anywhere, Headless, Publish };
 
+// What an option is to --view: not taken with it, the display's (not with --png), the view's
+// own, or --png's.
+enum class ForView { No, Display, Own, Png };
+
 // One command-line option. Parsing, the usage, --help (and from --help the bash completion and
 // the manual page's check) all come from the rows of kOptions: a new option is a new row.
 struct Option {
@@ -39,6 +43,7 @@ struct Option {
   // Takes VALUE (and SECOND for two values) into the command line; false with `why`, the
   // reason the value is bad ("Option NAME: WHY 'VALUE'").
   bool (*take)(CommandLine& out, std::string_view value, std::string_view second, std::string& why);
+  ForView view = ForView::No;  // whether --view takes it
 };
 
 bool fail(std::string& why, std::string_view reason) {
@@ -74,7 +79,8 @@ const Option kOptions[] = {
          }
        }
        return fail(why, "unbekannte Anzeige");
-     }},
+     },
+     ForView::Display},
     {"--converter", "", Takes::Value, "sim|none|serial[:GERÄT]|replay:DATEI.csv",
      "Wandler: simuliert (Vorgabe), keiner (jeder Wert 5.0037 V), an den\n"
      "Modemleitungen einer seriellen Schnittstelle (ohne GERÄT die des Ports)\n"
@@ -107,7 +113,8 @@ const Option kOptions[] = {
      "beginnt mit den Einstellungen einer Optionsdatei statt der Vorgaben", Belongs::Anywhere, true,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.options, value, why, "leerer Dateiname");
-     }},
+     },
+     ForView::Own},
     {"--alarm", "", Takes::Nothing, "",
      "Warnalarm: ein Wert unter Warnwert minimum oder über Warnwert maximum\n"
      "läutet (Glocke oder Ton und Titel; mit --record auch in .alarms.csv)",
@@ -176,14 +183,16 @@ const Option kOptions[] = {
        out.graphics = parseGraphics(value);
        if (!out.graphics) return fail(why, "unbekannte Grafikart (" + graphicsNames(", ") + ")");
        return true;
-     }},
+     },
+     ForView::Display},
     {"--script", "", Takes::Value, "DATEI",
      "Lauf ohne Anzeige nach dem Skript DATEI (key, type, line, wait, until,\n"
      "snapshot, quit); ohne --display gilt --display headless",
      Belongs::Headless, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.script, value, why, "leerer Dateiname");
-     }},
+     },
+     ForView::Display},
     {"--clock", "", Takes::Value, "HH:MM:SS[.cc]",
      "Startzeit der virtuellen Uhr eines Laufs ohne Anzeige (Vorgabe 12:00:00)", Belongs::Headless,
      false,
@@ -192,13 +201,15 @@ const Option kOptions[] = {
        if (!t) return fail(why, "ungültige Uhrzeit (HH:MM:SS oder HH:MM:SS.cc)");
        out.clockHundredths = *t;
        return true;
-     }},
+     },
+     ForView::Display},
     {"--snapshot-dir", "", Takes::Value, "ORDNER",
      "Ordner für die Bilder von snapshot (NAME.txt, .attr, .png; Vorgabe .)", Belongs::Headless,
      false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.snapshotDir, value, why, "leerer Ordnername");
-     }},
+     },
+     ForView::Display},
     {"--render", "", Takes::TwoValues, "DATEI.csv BILD.png",
      "zeichnet das Diagramm des letzten Laufs einer Aufzeichnung als PNG,\n"
      "ohne Anzeige (mit ihrer .opt oder --options)",
@@ -209,6 +220,49 @@ const Option kOptions[] = {
        if (value.empty() || second.empty()) return fail(why, "leerer Dateiname");
        return true;
      }},
+    {"--view", "", Takes::Value, "DATEI.csv",
+     "zeigt eine ganze Aufzeichnung auf einer Zeitachse, jede Spitze sichtbar\n"
+     "(Tasten in der untersten Zeile; was der Rekorder anhängt, kommt dazu)",
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.viewRecording, value, why, "leerer Dateiname");
+     },
+     ForView::Own},
+    {"--png", "", Takes::Value, "BILD.png",
+     "mit --view: schreibt das Bild der Ansicht als PNG, ohne Anzeige", Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.viewPicture, value, why, "leerer Dateiname");
+     },
+     ForView::Own},
+    {"--from", "", Takes::Value, "ZEIT",
+     "mit --png: Anfang der Ansicht, JJJJ-MM-TTTHH:MM[:SS[.cc]] oder\n"
+     "HH:MM[:SS[.cc]] (ab dem ersten Tag der Aufzeichnung)",
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.viewFrom, value, why, "leere Zeit");
+     },
+     ForView::Png},
+    {"--to", "", Takes::Value, "ZEIT", "mit --png: Ende der Ansicht, ebenso", Belongs::Anywhere,
+     false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.viewTo, value, why, "leere Zeit");
+     },
+     ForView::Png},
+    {"--size", "", Takes::Value, "BREITExHÖHE",
+     "mit --png: Größe des Bildes in Punkten (Vorgabe 640x480)", Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       const std::size_t x = value.find('x');
+       const auto number = [](std::string_view s, int& v) {
+         const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+         return !s.empty() && ec == std::errc{} && end == s.data() + s.size() && v >= 160 &&
+                v <= 8192;
+       };
+       if (x == std::string_view::npos || !number(value.substr(0, x), out.viewWidth) ||
+           !number(value.substr(x + 1), out.viewHeight))
+         return fail(why, "Größe BREITExHÖHE von 160 bis 8192 erwartet");
+       return true;
+     },
+     ForView::Png},
     {"--help", "-h", Takes::Nothing, "", "zeigt diese Hilfe", Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view, std::string_view, std::string&) {
        out.help = true;
@@ -223,12 +277,24 @@ const Option kOptions[] = {
 
 // The order of the usage's first form; --render stands in its second form, with the options
 // it takes.
-constexpr std::array<std::string_view, 18> kUsageOrder{
-    "--display",     "--converter",         "--sim",           "--script",
-    "--clock",       "--snapshot-dir",      "--record",        "--publish",
-    "--publish-ca",  "--publish-queue",     "--publish-retry", "--publish-format",
-    "--publish-discovery", "--options",     "--alarm",         "--graphics",
-    "--help",        "--version"};
+constexpr std::array<std::string_view, 18> kUsageOrder{"--display",
+                                                       "--converter",
+                                                       "--sim",
+                                                       "--script",
+                                                       "--clock",
+                                                       "--snapshot-dir",
+                                                       "--record",
+                                                       "--publish",
+                                                       "--publish-ca",
+                                                       "--publish-queue",
+                                                       "--publish-retry",
+                                                       "--publish-format",
+                                                       "--publish-discovery",
+                                                       "--options",
+                                                       "--alarm",
+                                                       "--graphics",
+                                                       "--help",
+                                                       "--version"};
 
 const Option* findOption(std::string_view name) {
   for (const Option& o : kOptions) {
@@ -283,7 +349,12 @@ std::string buildUsage() {
   for (const Option& o : kOptions) {
     if (o.withRender && &o != &render) renderItems.push_back(usageItem(o));
   }
-  return wrapped("Aufruf: orvenka ", items) + wrapped("       orvenka ", renderItems);
+  // The viewer's form: the recording, the display or a picture of it.
+  const std::vector<std::string> viewItems{
+      "--view DATEI.csv", usageItem(*findOption("--display")), usageItem(*findOption("--options")),
+      "[--png BILD.png [--from ZEIT] [--to ZEIT] [--size BREITExHÖHE]]"};
+  return wrapped("Aufruf: orvenka ", items) + wrapped("       orvenka ", renderItems) +
+         wrapped("       orvenka ", viewItems);
 }
 
 std::string buildHelp() {
@@ -338,6 +409,9 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   std::string_view headlessOption;   // the first option given that only a headless run uses
   std::string_view otherThanRender;  // the first option given that a render does not take
   std::string_view publishOption;    // the first option given that only --publish uses
+  std::string_view pngOption;        // the first of --from, --to, --size
+  std::string_view otherThanView;    // the first option given that a view does not take
+  std::string_view displayOption;    // the first option given that a display takes
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -389,10 +463,33 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     if (option->belongs == Belongs::Headless && headlessOption.empty()) headlessOption = arg;
     if (option->belongs == Belongs::Publish && publishOption.empty()) publishOption = arg;
     if (!option->withRender && otherThanRender.empty()) otherThanRender = arg;
+    if (option->view == ForView::Png && pngOption.empty()) pngOption = arg;
+    if (option->view == ForView::Display && displayOption.empty()) displayOption = arg;
+    if (option->view == ForView::No && otherThanView.empty()) otherThanView = arg;
   }
   if (hosts::converterKind(out.converter) == hosts::ConverterKind::Replay && !out.sim.empty()) {
     error = "Option --sim gilt nicht mit --converter replay: (die Aufzeichnung gibt die Werte)";
     return false;
+  }
+  if (out.viewRecording.empty()) {
+    if (!out.viewPicture.empty() || !pngOption.empty()) {
+      error = "Option " + std::string(out.viewPicture.empty() ? pngOption : "--png") +
+              " gilt nur mit --view";
+      return false;
+    }
+  } else {
+    if (!otherThanView.empty()) {
+      error = "Option " + std::string(otherThanView) + " gilt nicht mit --view";
+      return false;
+    }
+    if (!out.viewPicture.empty() && !displayOption.empty()) {
+      error = "Option " + std::string(displayOption) + " gilt nicht mit --png";
+      return false;
+    }
+    if (out.viewPicture.empty() && !pngOption.empty()) {
+      error = "Option " + std::string(pngOption) + " gilt nur mit --png";
+      return false;
+    }
   }
   if (!out.renderRecording.empty() && !otherThanRender.empty()) {
     error = "Option " + std::string(otherThanRender) + " gilt nicht mit --render";

@@ -46,6 +46,14 @@ struct CommandLine {
   // --render FILE.csv OUT.png: the recording's diagram as a picture, no display
   std::string renderRecording;
   std::string renderPicture;
+  // --view FILE.csv: the recording in the viewer; with --png OUT.png its picture, no display
+  // (--from, --to: the span; --size: the picture's size).
+  std::string viewRecording;
+  std::string viewPicture;
+  std::string viewFrom;
+  std::string viewTo;
+  int viewWidth = 640;
+  int viewHeight = 480;
   // --graphics: how the terminal shows the diagram (unset: ORVENKA_GRAPHICS, else auto).
   std::optional<Graphics> graphics;
   std::string publish;    // --publish URL, read when publishing starts
@@ -63,7 +71,8 @@ struct CommandLine {
 // Parses argv. Returns false with `error` naming the bad option (the caller prints it with
 // the usage and exits with status 2); --script, --clock and --snapshot-dir belong to the
 // headless display and are bad options with any other; --render takes only --options;
-// --publish-ca, --publish-queue and --publish-retry belong to --publish.
+// --publish-ca, --publish-queue and --publish-retry belong to --publish; --view takes the
+// display's options and --options, --png only --options, --from, --to and --size.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 
 // The terminal's way of showing the diagram: --graphics, else the environment's

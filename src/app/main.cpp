@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "app/alarm.h"
 #include "app/command_line.h"
@@ -25,6 +26,8 @@
 #include "app/sample_recorder.h"
 #include "app/snapshot_guard.h"
 #include "app/start_settings.h"
+#include "app/view/view_export.h"
+#include "app/view/view_run.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/converter_kinds.h"
 #include "hosts/ports/port_backends.h"
@@ -127,6 +130,9 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
 // A script longer than this is no script (/dev/zero, a wrong file) and is not read on.
 constexpr std::size_t kLongestScript = std::size_t{64} << 20;
 
+// What runs on the host: the system, or the viewer of a recording.
+using RunOnHost = std::function<int(platform::Host&)>;
+
 // Reads and parses the headless script; false after its message (exit status 2).
 bool loadScript(const app::CommandLine& cl, hosts::Script& script) {
   std::string text;
@@ -159,8 +165,8 @@ std::vector<std::string> runFiles(const app::CommandLine& cl) {
   return files;
 }
 
-int runHeadless(const app::CommandLine& cl, hosts::Script script,
-                const app::AlarmDetector& alarms) {
+int runHeadless(const app::CommandLine& cl, hosts::Script script, const app::AlarmDetector* alarms,
+                const RunOnHost& run = app::runProgram) {
   hosts::HeadlessHost::Options options;
   options.startHundredths = cl.clockHundredths;
   options.snapshotDir = cl.snapshotDir;
@@ -169,9 +175,9 @@ int runHeadless(const app::CommandLine& cl, hosts::Script script,
   hosts::HeadlessHost host(options, std::move(script));
   host.start();
   app::setLineLogsWaitForRoom(true);  // the virtual clock loses nothing by waiting for the disk
-  const int status = app::runProgram(host);
+  const int status = run(host);
   // Headless, the alarms are only counted: the count is the run's last word.
-  if (cl.alarm) app::reportError("Alarme: " + std::to_string(alarms.raised()));
+  if (cl.alarm && alarms) app::reportError("Alarme: " + std::to_string(alarms->raised()));
   return status;
 }
 
@@ -193,7 +199,8 @@ hosts::GraphicsChoice terminalGraphics(app::Graphics graphics) {
 }
 #endif
 
-int runTerminal([[maybe_unused]] app::Graphics graphics) {
+int runTerminal([[maybe_unused]] app::Graphics graphics,
+                [[maybe_unused]] const RunOnHost& run = app::runProgram) {
 #if defined(ORVENKA_HAVE_TERMINAL)
   hosts::TerminalHost host(terminalGraphics(graphics));
   std::string error;
@@ -201,7 +208,7 @@ int runTerminal([[maybe_unused]] app::Graphics graphics) {
     app::reportError(error);
     return 2;
   }
-  return app::runProgram(host);
+  return run(host);
 #else
   return usageError(
       "--display terminal: ohne ncursesw gebaut (libncurses-dev installieren, neu bauen)");
@@ -223,13 +230,13 @@ std::unique_ptr<hosts::LoadedWindow> loadWindow() {
   return window;
 }
 
-int runWindow(hosts::LoadedWindow& window) {
+int runWindow(hosts::LoadedWindow& window, const RunOnHost& run = app::runProgram) {
   std::string error;
   if (!window.start(error)) {
     app::reportError(error);
     return 2;
   }
-  return app::runProgram(window.host());
+  return run(window.host());
 }
 #endif
 
@@ -249,13 +256,24 @@ int main(int argc, char** argv) {
     return writeOut(std::string("orvenka ") + ORVENKA_VERSION + " (Orvenka V1.003)\n");
   app::Graphics graphics = app::Graphics::Auto;
   // A render shows nothing on a terminal: the variable is not its business.
-  if (cl.renderRecording.empty() &&
+  if (cl.renderRecording.empty() && cl.viewPicture.empty() &&
       cl.display.value_or(app::Display::Terminal) == app::Display::Terminal &&
       !app::graphicsOf(cl, std::getenv("ORVENKA_GRAPHICS"), graphics, error)) {
     return usageError(error);
   }
   if (!cl.renderRecording.empty())
     return app::renderRecording(cl.renderRecording, cl.renderPicture, cl.options);
+  if (!cl.viewRecording.empty() && !cl.viewPicture.empty()) {
+    app::view::PngRequest request;
+    request.recording = cl.viewRecording;
+    request.picture = cl.viewPicture;
+    request.options = cl.options;
+    request.from = cl.viewFrom;
+    request.to = cl.viewTo;
+    request.width = cl.viewWidth;
+    request.height = cl.viewHeight;
+    return app::view::exportRecording(request);
+  }
   if (!cl.display && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
@@ -284,6 +302,25 @@ int main(int argc, char** argv) {
     if (!loadScript(cl, script)) return 2;
     if (!app::snapshotsSpare(script, cl.snapshotDir, runFiles(cl), error))
       return startError(cl.script, error);
+  }
+  if (!cl.viewRecording.empty()) {
+    // The recording is read before any screen: a bad one is a line on standard error.
+    app::view::ViewData data;
+    if (!app::view::openRecording(cl.viewRecording, cl.options, data)) return 2;
+    const RunOnHost view = [&data](platform::Host& host) { return app::view::runView(host, data); };
+    switch (display) {
+      case app::Display::Headless:
+        return runHeadless(cl, std::move(script), nullptr, view);
+      case app::Display::Terminal:
+        return runTerminal(graphics, view);
+      case app::Display::Window:
+#if defined(ORVENKA_HAVE_SDL2)
+        window->takePointerAsKeys();
+        return runWindow(*window, view);
+#endif
+        break;
+    }
+    return 2;
   }
   // Start settings first: the settings beside the recording are written after them.
   app::StartSettings start;
@@ -324,7 +361,7 @@ int main(int argc, char** argv) {
   int status = 2;
   switch (display) {
     case app::Display::Headless:
-      status = runHeadless(cl, std::move(script), alarms);
+      status = runHeadless(cl, std::move(script), &alarms);
       break;
     case app::Display::Terminal:
       if (!portWarning.empty())

@@ -67,6 +67,10 @@ bool keyBytesOf(std::string_view name, std::vector<std::uint8_t>& out) {
       {"down", platform::scan::kDown, true},
       {"left", platform::scan::kLeft, true},
       {"right", platform::scan::kRight, true},
+      {"home", platform::scan::kHome, true},
+      {"end", platform::scan::kEnd, true},
+      {"pgup", platform::scan::kPageUp, true},
+      {"pgdn", platform::scan::kPageDown, true},
   };
   for (const Named& n : kNamed) {
     if (name == n.name) {

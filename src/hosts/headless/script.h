@@ -26,7 +26,8 @@ struct Script {
 bool parseScript(std::string_view text, Script& script, std::string& error);
 
 // The DOS key bytes of a key name of the scripts (alt-a … alt-z, esc, enter, backspace, tab,
-// f1 … f10, up, down, left, right, or one printable character); false for an unknown name.
+// f1 … f10, up, down, left, right, home, end, pgup, pgdn, or one printable character); false
+// for an unknown name.
 bool keyBytesOf(std::string_view name, std::vector<std::uint8_t>& out);
 
 // Appends the CP437 bytes of UTF-8 `text`; characters CP437 lacks are dropped.

@@ -218,6 +218,28 @@ void WindowHost::handle(const SDL_Event& event) {
       if (key.count == 1) keys.pushChar(key.bytes[0]);
       break;
     }
+    case SDL_MOUSEWHEEL:
+      if (pointerKeys_ && event.wheel.y != 0) {
+        const bool up = (event.wheel.y > 0) != (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED);
+        for (int n = event.wheel.y < 0 ? -event.wheel.y : event.wheel.y; n > 0; --n)
+          keys.pushChar(up ? '+' : '-');
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (pointerKeys_ && (event.motion.state & SDL_BUTTON_LMASK) != 0) {
+        // In monitor pixels: the picture is shown at a whole scale.
+        const int scale =
+            placed_.width > 0 && frame_.width > 0 ? std::max(1, placed_.width / frame_.width) : 1;
+        dragRest_ += event.motion.xrel;
+        for (; dragRest_ >= scale; dragRest_ -= scale)
+          keys.pushExtended(platform::scan::kCtrlLeft);
+        for (; dragRest_ <= -scale; dragRest_ += scale)
+          keys.pushExtended(platform::scan::kCtrlRight);
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      dragRest_ = 0;
+      break;
     case SDL_TEXTINPUT: {
       // With the left Alt or Ctrl held the key press has made its key already.
       if (SDL_GetModState() & (KMOD_LALT | KMOD_CTRL)) break;

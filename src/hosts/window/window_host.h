@@ -38,6 +38,7 @@ class WindowHost final : public RealTimeHost, public LoadedWindow {
   // `error`, one line, when there is no window.
   bool start(std::string& error) override;
   platform::Host& host() override { return *this; }
+  void takePointerAsKeys() override { pointerKeys_ = true; }
 
   bool graphicsAvailable() override { return true; }
   // Shows `text` in the window's title and plays a short tone through SDL audio (the title
@@ -90,6 +91,9 @@ class WindowHost final : public RealTimeHost, public LoadedWindow {
   std::uint32_t audio_ = 0;  // the audio device of the alarm tone, 0 when none is open
   bool audioTried_ = false;  // the device has been asked for once
   std::vector<float> tone_;  // the tone's samples, formed with the device
+
+  bool pointerKeys_ = false;  // the mouse gives keys (takePointerAsKeys)
+  int dragRest_ = 0;          // window pixels of a drag not yet a monitor pixel
 };
 
 }  // namespace hosts

@@ -190,6 +190,42 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramAsAltXDoes) {
   EXPECT_EQ(code, 0);
 }
 
+TEST_F(WindowHostTest, TheMouseGivesKeysOnlyForTheViewer) {
+  platform::KeyQueue& keys = platform::machine().keys;
+  host_.presentNow();
+  const auto pushPointer = [] {
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 2;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&wheel);
+    wheel.wheel.y = -1;
+    SDL_PushEvent(&wheel);
+    SDL_Event drag{};
+    drag.type = SDL_MOUSEMOTION;
+    drag.motion.state = SDL_BUTTON_LMASK;
+    drag.motion.xrel = 3;
+    SDL_PushEvent(&drag);
+    drag.motion.xrel = -1;
+    SDL_PushEvent(&drag);
+    drag.motion.state = 0;  // moved without a button
+    drag.motion.xrel = 5;
+    SDL_PushEvent(&drag);
+  };
+  // The system has no mouse: a wheel's - would be Alt-X.
+  pushPointer();
+  host_.pollInput();
+  EXPECT_TRUE(keys.empty());
+  host_.takePointerAsKeys();
+  pushPointer();
+  host_.pollInput();
+  std::vector<int> got;
+  while (!keys.empty())
+    got.push_back(keys.pop());
+  const int left = platform::scan::kCtrlLeft, right = platform::scan::kCtrlRight;
+  EXPECT_EQ(got, (std::vector<int>{'+', '+', '-', 0, left, 0, left, 0, left, 0, right}));
+}
+
 TEST_F(WindowHostTest, AFrameGoesOutOnlyWhenThePictureChanged) {
   startMainLoop();
   host_.presentNow();

@@ -1,0 +1,22 @@
+// Drawing the view: header, Y axis with the warn lines, the traces in min/max columns, the time
+// axis, the cursor with its values, the message and the key line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/view/canvas.h"
+#include "app/view/view_state.h"
+
+namespace app::view {
+
+// Draws the view `v` of `d` on `canvas` (its whole size; the layout follows it).
+void drawView(const ViewData& d, const ViewState& v, Canvas& canvas);
+
+// The key line at the bottom, CP437.
+std::string keyLine();
+
+// "TT.MM.JJJJ HH:MM:SS.cc" of hundredths `t` (local time: offset applied), CP437.
+std::string dateTimeText(std::int64_t t);
+
+}  // namespace app::view

@@ -1,0 +1,186 @@
+// Writing the view as a PNG, with or without a screen.
+#include "app/view/view_export.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "app/recording_sidecar.h"
+#include "app/report_error.h"
+#include "app/view/view_drawing.h"
+#include "app/view/view_state.h"
+#include "platform/halt.h"
+#include "platform/monitor_image.h"
+
+namespace app::view {
+
+namespace {
+
+bool digits(std::string_view s, std::size_t at, std::size_t n, int& v) {
+  if (at + n > s.size()) return false;
+  v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+// "HH:MM[:SS[.cc]]" as hundredths of the day; false for anything else.
+bool timeOfDay(std::string_view s, std::int64_t& out) {
+  int h = 0, m = 0, sec = 0, c = 0;
+  if (!digits(s, 0, 2, h) || s.size() < 5 || s[2] != ':' || !digits(s, 3, 2, m)) return false;
+  if (s.size() > 5 && (s[5] != ':' || !digits(s, 6, 2, sec))) return false;
+  if (s.size() > 8 && (s[8] != '.' || s.size() != 11 || !digits(s, 9, 2, c))) return false;
+  if (s.size() != 5 && s.size() != 8 && s.size() != 11) return false;
+  if (h > 23 || m > 59 || sec > 59) return false;
+  out = ((h * 60 + m) * 60 + sec) * 100 + c;
+  return true;
+}
+
+// TIME of --from and --to, in the recording's local time: "JJJJ-MM-TTTHH:MM[:SS[.cc]]" (or a
+// blank for the T), or "HH:MM[:SS[.cc]]" on the first day at or after the recording's start.
+bool readTimeOption(const ViewRecording& rec, std::string_view s, std::int64_t& out) {
+  constexpr std::int64_t kDay = 8640000;
+  const std::int64_t shift = std::int64_t{rec.offsetAt(0)} * 6000;
+  const std::int64_t firstLocal = rec.times.front() + shift;
+  std::int64_t ofDay = 0;
+  if (s.size() >= 16 && s[4] == '-' && s[7] == '-' && (s[10] == 'T' || s[10] == ' ')) {
+    int y = 0, mo = 0, d = 0;
+    if (!digits(s, 0, 4, y) || !digits(s, 5, 2, mo) || !digits(s, 8, 2, d)) return false;
+    if (!timeOfDay(s.substr(11), ofDay)) return false;
+    const std::chrono::year_month_day date{std::chrono::year(y),
+                                           std::chrono::month(static_cast<unsigned>(mo)),
+                                           std::chrono::day(static_cast<unsigned>(d))};
+    if (!date.ok()) return false;
+    out = std::chrono::sys_days(date).time_since_epoch().count() * kDay + ofDay - shift;
+    return true;
+  }
+  if (!timeOfDay(s, ofDay)) return false;
+  std::int64_t day = firstLocal / kDay * kDay;
+  if (day + ofDay < firstLocal) day += kDay;
+  out = day + ofDay - shift;
+  return true;
+}
+
+struct File {
+  std::FILE* f = nullptr;
+  ~File() {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+int writeCanvasPng(const Canvas& canvas, const std::string& path) {
+  File file;
+  errno = 0;
+  file.f = std::fopen(path.c_str(), "wb");
+  if (!file.f) return errno != 0 ? errno : EIO;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, &info);
+    return ENOMEM;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return errno != 0 ? errno : EIO;
+  }
+  png_init_io(png, file.f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width),
+               static_cast<png_uint_32>(canvas.height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  for (int i = 0; i < 16; ++i) {
+    palette[i].red = static_cast<png_byte>(platform::kVgaPalette[i] >> 16);
+    palette[i].green = static_cast<png_byte>(platform::kVgaPalette[i] >> 8);
+    palette[i].blue = static_cast<png_byte>(platform::kVgaPalette[i]);
+  }
+  png_set_PLTE(png, info, palette, 16);
+  png_write_info(png, info);
+  for (int y = 0; y < canvas.height; ++y)
+    png_write_row(png, canvas.pixels.data() + static_cast<std::size_t>(y) * canvas.width);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  const bool bad = std::ferror(file.f) != 0;
+  errno = 0;
+  const int rc = std::fclose(file.f);
+  file.f = nullptr;
+  if (bad || rc != 0) return errno != 0 ? errno : ENOSPC;
+  return 0;
+}
+
+std::string nextExportName(const std::string& recordingPath) {
+  for (int n = 1;; ++n) {
+    const std::string name =
+        besideRecording(recordingPath, ".ansicht-" + std::to_string(n) + ".png");
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) return name;
+  }
+}
+
+int exportRecording(const PngRequest& r) {
+  // The picture must not take the place of what it is drawn from.
+  const std::string beside = besideRecording(r.recording, ".opt");
+  for (const std::string& input : {r.recording, r.options.empty() ? beside : r.options}) {
+    std::error_code unknown;
+    if (std::filesystem::equivalent(r.picture, input, unknown)) {
+      reportError("--png: das Bild " + r.picture + " ist " + input +
+                  ", das Bild würde es überschreiben");
+      return 2;
+    }
+  }
+  ViewData d;
+  std::string error;
+  if (!loadViewStyle(r.recording, r.options, d.style, error)) {
+    reportError((r.options.empty() ? "" : "--options: ") + error);
+    return 2;
+  }
+  if (!loadRecording(r.recording, d.rec, error, true)) {
+    reportError(error);
+    return 2;
+  }
+  for (const std::string& w : d.rec.warnings)
+    reportError(r.recording + ", " + w);
+  if (d.rec.skipped > d.rec.warnings.size())
+    reportError(r.recording + ": " + std::to_string(d.rec.skipped - d.rec.warnings.size()) +
+                " weitere beschädigte Zeilen übersprungen");
+  d.pyramid.build(d.rec);
+  d.gapLimit = gapLimitOf(d.rec);
+  Canvas canvas(r.width, r.height);
+  const Layout layout = layoutOf(r.width, r.height);
+  ViewState v;
+  showWhole(d, v, layout.columns());
+  std::int64_t from = v.from, to = v.from + v.span;
+  if (!r.from.empty() && !readTimeOption(d.rec, r.from, from)) {
+    reportError("Option --from: keine Zeit (JJJJ-MM-TTTHH:MM[:SS[.cc]] oder HH:MM[:SS[.cc]]) '" +
+                r.from + "'");
+    return 2;
+  }
+  if (!r.to.empty() && !readTimeOption(d.rec, r.to, to)) {
+    reportError("Option --to: keine Zeit (JJJJ-MM-TTTHH:MM[:SS[.cc]] oder HH:MM[:SS[.cc]]) '" +
+                r.to + "'");
+    return 2;
+  }
+  if (to <= from) {
+    reportError("Option --to: die Zeit liegt nicht nach der von --from");
+    return 2;
+  }
+  v.from = from;
+  v.span = std::max(to - from, kNarrowestSpan);
+  v.cursor = layout.columns() / 2;
+  drawView(d, v, canvas);
+  if (const int code = writeCanvasPng(canvas, r.picture); code != 0) {
+    const int dos = platform::dosWriteErrorFromErrno(code);
+    reportError("Laufzeitfehler " + std::to_string(dos) + ": " +
+                std::string(platform::dosErrorMeaning(dos)) + " (" + r.picture + ")");
+    return dos;
+  }
+  return 0;
+}
+
+}  // namespace app::view

@@ -1,0 +1,527 @@
+// Loading a recording for the viewer: the file read in parallel chunks, each line parsed with
+// std::from_chars, damaged lines skipped and named.
+#include "app/view/view_recording.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <thread>
+
+#include "app/read_file.h"
+#include "app/recording_reader.h"
+#include "app/sample_recorder.h"
+
+namespace app::view {
+
+namespace {
+
+constexpr int kValueColumns = 8;
+constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+// Below this a file is read by one thread: starting more costs more than it saves.
+constexpr std::uint64_t kParallelFrom = std::uint64_t{8} << 20;
+constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The lines of the bytes [begin, end) of a file, read in blocks with pread.
+class RangeLines {
+ public:
+  RangeLines(int fd, std::uint64_t begin, std::uint64_t end) : fd_(fd), pos_(begin), end_(end) {
+    buffer_.resize(kReadBlock);
+  }
+  enum class Next { Line, Unfinished, TooLong, End, Failed };
+  // A line without its line end; Unfinished for bytes after the last line end of the range.
+  Next next(std::string_view& line) {
+    bool skipping = false;  // inside a line longer than the buffer
+    for (;;) {
+      const char* from = buffer_.data() + begin_;
+      const void* nl = std::memchr(from, '\n', end_in_ - begin_);
+      if (nl) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
+        line = std::string_view(from, at - begin_);
+        begin_ = at + 1;
+        if (skipping) return Next::TooLong;
+        return line.size() > kLongestRecordingLine ? Next::TooLong : Next::Line;
+      }
+      if (pos_ >= end_) {
+        if (begin_ == end_in_) return skipping ? Next::TooLong : Next::End;
+        line = std::string_view(from, end_in_ - begin_);
+        begin_ = end_in_;
+        return skipping || line.size() > kLongestRecordingLine ? Next::TooLong : Next::Unfinished;
+      }
+      if (begin_ > 0) {
+        std::memmove(buffer_.data(), from, end_in_ - begin_);
+        end_in_ -= begin_;
+        begin_ = 0;
+      }
+      if (end_in_ == buffer_.size()) {
+        skipping = true;
+        end_in_ = 0;
+      }
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_in_, end_ - pos_));
+      const ssize_t n = ::pread(fd_, buffer_.data() + end_in_, want, static_cast<off_t>(pos_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        return Next::Failed;
+      }
+      pos_ += static_cast<std::uint64_t>(n);
+      end_in_ += static_cast<std::size_t>(n);
+    }
+  }
+  // The file's offset just after the last line returned.
+  std::uint64_t consumed() const { return pos_ - (end_in_ - begin_); }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  std::uint64_t pos_;
+  std::uint64_t end_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_in_ = 0;
+  int error_ = 0;
+};
+
+bool digitsAt(std::string_view s, std::size_t at, std::size_t n, int& value) {
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    const char c = s[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
+// "YYYY-MM-DDTHH:MM:SS.cc" with an optional "+HH:MM" or "-HH:MM" behind it.
+bool readTime(std::string_view text, std::int64_t& hundredths, int& offsetMinutes,
+              bool& hasOffset) {
+  if (text.size() != 22 && text.size() != 28) return false;
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+      text[19] != '.')
+    return false;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, cents = 0;
+  if (!digitsAt(text, 0, 4, year) || !digitsAt(text, 5, 2, month) || !digitsAt(text, 8, 2, day) ||
+      !digitsAt(text, 11, 2, hour) || !digitsAt(text, 14, 2, minute) ||
+      !digitsAt(text, 17, 2, second) || !digitsAt(text, 20, 2, cents))
+    return false;
+  const std::chrono::year_month_day date{std::chrono::year(year),
+                                         std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return false;
+  offsetMinutes = 0;
+  hasOffset = text.size() == 28;
+  if (hasOffset) {
+    int oh = 0, om = 0;
+    if ((text[22] != '+' && text[22] != '-') || text[25] != ':' || !digitsAt(text, 23, 2, oh) ||
+        !digitsAt(text, 26, 2, om) || oh > 14 || om > 59)
+      return false;
+    offsetMinutes = (text[22] == '-' ? -1 : 1) * (oh * 60 + om);
+  }
+  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  hundredths = ((days * 24 + hour) * 60 + minute) * 6000 + second * 100 + cents -
+               std::int64_t{offsetMinutes} * 6000;
+  return true;
+}
+
+bool readSmall(std::string_view text) {
+  if (text.empty() || text.size() > 5) return false;
+  int v = 0;
+  return digitsAt(text, 0, text.size(), v) && v <= 32767;
+}
+
+// The recorder writes a value as the 17 digits std::to_chars gives its volts: of the 4096
+// quarter counts' texts a table finds a value's counts without reading it as a number (a
+// value written otherwise is read with std::from_chars).
+class ValueTexts {
+ public:
+  ValueTexts() {
+    for (int q = 0; q <= 4095; ++q) {
+      char text[32];
+      const double volts = (q * 0.25) / 1023.0 * 5.0;
+      const auto r = std::to_chars(text, text + sizeof text, volts, std::chars_format::general, 17);
+      const std::string_view t(text, static_cast<std::size_t>(r.ptr - text));
+      if (t.size() > kLongest) continue;
+      std::size_t i = hash(t) & kMask;
+      while (slots_[i].length != 0)
+        i = (i + 1) & kMask;
+      std::memcpy(slots_[i].text, t.data(), t.size());
+      slots_[i].length = static_cast<std::uint8_t>(t.size());
+      slots_[i].quarters = static_cast<std::uint16_t>(q);
+    }
+  }
+  // The quarter counts whose text `t` is, or -1.
+  int find(std::string_view t) const {
+    if (t.empty() || t.size() > kLongest) return -1;
+    for (std::size_t i = hash(t) & kMask;; i = (i + 1) & kMask) {
+      const Slot& s = slots_[i];
+      if (s.length == 0) return -1;
+      if (s.length == t.size() && std::memcmp(s.text, t.data(), t.size()) == 0) return s.quarters;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 24;
+  static constexpr std::size_t kMask = 16383;
+  struct Slot {
+    char text[kLongest];
+    std::uint8_t length = 0;
+    std::uint16_t quarters = 0;
+  };
+  static std::uint64_t hash(std::string_view t) {
+    std::uint64_t head = 0, tail = 0;
+    std::memcpy(&head, t.data(), std::min<std::size_t>(8, t.size()));
+    if (t.size() > 8) std::memcpy(&tail, t.data() + t.size() - 8, 8);
+    std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ t.size();
+    return h ^ (h >> 29);
+  }
+  std::array<Slot, kMask + 1> slots_{};
+};
+
+const ValueTexts& valueTexts() {
+  static const ValueTexts table;
+  return table;
+}
+
+struct ParsedLine {
+  std::int64_t time = 0;
+  int offset = 0;
+  bool hasOffset = false;
+  std::uint16_t quarters[kValueColumns] = {};
+  int channels = 0;
+};
+
+// Why the line is damaged, or nullptr for a good one.
+const char* parseLine(std::string_view line, ParsedLine& out) {
+  std::string_view fields[3 + kValueColumns];
+  int count = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    if (count == 3 + kValueColumns) return "mehr als 11 Spalten";
+    fields[count++] = line.substr(start, comma - start);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (count != 3 + kValueColumns) return "weniger als 11 Spalten";
+  if (!readTime(fields[0], out.time, out.offset, out.hasOffset))
+    return "keine Zeit JJJJ-MM-TTTHH:MM:SS.cc";
+  if (!readSmall(fields[1])) return "Dg ist keine Zahl von 0 bis 32767";
+  if (!readSmall(fields[2])) return "Nr ist keine Zahl von 0 bis 32767";
+  out.channels = 0;
+  for (int c = 0; c < kValueColumns; ++c) {
+    const std::string_view f = fields[3 + c];
+    out.quarters[c] = kNoValue;
+    if (f.empty()) continue;
+    if (out.channels != c) return "ein Wert nach einem leeren Kanal";
+    if (const int known = valueTexts().find(f); known >= 0) {
+      out.quarters[c] = static_cast<std::uint16_t>(known);
+      out.channels = c + 1;
+      continue;
+    }
+    double volts = 0;
+    const auto [last, ec] = std::from_chars(f.data(), f.data() + f.size(), volts);
+    if (ec != std::errc{} || last != f.data() + f.size()) return "ein Wert ist keine Zahl";
+    const int q = quarterCountsOf(volts);
+    if (q < 0) return "ein Wert ist kein Wert des Wandlers";
+    out.quarters[c] = static_cast<std::uint16_t>(q);
+    out.channels = c + 1;
+  }
+  if (out.channels == 0) return "kein Kanal hat einen Wert";
+  return nullptr;
+}
+
+struct Warning {
+  std::size_t line = 0;  // from 1 within the chunk
+  std::string why;
+};
+
+// What one chunk of the file gave.
+struct Chunk {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::vector<std::int64_t> times;
+  std::vector<std::uint16_t> values;  // 8 a sample
+  std::vector<OffsetChange> offsets;  // sample indexes within the chunk
+  bool hasOffset = false;
+  int channels = 0;
+  std::size_t lines = 0;
+  std::size_t skipped = 0;
+  std::vector<Warning> warnings;
+  std::uint64_t consumed = 0;  // after its last whole line
+  std::size_t expected = 0;    // samples it is expected to hold
+  int error = 0;
+};
+
+void warn(Chunk& c, std::size_t line, std::string why) {
+  ++c.skipped;
+  if (c.warnings.size() < kKeptWarnings) c.warnings.push_back({line, std::move(why)});
+}
+
+// Parses chunk `c`; samples before `before` (and going back within it) are skipped.
+void parseChunk(int fd, Chunk& c, std::int64_t before, bool takeUnfinished) {
+  c.times.clear();
+  c.values.clear();
+  c.offsets.clear();
+  c.warnings.clear();
+  c.lines = c.skipped = 0;
+  c.channels = 0;
+  c.hasOffset = false;
+  c.times.reserve(c.expected);
+  c.values.reserve(c.expected * kValueColumns);
+  RangeLines lines(fd, c.begin, c.end);
+  std::string_view line;
+  ParsedLine p;
+  std::int64_t last = before;
+  int lastOffset = std::numeric_limits<int>::min();
+  c.consumed = c.begin;
+  for (;;) {
+    const RangeLines::Next next = lines.next(line);
+    if (next == RangeLines::Next::End) break;
+    if (next == RangeLines::Next::Failed) {
+      c.error = lines.error();
+      return;
+    }
+    if (next == RangeLines::Next::Unfinished && !takeUnfinished) break;
+    ++c.lines;
+    c.consumed = lines.consumed();
+    if (next == RangeLines::Next::TooLong) {
+      warn(c, c.lines, "länger als " + std::to_string(kLongestRecordingLine) + " Zeichen");
+      continue;
+    }
+    if (const char* why = parseLine(line, p)) {
+      warn(c, c.lines, why);
+      continue;
+    }
+    if (p.time < last) {
+      warn(c, c.lines, "die Zeit geht zurück");
+      continue;
+    }
+    last = p.time;
+    if (p.hasOffset) c.hasOffset = true;
+    if (p.offset != lastOffset) {
+      c.offsets.push_back({c.times.size(), p.offset});
+      lastOffset = p.offset;
+    }
+    c.times.push_back(p.time);
+    c.values.insert(c.values.end(), p.quarters, p.quarters + kValueColumns);
+    c.channels = std::max(c.channels, p.channels);
+  }
+}
+
+// Gives every sample of `rec` `channels` values, the new ones values they do not have.
+void widen(ViewRecording& rec, int channels) {
+  if (channels <= rec.channels) return;
+  const auto from = static_cast<std::size_t>(rec.channels);
+  const auto to = static_cast<std::size_t>(channels);
+  std::vector<std::uint16_t> wider(rec.size() * to, kNoValue);
+  for (std::size_t s = 0; s < rec.size(); ++s)
+    std::copy_n(rec.values.begin() + static_cast<std::ptrdiff_t>(s * from), from,
+                wider.begin() + static_cast<std::ptrdiff_t>(s * to));
+  rec.values.swap(wider);
+  rec.channels = channels;
+}
+
+// Appends chunk `c` to `rec` (whose lines so far number the chunk's first line, and which has
+// the chunk's channels).
+void appendChunk(ViewRecording& rec, Chunk& c) {
+  const std::size_t firstLine = rec.lines;
+  for (const Warning& w : c.warnings) {
+    if (rec.warnings.size() < kKeptWarnings)
+      rec.warnings.push_back("Zeile " + std::to_string(firstLine + w.line) + ": " + w.why +
+                             ", übersprungen");
+  }
+  rec.skipped += c.skipped;
+  rec.lines += c.lines;
+  if (c.times.empty()) return;
+  const std::size_t base = rec.times.size();
+  for (const OffsetChange& o : c.offsets) {
+    if (rec.offsets.empty() || rec.offsets.back().minutes != o.minutes)
+      rec.offsets.push_back({base + o.first, o.minutes});
+  }
+  rec.hasOffset = rec.hasOffset || c.hasOffset;
+  const auto stride = static_cast<std::size_t>(rec.channels);
+  rec.times.insert(rec.times.end(), c.times.begin(), c.times.end());
+  std::vector<std::int64_t>().swap(c.times);
+  const std::size_t n = c.values.size() / kValueColumns;
+  const std::size_t at = rec.values.size();
+  rec.values.resize(at + n * stride);
+  for (std::size_t s = 0; s < n; ++s)
+    std::copy_n(c.values.begin() + static_cast<std::ptrdiff_t>(s * kValueColumns), stride,
+                rec.values.begin() + static_cast<std::ptrdiff_t>(at + s * stride));
+  std::vector<std::uint16_t>().swap(c.values);
+}
+
+std::string fileError(const std::string& path, int code) {
+  return "Aufzeichnung " + path + " lässt sich nicht lesen: " + fileErrorText(code);
+}
+
+// The first line end at or after `from` (the start of the next line), or `size`.
+std::uint64_t lineStartFrom(int fd, std::uint64_t from, std::uint64_t size) {
+  char block[4096];
+  for (std::uint64_t pos = from; pos < size;) {
+    const ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(pos));
+    if (n <= 0) return size;
+    if (const void* nl = std::memchr(block, '\n', static_cast<std::size_t>(n)))
+      return pos + static_cast<std::uint64_t>(static_cast<const char*>(nl) - block) + 1;
+    pos += static_cast<std::uint64_t>(n);
+  }
+  return size;
+}
+
+// Reads the bytes [begin, size) of the open file into `rec`, in `threads` chunks.
+bool readLines(int fd, ViewRecording& rec, std::uint64_t begin, std::uint64_t size,
+               bool takeUnfinished, unsigned threads, std::string& error) {
+  if (size - begin < kParallelFrom) threads = 1;
+  std::vector<Chunk> chunks(threads);
+  std::uint64_t at = begin;
+  for (unsigned k = 0; k < threads; ++k) {
+    chunks[k].begin = at;
+    const std::uint64_t cut = begin + (size - begin) * (k + 1) / threads;
+    at = k + 1 == threads ? size : std::max(at, lineStartFrom(fd, cut, size));
+    chunks[k].end = at;
+  }
+  // Room for the samples a chunk is expected to hold, from the line length at its start.
+  std::uint64_t bytesPerLine = 64;
+  {
+    std::vector<char> block(65536);
+    const ssize_t n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(begin));
+    const auto lines = n > 0 ? std::count(block.begin(), block.begin() + n, '\n') : 0;
+    if (lines > 1)
+      bytesPerLine = std::max<std::uint64_t>(
+          24, static_cast<std::uint64_t>(n) / static_cast<std::uint64_t>(lines));
+  }
+  for (Chunk& c : chunks)
+    c.expected = static_cast<std::size_t>((c.end - c.begin) / bytesPerLine * 21 / 20 + 16);
+  const std::int64_t last = rec.times.empty() ? kNoTime : rec.times.back();
+  {
+    std::vector<std::thread> workers;
+    for (unsigned k = 1; k < threads; ++k)
+      workers.emplace_back([&, k] { parseChunk(fd, chunks[k], kNoTime, takeUnfinished); });
+    parseChunk(fd, chunks[0], last, takeUnfinished);
+    for (std::thread& t : workers)
+      t.join();
+  }
+  int channels = rec.channels;
+  std::size_t total = rec.size();
+  for (const Chunk& c : chunks) {
+    channels = std::max(channels, c.channels);
+    total += c.times.size();
+  }
+  widen(rec, channels);
+  rec.times.reserve(total);
+  rec.values.reserve(total * static_cast<std::size_t>(channels));
+  for (Chunk& c : chunks) {
+    if (c.error != 0) {
+      error = fileError(rec.path, c.error);
+      return false;
+    }
+    // A chunk read without the time before it: read again where it begins earlier.
+    if (!rec.times.empty() && !c.times.empty() && c.times.front() < rec.times.back())
+      parseChunk(fd, c, rec.times.back(), takeUnfinished);
+    if (c.error != 0) {
+      error = fileError(rec.path, c.error);
+      return false;
+    }
+    appendChunk(rec, c);
+    if (c.lines > 0) rec.bytesTaken = c.consumed;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ViewRecording::offsetAt(std::size_t i) const {
+  if (offsets.empty()) return 0;
+  const auto it =
+      std::upper_bound(offsets.begin(), offsets.end(), i,
+                       [](std::size_t v, const OffsetChange& o) { return v < o.first; });
+  return it == offsets.begin() ? offsets.front().minutes : std::prev(it)->minutes;
+}
+
+double voltsOf(std::uint16_t quarters) {
+  return (quarters * 0.25) / 1023.0 * 5.0;
+}
+
+bool loadRecording(const std::string& path, ViewRecording& out, std::string& error,
+                   bool takeUnfinished, unsigned threads) {
+  out = ViewRecording{};
+  out.path = path;
+  Fd f;
+  f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.fd < 0) {
+    error = fileError(path, errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = fileError(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return false;
+  }
+  out.fileIdentity = static_cast<std::uint64_t>(st.st_ino);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  // The header first: without it the file is no recording.
+  RangeLines first(f.fd, 0, size);
+  std::string_view line;
+  const RangeLines::Next next = first.next(line);
+  if (next == RangeLines::Next::Failed) {
+    error = fileError(path, first.error());
+    return false;
+  }
+  const std::string_view header = kRecordHeader.substr(0, kRecordHeader.size() - 1);
+  if (next == RangeLines::Next::End) {
+    error = path + ", Zeile 1: leere Datei, keine Kopfzeile einer Aufzeichnung";
+    return false;
+  }
+  if (line != header) {
+    error = path + ", Zeile 1: keine Kopfzeile einer Aufzeichnung (" + std::string(header) + ")";
+    return false;
+  }
+  out.lines = 1;
+  out.bytesTaken = first.consumed();
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  valueTexts();  // made once, before the threads read
+  if (!readLines(f.fd, out, out.bytesTaken, size, takeUnfinished, threads, error)) return false;
+  if (out.times.empty()) {
+    error = path + ", Zeile 2: keine Messung in der Aufzeichnung";
+    return false;
+  }
+  return true;
+}
+
+Growth takeNewLines(ViewRecording& rec, std::string& error) {
+  struct stat st {};
+  if (::stat(rec.path.c_str(), &st) != 0) return Growth::None;  // moved away: keep what we have
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (static_cast<std::uint64_t>(st.st_ino) != rec.fileIdentity || size < rec.bytesTaken) {
+    ViewRecording fresh;
+    if (!loadRecording(rec.path, fresh, error, false)) return Growth::Failed;
+    rec = std::move(fresh);
+    return Growth::Replaced;
+  }
+  if (size == rec.bytesTaken) return Growth::None;
+  Fd f;
+  f.fd = ::open(rec.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.fd < 0) return Growth::None;
+  const std::size_t before = rec.size();
+  if (!readLines(f.fd, rec, rec.bytesTaken, size, false, 1, error)) return Growth::Failed;
+  return rec.size() != before ? Growth::Appended : Growth::None;
+}
+
+}  // namespace app::view

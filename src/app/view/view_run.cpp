@@ -1,0 +1,146 @@
+// The viewer's loop: draw, wait for a key or half a second, take keys and new lines.
+#include "app/view/view_run.h"
+
+#include <cstring>
+
+#include "app/read_file.h"
+#include "app/report_error.h"
+#include "app/view/canvas.h"
+#include "app/view/view_drawing.h"
+#include "app/view/view_export.h"
+#include "app/view/view_keys.h"
+#include "platform/cp437.h"
+#include "platform/halt.h"
+#include "platform/machine.h"
+
+namespace app::view {
+
+namespace {
+
+// A look for new lines at least this often (hundredths), also without a key.
+constexpr std::uint32_t kFollowPause = 50;
+
+std::string cp437Of(std::string_view utf8) {
+  std::string out;
+  platform::utf8ToCp437(
+      utf8, [&](char c) { out += c; }, platform::MissingInCp437::Question);
+  return out;
+}
+
+void reportWarnings(const ViewRecording& rec, std::size_t kept, std::size_t skipped) {
+  for (std::size_t i = kept; i < rec.warnings.size(); ++i)
+    reportError(rec.path + ", " + rec.warnings[i]);
+  const std::size_t more = rec.skipped - skipped - (rec.warnings.size() - kept);
+  if (more > 0)
+    reportError(rec.path + ": " + std::to_string(more) +
+                " weitere beschädigte Zeilen übersprungen");
+}
+
+// Takes what the recorder appended; true when the picture changes.
+bool follow(ViewData& d, ViewState& v, int columns) {
+  const std::int64_t first = d.rec.times.front(), end = d.rec.times.back();
+  const std::size_t skipped = d.rec.skipped;
+  std::string error;
+  switch (takeNewLines(d.rec, error)) {
+    case Growth::None:
+      return false;
+    case Growth::Failed:
+      v.message = cp437Of(error);
+      return true;
+    case Growth::Replaced:
+      d.pyramid.build(d.rec);
+      d.gapLimit = gapLimitOf(d.rec);
+      keepInRecording(d, v);
+      v.message = cp437Of("Aufzeichnung neu gelesen");
+      return true;
+    case Growth::Appended:
+      break;
+  }
+  if (d.rec.skipped > skipped)
+    v.message =
+        cp437Of(std::to_string(d.rec.skipped - skipped) + " beschädigte Zeilen übersprungen");
+  d.pyramid.extend(d.rec);
+  d.gapLimit = gapLimitOf(d.rec);
+  followEnd(d, v, columns, end, first);
+  return true;
+}
+
+}  // namespace
+
+bool openRecording(const std::string& path, const std::string& optionsPath, ViewData& d) {
+  std::string error;
+  if (!loadViewStyle(path, optionsPath, d.style, error)) {
+    reportError((optionsPath.empty() ? "" : "--options: ") + error);
+    return false;
+  }
+  if (!loadRecording(path, d.rec, error, false)) {
+    reportError(error);
+    return false;
+  }
+  reportWarnings(d.rec, 0, 0);
+  d.pyramid.build(d.rec);
+  d.gapLimit = gapLimitOf(d.rec);
+  return true;
+}
+
+int runView(platform::Host& host, ViewData& d) {
+  platform::Machine& m = platform::machine();
+  m.host = &host;
+  Canvas canvas(platform::PixelSurface::kWidth, platform::PixelSurface::kHeight);
+  const int columns = layoutOf(canvas.width, canvas.height).columns();
+  ViewState v;
+  showWhole(d, v, columns);
+  try {
+    m.surface.open(host.graphicsAvailable());
+    if (!m.surface.isOpen()) {
+      host.shutdown();
+      reportError("--view: keine Grafik auf dieser Anzeige");
+      return 2;
+    }
+    bool redraw = true;
+    for (;;) {
+      if (redraw) {
+        drawView(d, v, canvas);
+        showOnSurface(canvas, m.surface);
+        redraw = false;
+      }
+      const std::uint32_t now = platform::hundredthsOfDay(host.timeOfDay());
+      host.waitForKeyOrTime(platform::clockTimeOf(now + kFollowPause));
+      host.pollInput();
+      while (!m.keys.empty()) {
+        const std::uint8_t first = m.keys.pop();
+        const bool extended = first == 0;
+        const std::uint8_t code = extended ? m.keys.pop() : first;
+        switch (applyKey(d, v, columns, extended, code)) {
+          case KeyResult::Ignored:
+            break;
+          case KeyResult::Moved:
+            redraw = true;
+            break;
+          case KeyResult::Export: {
+            const std::string name = nextExportName(d.rec.path);
+            drawView(d, v, canvas);
+            const int failure = writeCanvasPng(canvas, name);
+            v.message = cp437Of(failure == 0 ? "Bild " + name + " gespeichert"
+                                             : "Bild " + name + ": " + fileErrorText(failure));
+            redraw = true;
+            break;
+          }
+          case KeyResult::Quit:
+            host.shutdown();
+            return 0;
+        }
+      }
+      if (follow(d, v, columns)) redraw = true;
+    }
+  } catch (const platform::ProgramHalt& halt) {
+    host.shutdown();
+    if (!halt.text().empty()) writeMessageLine(halt.text());
+    return halt.code;
+  } catch (...) {
+    host.shutdown();
+    throw;
+  }
+}
+
+}  // namespace app::view

@@ -1,0 +1,22 @@
+// The viewer on a display: the recording loaded before any screen, then keys and new lines
+// until the end.
+#pragma once
+
+#include <string>
+
+#include "app/view/view_state.h"
+#include "platform/host.h"
+
+namespace app::view {
+
+// Loads the recording `path` and its look (the .opt beside it, or `optionsPath`) into `d`;
+// false after the message on standard error (exit status 2). Warnings for skipped lines go
+// to standard error too.
+bool openRecording(const std::string& path, const std::string& optionsPath, ViewData& d);
+
+// Shows `d` on `host` (640 x 480 on the machine's surface) and takes its keys until q or Esc
+// or the end of the host (the end of a script); lines appended to the recording meanwhile
+// are taken as they come. Returns the exit status.
+int runView(platform::Host& host, ViewData& d);
+
+}  // namespace app::view

@@ -1,0 +1,132 @@
+// The window on the time axis and its moves.
+#include "app/view/view_state.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace app::view {
+
+Layout layoutOf(int width, int height) {
+  Layout l;
+  l.width = width;
+  l.height = height;
+  l.left = 48;
+  l.right = width - 9;
+  // The texts above and below stand some 19 pixels apart, so that at 80 x 25 cells each has a
+  // row of its own.
+  l.top = 56;
+  l.bottom = height - 100;
+  return l;
+}
+
+std::int64_t columnTime(const ViewState& v, int columns, int x) {
+  return v.from + static_cast<std::int64_t>(v.span * x / columns);
+}
+
+int columnOf(const ViewState& v, int columns, std::int64_t t) {
+  const std::int64_t d = (t - v.from) * columns;
+  std::int64_t x = d / v.span;
+  if (d % v.span != 0 && d < 0) --x;  // floor
+  return static_cast<int>(std::clamp<std::int64_t>(x, -(1 << 30), 1 << 30));
+}
+
+std::int64_t gapLimitOf(const ViewRecording& rec) {
+  const std::size_t n = rec.size();
+  if (n < 2) return 100;
+  // The median of up to 1001 distances spread over the recording.
+  std::vector<std::int64_t> d;
+  const std::size_t count = std::min<std::size_t>(n - 1, 1001);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t i = (n - 1) * k / count;
+    d.push_back(rec.times[i + 1] - rec.times[i]);
+  }
+  std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+  const std::int64_t usual = std::max<std::int64_t>(d[d.size() / 2], 1);
+  return usual * 5 / 2 + 1;
+}
+
+void showWhole(const ViewData& d, ViewState& v, int columns) {
+  v.from = d.rec.times.front();
+  v.span = std::max(d.rec.times.back() - v.from + 1, kNarrowestSpan);
+  v.cursor = columns / 2;
+}
+
+void keepInRecording(const ViewData& d, ViewState& v) {
+  const std::int64_t first = d.rec.times.front();
+  const std::int64_t whole = std::max(d.rec.times.back() - first + 1, kNarrowestSpan);
+  v.span = std::clamp(v.span, kNarrowestSpan, whole);
+  v.from = std::clamp(v.from, first, first + whole - v.span);
+}
+
+void pan(const ViewData& d, ViewState& v, int, std::int64_t numerator, std::int64_t denominator) {
+  std::int64_t step = static_cast<std::int64_t>(v.span * numerator / denominator);
+  if (step == 0) step = numerator < 0 ? -1 : 1;
+  v.from += step;
+  keepInRecording(d, v);
+}
+
+void zoom(const ViewData& d, ViewState& v, int columns, bool in) {
+  // Around the sample the cursor stands on after a jump, or the last sample when it is in the
+  // cursor's column (so that the end stays in view), else the time the cursor shows.
+  const std::int64_t last = d.rec.times.back();
+  std::int64_t t = columnTime(v, columns, v.cursor);
+  if (v.pinned < d.rec.size()) {
+    t = d.rec.times[v.pinned];
+  } else if (columnOf(v, columns, last) == v.cursor) {
+    t = last;
+  }
+  v.span = in ? v.span / 2 : v.span * 2;
+  v.span = std::max(v.span, kNarrowestSpan);
+  v.from = t - static_cast<std::int64_t>(v.span * v.cursor / columns);
+  keepInRecording(d, v);
+  v.cursor = std::clamp(columnOf(v, columns, t), 0, columns - 1);
+}
+
+void bringIntoView(const ViewData& d, ViewState& v, int columns, std::int64_t t) {
+  if (t < v.from || t >= v.from + v.span) {
+    v.from = t - v.span / 2;
+    keepInRecording(d, v);
+  }
+  v.cursor = std::clamp(columnOf(v, columns, t), 0, columns - 1);
+}
+
+void moveCursor(const ViewData& d, ViewState& v, int columns, int delta) {
+  const int to = v.cursor + delta;
+  if (to < 0 || to >= columns) {
+    const std::int64_t before = v.from;
+    pan(d, v, columns, to < 0 ? to : to - (columns - 1), columns);
+    if (v.from == before) v.cursor = std::clamp(to, 0, columns - 1);
+    return;
+  }
+  v.cursor = to;
+}
+
+void followEnd(const ViewData& d, ViewState& v, int columns, std::int64_t endBefore,
+               std::int64_t firstBefore) {
+  const bool whole = v.from == firstBefore && v.from + v.span > endBefore;
+  if (whole) {
+    const int cursor = v.cursor;
+    showWhole(d, v, columns);
+    v.cursor = cursor;
+    return;
+  }
+  if (endBefore >= v.from && endBefore < v.from + v.span) {
+    const std::int64_t end = d.rec.times.back();
+    if (end >= v.from + v.span) v.from = end + 1 - v.span;
+  }
+  keepInRecording(d, v);
+}
+
+std::size_t sampleFrom(const ViewRecording& rec, std::int64_t t) {
+  return static_cast<std::size_t>(std::lower_bound(rec.times.begin(), rec.times.end(), t) -
+                                  rec.times.begin());
+}
+
+std::size_t sampleNear(const ViewRecording& rec, std::int64_t t) {
+  const std::size_t i = sampleFrom(rec, t);
+  if (i == rec.size()) return i - 1;
+  if (i == 0) return 0;
+  return t - rec.times[i - 1] <= rec.times[i] - t ? i - 1 : i;
+}
+
+}  // namespace app::view

@@ -1,0 +1,80 @@
+// What the viewer shows: the recording with its pyramid and look, the window on its time axis,
+// the cursor, the channels shown; and the moves of the window (pan, zoom, start, end).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/view/pyramid.h"
+#include "app/view/view_recording.h"
+#include "app/view/view_style.h"
+
+namespace app::view {
+
+struct ViewData {
+  ViewRecording rec;
+  Pyramid pyramid;
+  ViewStyle style;
+  // Two samples further apart than this have a gap between them (no line joins them).
+  std::int64_t gapLimit = 0;
+};
+
+// The picture's parts: the plot from column `left` to `right` and row `top` to `bottom`.
+struct Layout {
+  int width = 640;
+  int height = 480;
+  int left = 48;
+  int right = 631;
+  int top = 56;
+  int bottom = 380;
+  int columns() const { return right - left + 1; }
+};
+Layout layoutOf(int width, int height);
+
+// The narrowest window: one second across.
+inline constexpr std::int64_t kNarrowestSpan = 100;
+
+struct ViewState {
+  std::int64_t from = 0;  // hundredths at the plot's first column
+  std::int64_t span = 1;  // hundredths across the plot
+  int cursor = 0;         // the cursor's column, 0 ... columns - 1
+  std::array<bool, 8> shown = {true, true, true, true, true, true, true, true};
+  // The sample the cursor stands on after a jump to an excursion (else the one nearest to its
+  // column, which may hold many).
+  std::size_t pinned = static_cast<std::size_t>(-1);
+  std::string message;  // CP437, the last command's word
+  bool quit = false;
+};
+
+// The first hundredth of plot column `x`, and the column of time `t` (may be outside).
+std::int64_t columnTime(const ViewState& v, int columns, int x);
+int columnOf(const ViewState& v, int columns, std::int64_t t);
+
+// The gap limit for the recording's samples: a few times their usual distance.
+std::int64_t gapLimitOf(const ViewRecording& rec);
+
+// The whole recording in the window, the cursor in the middle.
+void showWhole(const ViewData& d, ViewState& v, int columns);
+// Keeps the window on the recording (it may not leave it) and its width within bounds.
+void keepInRecording(const ViewData& d, ViewState& v);
+// Moves the window by `columns` / `parts` of its width (negative: back), the cursor staying
+// on its column.
+void pan(const ViewData& d, ViewState& v, int columns, std::int64_t numerator,
+         std::int64_t denominator);
+// Halves (`in`) or doubles the window around the cursor's time (its sample after a jump).
+void zoom(const ViewData& d, ViewState& v, int columns, bool in);
+// Puts the time `t` under the cursor, moving the window only when `t` is outside it.
+void bringIntoView(const ViewData& d, ViewState& v, int columns, std::int64_t t);
+// Moves the cursor by `delta` columns; at an edge the window moves on.
+void moveCursor(const ViewData& d, ViewState& v, int columns, int delta);
+// After new samples: the window follows the end when the end was in it.
+void followEnd(const ViewData& d, ViewState& v, int columns, std::int64_t endBefore,
+               std::int64_t firstBefore);
+
+// The sample nearest to time `t` (the recording has one at least).
+std::size_t sampleNear(const ViewRecording& rec, std::int64_t t);
+// The first sample at or after `t`.
+std::size_t sampleFrom(const ViewRecording& rec, std::int64_t t);
+
+}  // namespace app::view

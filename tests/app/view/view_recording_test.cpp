@@ -1,0 +1,179 @@
+// The viewer's loader: the same samples and warnings in one chunk or many, damaged lines
+// skipped by their line number, UTC offsets, a line still being written, new lines taken.
+#include "app/view/view_recording.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/program_run.h"
+#include "support/recording_lines.h"
+
+namespace {
+
+using app::view::ViewRecording;
+using testing_support::at2000;
+using testing_support::recordingHeader;
+using testing_support::RecordingLine;
+using testing_support::recordingText;
+
+class ViewRecordingTest : public ::testing::Test {
+ protected:
+  std::string write(const std::string& text) {
+    std::ofstream(path(), std::ios::binary) << text;
+    return path();
+  }
+  std::string path() const { return (folder.path() / "rec.csv").string(); }
+  testing_support::TempFolder folder{"view-recording"};
+};
+
+TEST_F(ViewRecordingTest, ManyChunksGiveWhatOneGives) {
+  // Some 10 MB, so that the parallel read starts, with damage spread over the chunks.
+  std::vector<RecordingLine> lines;
+  for (int i = 0; i < 60000; ++i)
+    lines.push_back({at2000(i), {i % 4096, (i * 7) % 4096, 100, 200, 300, 400, 500, 600}});
+  std::string text = recordingText(lines);
+  for (const std::size_t at : {std::size_t{5} << 20, std::size_t{9} << 20, text.size() / 3}) {
+    const std::size_t line = text.find('\n', at) + 1;
+    text.insert(line, "2000-01-01T10:00:00.00,1,0,kaputt,,,,,,,\n");
+  }
+  write(text);
+  ViewRecording one, many;
+  std::string error;
+  ASSERT_TRUE(app::view::loadRecording(path(), one, error, true, 1)) << error;
+  ASSERT_TRUE(app::view::loadRecording(path(), many, error, true, 5)) << error;
+  EXPECT_EQ(one.size(), 60000u);
+  EXPECT_EQ(one.channels, 8);
+  EXPECT_EQ(one.times, many.times);
+  EXPECT_EQ(one.values, many.values);
+  EXPECT_EQ(one.warnings, many.warnings);
+  EXPECT_EQ(many.skipped, 3u);
+  EXPECT_EQ(many.lines, 60004u);
+  EXPECT_EQ(many.value(1234, 1), (1234 * 7) % 4096);
+  EXPECT_EQ(many.times[59999], at2000(59999));
+}
+
+TEST_F(ViewRecordingTest, EveryValueReadsAsTheReaderReadsIt) {
+  // Each quarter count as the recorder writes it, and values written otherwise.
+  std::vector<RecordingLine> lines;
+  for (int q = 0; q <= 4095; ++q)
+    lines.push_back({at2000(q), {q}});
+  std::string text = recordingText(lines);
+  text += "2000-01-01T11:08:16.00,1,0,2.50,,,,,,,\n";
+  text += "2000-01-01T11:08:17.00,1,1,2.5e0,,,,,,,\n";
+  text += "2000-01-01T11:08:18.00,1,2,00.0,,,,,,,\n";
+  write(text);
+  ViewRecording rec;
+  std::string error;
+  ASSERT_TRUE(app::view::loadRecording(path(), rec, error, true)) << error;
+  ASSERT_EQ(rec.size(), 4099u);
+  EXPECT_EQ(rec.skipped, 0u);
+  for (int q = 0; q <= 4095; ++q)
+    ASSERT_EQ(rec.value(static_cast<std::size_t>(q), 0), q);
+  EXPECT_EQ(rec.value(4096, 0), 2046);
+  EXPECT_EQ(rec.value(4097, 0), 2046);
+  EXPECT_EQ(rec.value(4098, 0), 0);
+}
+
+TEST_F(ViewRecordingTest, ADamagedLineIsSkippedAndNamed) {
+  struct Case {
+    const char* line;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"2000-01-01T10:00:01.00,1,1,1.0,,,,,,,", "kein Wert des Wandlers"},
+      {"2000-01-01T10:00:01.00,1,1,-0.5,,,,,,,", "kein Wert des Wandlers"},
+      {"2000-01-01T10:00:01.00,1,1,1.2218963831867058x,,,,,,,", "keine Zahl"},
+      {"2000-01-01T10:00:01.00,1,1,,1.2218963831867058,,,,,,", "nach einem leeren Kanal"},
+      {"2000-01-01T10:00:01.00,1,1,,,,,,,,", "kein Kanal hat einen Wert"},
+      {"2000-01-01T10:00:01.00,1,1,1.2218963831867058,,,,,,", "weniger als 11 Spalten"},
+      {"2000-13-01T10:00:01.00,1,1,1.2218963831867058,,,,,,,", "keine Zeit"},
+      {"2000-01-01T10:00:01.00+2:00,1,1,1.2218963831867058,,,,,,,", "keine Zeit"},
+      {"2000-01-01T10:00:01.00,x,1,1.2218963831867058,,,,,,,", "Dg"},
+      {"2000-01-01T09:00:01.00,1,1,1.2218963831867058,,,,,,,", "die Zeit geht zurück"},
+  };
+  for (const Case& c : cases) {
+    write(std::string(recordingHeader()) +
+          "2000-01-01T10:00:00.00,1,0,1.2218963831867058,,,,,,,\n" + c.line +
+          "\n2000-01-01T10:00:02.00,1,2,1.2218963831867058,,,,,,,\n");
+    ViewRecording rec;
+    std::string error;
+    ASSERT_TRUE(app::view::loadRecording(path(), rec, error, true, 1)) << c.line << error;
+    EXPECT_EQ(rec.size(), 2u) << c.line;
+    ASSERT_EQ(rec.warnings.size(), 1u) << c.line;
+    EXPECT_EQ(rec.warnings[0].rfind("Zeile 3: ", 0), 0u) << rec.warnings[0];
+    EXPECT_NE(rec.warnings[0].find(c.why), std::string::npos) << rec.warnings[0];
+  }
+}
+
+TEST_F(ViewRecordingTest, NoRecordingIsOneLineNamingFileAndLine) {
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"", ", Zeile 1: leere Datei"},
+      {"Zeit,Kanal1\n2000-01-01T10:00:00.00,1,0,1.0,,,,,,,\n", ", Zeile 1: keine Kopfzeile"},
+      {recordingHeader(), ", Zeile 2: keine Messung"},
+      {std::string(recordingHeader()) + "kaputt\n", ", Zeile 2: keine Messung"},
+  };
+  for (const auto& c : cases) {
+    write(c.text);
+    ViewRecording rec;
+    std::string error;
+    EXPECT_FALSE(app::view::loadRecording(path(), rec, error, true));
+    EXPECT_EQ(error.rfind(path() + c.message, 0), 0u) << error;
+  }
+  ViewRecording rec;
+  std::string error;
+  EXPECT_FALSE(app::view::loadRecording(folder.path().string(), rec, error, true));
+  EXPECT_NE(error.find("lässt sich nicht lesen"), std::string::npos) << error;
+}
+
+TEST_F(ViewRecordingTest, TimesWithAnOffsetLieOnOneAxis) {
+  // As the clocks go back: 10:00:01+02:00 is followed a second later by 09:00:02+01:00.
+  std::vector<RecordingLine> lines = {
+      {at2000(0), {1000}, 120, true},
+      {at2000(1), {1000}, 120, true},
+      {at2000(-3598), {1000}, 60, true},
+  };
+  write(recordingText(lines));
+  ViewRecording rec;
+  std::string error;
+  ASSERT_TRUE(app::view::loadRecording(path(), rec, error, true)) << error;
+  ASSERT_EQ(rec.size(), 3u);
+  EXPECT_TRUE(rec.hasOffset);
+  EXPECT_EQ(rec.times[0], at2000(0) - 120 * 6000);
+  EXPECT_EQ(rec.times[2] - rec.times[1], 100);
+  EXPECT_EQ(rec.offsetAt(1), 120);
+  EXPECT_EQ(rec.offsetAt(2), 60);
+}
+
+TEST_F(ViewRecordingTest, ALineBeingWrittenWaitsForItsEnd) {
+  const std::string whole = recordingText({{at2000(0), {1000}}, {at2000(1), {1001}}});
+  const std::string cut = whole.substr(0, whole.size() - 5);
+  write(cut);
+  ViewRecording rec;
+  std::string error;
+  ASSERT_TRUE(app::view::loadRecording(path(), rec, error, false)) << error;
+  EXPECT_EQ(rec.size(), 1u);
+  EXPECT_EQ(rec.skipped, 0u);
+  EXPECT_EQ(app::view::takeNewLines(rec, error), app::view::Growth::None);
+  {
+    std::ofstream out(path(), std::ios::app | std::ios::binary);
+    out << whole.substr(cut.size()) << testing_support::recordingLine({at2000(2), {1002, 7}}, 2);
+  }
+  EXPECT_EQ(app::view::takeNewLines(rec, error), app::view::Growth::Appended) << error;
+  ASSERT_EQ(rec.size(), 3u);
+  EXPECT_EQ(rec.channels, 2);
+  EXPECT_EQ(rec.value(1, 0), 1001);
+  EXPECT_EQ(rec.value(1, 1), app::view::kNoValue);
+  EXPECT_EQ(rec.value(2, 1), 7);
+  EXPECT_EQ(rec.lines, 4u);
+  // A file written anew is read anew.
+  write(recordingText({{at2000(5), {3}}}));
+  EXPECT_EQ(app::view::takeNewLines(rec, error), app::view::Growth::Replaced) << error;
+  ASSERT_EQ(rec.size(), 1u);
+  EXPECT_EQ(rec.value(0, 0), 3);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// End-to-end: the viewer of recordings run as the program. A spike of one sample is lit at
+// every zoom level; the keys give the golden snapshots of tests/scripts/view; --png draws
+// what a snapshot of the same view shows and refuses to overwrite its inputs; bad input is
+// one line naming the file and its line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "support/program_folder.h"
+#include "support/program_run.h"
+#include "support/recording_lines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testing_support::at2000;
+using testing_support::Picture;
+using testing_support::readFile;
+using testing_support::readIndexedPng;
+using testing_support::RecordingLine;
+using testing_support::recordingText;
+
+// The plot's columns and rows in a 640 x 480 view, and channel 1's colour.
+constexpr int kLeft = 48, kRight = 631, kTop = 56, kBottom = 380;
+constexpr std::uint8_t kChannel1 = 9;
+
+int rowOf(int quarters) {
+  const double volts = (quarters * 0.25) / 1023.0 * 5.0;
+  return kBottom - static_cast<int>(std::lround(volts / 2.0 * (kBottom - kTop)));
+}
+
+// The rows of the plot in which `colour` is lit in column range [x0, x1].
+std::vector<int> rowsLit(const Picture& p, std::uint8_t colour, int x0 = kLeft, int x1 = kRight) {
+  std::vector<int> rows;
+  for (int y = kTop; y <= kBottom; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      if (p.indices[static_cast<std::size_t>(y * p.width + x)] == colour) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// Two runs with a gap of half an hour: channel 1 falls slowly with a dip below the lower
+// warn level, channel 2 swings over the upper one; the second run is flat with one spike.
+std::vector<RecordingLine> twoRuns() {
+  std::vector<RecordingLine> lines;
+  for (int i = 0; i <= 1800; ++i) {
+    const int one = (i >= 600 && i < 620) ? 700 : 1100 - i / 10;
+    const int two = 1000 + static_cast<int>(300 * std::sin(i / 200.0));
+    lines.push_back({at2000(i), {one, two}});
+  }
+  for (int i = 3600; i <= 5400; ++i)
+    lines.push_back({at2000(i), {1000, i == 4500 ? 1500 : 1000}});
+  return lines;
+}
+
+class ViewProgram : public testing_support::ProgramFolderTest {
+ protected:
+  void writeRecording(const std::vector<RecordingLine>& lines,
+                      const std::string& name = "rec.csv") {
+    std::ofstream(dir / name, std::ios::binary) << recordingText(lines);
+  }
+};
+
+TEST_F(ViewProgram, ASpikeOfOneSampleIsLitAtEveryZoom) {
+  std::vector<RecordingLine> lines;
+  for (int i = 0; i < 3600; ++i)
+    lines.push_back({at2000(i), {i == 2222 ? 1400 : 1000}});
+  writeRecording(lines);
+  // The spike leaves the warn levels: n puts the cursor on it, and each + halves the view
+  // around it, down to one second across.
+  std::string script = "snapshot z0\nkey n\n";
+  const int zooms = 13;
+  for (int k = 1; k <= zooms; ++k)
+    script += "key +\nsnapshot z" + std::to_string(k) + "\n";
+  ASSERT_EQ(run(script, "--view rec.csv"), 0) << errors;
+  for (int k = 0; k <= zooms; ++k) {
+    const Picture p = readIndexedPng(dir / ("z" + std::to_string(k) + ".png"));
+    ASSERT_EQ(p.width, 640) << k;
+    const std::vector<int> rows = rowsLit(p, kChannel1);
+    ASSERT_FALSE(rows.empty()) << k;
+    EXPECT_EQ(rows.front(), rowOf(1400)) << "zoom " << k << ": the spike's top";
+    // At the last zooms the view holds the spike's second alone, without its neighbours.
+    if (k < zooms - 1) {
+      EXPECT_EQ(rows.back(), rowOf(1000)) << "zoom " << k << ": the flat line";
+    }
+  }
+}
+
+TEST_F(ViewProgram, KeysGiveTheGoldenSnapshots) {
+  writeRecording(twoRuns());
+  const fs::path script = fs::path(ORVENKA_SOURCE_DIR) / "tests/scripts/view/keys.script";
+  const fs::path golden = fs::path(ORVENKA_SOURCE_DIR) / "tests/scripts/view/golden/keys";
+  fs::create_directories(dir / "out");
+  ASSERT_EQ(command("--display headless --script '" + script.string() +
+                    "' --snapshot-dir out --view rec.csv"),
+            0)
+      << errors;
+  if (std::getenv("ORVENKA_UPDATE_GOLDEN")) {
+    fs::remove_all(golden);
+    fs::create_directories(golden);
+    for (const auto& e : fs::directory_iterator(dir / "out"))
+      fs::copy_file(e.path(), golden / e.path().filename());
+    GTEST_SKIP() << "golden updated: " << golden.string();
+  }
+  ASSERT_TRUE(fs::exists(golden)) << "no golden files (run with ORVENKA_UPDATE_GOLDEN=1)";
+  int compared = 0;
+  for (const auto& e : fs::directory_iterator(golden)) {
+    ++compared;
+    EXPECT_TRUE(readFile(e.path()) == readFile(dir / "out" / e.path().filename()))
+        << e.path().filename() << " differs";
+  }
+  EXPECT_EQ(compared, 12 * 3);
+}
+
+TEST_F(ViewProgram, PngIsTheSnapshotOfTheSameView) {
+  writeRecording(twoRuns());
+  // The whole recording, and its first hour: Pos1 and + halve the view from its start, and
+  // the cursor goes back to the middle column where --png puts it.
+  const std::string toMiddle = "type " + std::string(292, '.') + "\n";
+  ASSERT_EQ(run("snapshot whole\nkey b\nkey b home +\n" + toMiddle + "snapshot first\n",
+                "--view rec.csv"),
+            0)
+      << errors;
+  // The export key's pictures beside the recording, one name after the other.
+  EXPECT_TRUE(readFile(dir / "rec.ansicht-1.png") == readFile(dir / "whole.png"));
+  EXPECT_TRUE(readFile(dir / "rec.ansicht-2.png") == readFile(dir / "whole.png"));
+  ASSERT_EQ(command("--view rec.csv --png whole.out.png"), 0) << errors;
+  ASSERT_EQ(command("--view rec.csv --png first.out.png --from 10:00 --to 10:45:00"), 0) << errors;
+  EXPECT_TRUE(readFile(dir / "whole.png") == readFile(dir / "whole.out.png"));
+  EXPECT_TRUE(readFile(dir / "first.png") == readFile(dir / "first.out.png"));
+  EXPECT_FALSE(readFile(dir / "whole.png") == readFile(dir / "first.png"));
+  // Any size.
+  ASSERT_EQ(command("--view rec.csv --png big.png --size 1280x720 --from 2000-01-01T10:05"), 0)
+      << errors;
+  const Picture big = readIndexedPng(dir / "big.png");
+  EXPECT_EQ(big.width, 1280);
+  EXPECT_EQ(big.height, 720);
+}
+
+TEST_F(ViewProgram, PngRefusesToOverwriteItsInputs) {
+  writeRecording(twoRuns());
+  const std::string recording = readFile(dir / "rec.csv");
+  std::ofstream(dir / "rec.opt") << "x";
+  std::ofstream(dir / "other.opt") << "y";
+  const struct {
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {"--view rec.csv --png rec.csv", "--png: das Bild rec.csv ist rec.csv"},
+      {"--view rec.csv --png ./rec.opt", "--png: das Bild ./rec.opt ist rec.opt"},
+      {"--view rec.csv --options other.opt --png other.opt", "das Bild other.opt ist other.opt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(command(c.args), 2) << c.args;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+  }
+  EXPECT_EQ(readFile(dir / "rec.csv"), recording);
+  EXPECT_EQ(readFile(dir / "rec.opt"), "x");
+  EXPECT_EQ(readFile(dir / "other.opt"), "y");
+}
+
+TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
+  const struct {
+    std::string text;
+    std::string args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"kein Kopf\n", "--view rec.csv --png o.png", 2,
+       "orvenka: rec.csv, Zeile 1: keine Kopfzeile einer Aufzeichnung"},
+      {recordingText({}), "--view rec.csv --png o.png", 2,
+       "orvenka: rec.csv, Zeile 2: keine Messung in der Aufzeichnung"},
+      {recordingText({}), "--view rec.csv --display headless", 2,
+       "orvenka: rec.csv, Zeile 2: keine Messung in der Aufzeichnung"},
+      {recordingText({{at2000(0), {1000}}}) + "2000-01-01T10:00:01.00,1,1,9.9,,,,,,,\n" +
+           testing_support::recordingLine({at2000(2), {1000}}, 2),
+       "--view rec.csv --png o.png", 0,
+       "orvenka: rec.csv, Zeile 3: ein Wert ist kein Wert des Wandlers, übersprungen"},
+      {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --from 11:00 --to 10:00",
+       2, "orvenka: Option --to: die Zeit liegt nicht nach der von --from"},
+      {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --from 25:00", 2,
+       "orvenka: Option --from: keine Zeit"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / "rec.csv", std::ios::binary) << c.text;
+    EXPECT_EQ(command(c.args), c.status) << c.args;
+    EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+  }
+  for (const char* args :
+       {"--png o.png", "--view rec.csv --from 10:00",
+        "--view rec.csv --png o.png --display headless", "--view rec.csv --record x.csv",
+        "--view rec.csv --size 10x10 --png o.png"}) {
+    EXPECT_EQ(command(args), 2) << args;
+    EXPECT_NE(errors.find("Option --"), std::string::npos) << errors;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// The viewer in a real terminal emulator: tmux at 80 x 25 shows a recording as line art in
+// cells, with the object name, the legend, the span and the time axis readable as text.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/program_run.h"
+#include "support/recording_lines.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+using testing_support::at2000;
+
+TEST(ViewInTmux, TheTimeAxisAndTheLegendAreText) {
+  if (!testing_support::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const testing_support::TempFolder folder("view-tmux");
+  std::vector<testing_support::RecordingLine> lines;
+  for (int i = 0; i < 3600; ++i)
+    lines.push_back({at2000(i), {1000 + i / 10, 1500}});
+  std::ofstream(folder.path() / "rec.csv", std::ios::binary)
+      << testing_support::recordingText(lines);
+  testing_support::Tmux t;
+  t.type("cd '" + folder.path().string() +
+         "' && TERM=xterm-256color '" ORVENKA_BINARY
+         "' --view rec.csv --graphics cells; echo Ende $?");
+  t.keys("Enter");
+  // The key line is the last row the frame draws.
+  t.waitFor("Zoom", true);
+  const std::string pane = t.pane();
+  EXPECT_NE(pane.find("Meßobjekt: Akku 700mAh"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("K1 K2"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("01.01.2000 10:00:00 - 01.01.2000 10:59:59  3600 Messungen"),
+            std::string::npos)
+      << pane;
+  EXPECT_NE(pane.find("10:00     10:10     10:20      10:30     10:40     10:50"),
+            std::string::npos)
+      << pane;
+  EXPECT_NE(pane.find("K1 1.4418 K2 1.8328"), std::string::npos) << pane;
+  t.keys("q");
+  EXPECT_NE(t.waitFor("Ende 0", true).find("Ende 0"), std::string::npos);
+}
+
+}  // namespace
