@@ -1,6 +1,7 @@
 // Reading recordings back: the grid of the converter's values, and every kind of malformed
 // line named by its number.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <charconv>
 #include <cstdio>
@@ -122,6 +123,10 @@ struct CutLine {
   std::string line;
   const char* message;
 };
+
+void PrintTo(const CutLine& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CutRecordingLine : public ::testing::TestWithParam<CutLine> {};
 

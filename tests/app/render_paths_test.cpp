@@ -1,6 +1,7 @@
 // A render by whole exchanges and kept-back texts gives the same PNG bytes as one by every
 // register access and every text set at once.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <charconv>
 #include <cmath>
@@ -33,6 +34,10 @@ struct Recording {
   bool extremes;  // readings of 0, of 2.25 V (height 0) and above the screen mixed in
   bool gaps;      // some lines hold fewer channels than the widest
 };
+
+void PrintTo(const Recording& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Quarter counts of channel `ch` of sample `k`.
 int quartersOf(const Recording& r, long k, int ch) {

@@ -1,6 +1,7 @@
 // End-to-end: the files beside a recording. run.opt holds the settings in the bytes of Alt-O's
 // save; run.alarms.csv lists the warn alarms of --alarm.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -93,6 +94,10 @@ struct FailedStart {
   const char* message;  // a part of standard error
   const char* scriptName = "run.script";
 };
+
+void PrintTo(const FailedStart& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FailedStartTest : public SidecarRun, public ::testing::WithParamInterface<FailedStart> {};
 

@@ -2,6 +2,7 @@
 #include "platform/pixel_surface.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <memory>
 #include <string>
@@ -140,6 +141,10 @@ struct DrawnAfterText {
   const char* name;
   void (*draw)(PixelSurface&);
 };
+
+void PrintTo(const DrawnAfterText& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeptBackText : public ::testing::TestWithParam<DrawnAfterText> {
  protected:
