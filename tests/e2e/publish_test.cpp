@@ -430,29 +430,19 @@ TEST_F(PublishRun, InfluxLinesAreTakenByARealInfluxdbWithEveryValueAndTime) {
 TEST_F(PublishRun, DiscoveryConfigsFollowTheChannelsOnARealBroker) {
   testing_support::MqttBroker broker(dir);
   ASSERT_TRUE(broker.started()) << readFile(broker.log());
-  testing_support::MqttSubscriber subscriber(broker, "homeassistant/#", dir / "received.txt");
-  ASSERT_TRUE(subscriber.ready());
-  // Three channels, then one.
-  const std::string script = testing_support::formScript({{8, "3"}, {11, "s"}}, "n") +
-                             "key alt-e\nwait 1s\nkey alt-t\n" +
-                             testing_support::formScript({{8, "1"}}, "n") + "wait 1s\n";
-  ASSERT_EQ(runHeadless(script, "--publish-discovery --publish " + broker.url("lab/pc7"), ""), 0)
-      << errors;
   const std::string prefix = "homeassistant/sensor/orvenka_lab_pc7/kanal";
-  const std::string cleared = "(null)";  // how mosquitto_sub shows an empty message
   const auto config = [&](int n) { return prefix + std::to_string(n) + "/config"; };
-  const std::vector<std::string> lines =
-      subscriber.waitFor([&](const std::vector<std::string>& got) {
-        return payloadsOn(got, config(3)).size() >= 3 && payloadsOn(got, config(2)).size() >= 3;
-      });
-  // At start every channel's config: channel 1's, the others cleared (a run before may have
-  // had more channels); with three channels those of 2 and 3; with one again, 2 and 3 cleared.
-  for (int n = 2; n <= 8; ++n)
-    EXPECT_EQ(payloadsOn(lines, config(n)).at(0), cleared) << n;
+  // What the broker keeps is what a Home Assistant started later reads. The client sends the
+  // newest config of a channel (a change within one hand-over replaces the one before), so the
+  // broker's retained configs after each run are the measure, not the messages on the way.
+  // One channel at start, three after the form (saved for the second run): their configs.
+  ASSERT_EQ(runHeadless(testing_support::formScript({{8, "3"}, {11, "s"}}, "j") +
+                            "key alt-e\nwait 1s\nkey alt-t\n",
+                        "--publish-discovery --publish " + broker.url("lab/pc7"), ""),
+            0)
+      << errors;
   for (int n = 1; n <= 3; ++n) {
-    const std::vector<std::string> got = payloadsOn(lines, config(n));
-    ASSERT_EQ(got.size(), n == 1 ? 1u : 3u) << n;
-    const std::string& c = got[n == 1 ? 0 : 1];
+    const std::string c = testing_support::retainedMessage(broker, config(n));
     // The keys Home Assistant's MQTT sensor needs (state_topic; unique_id and the device's
     // identifiers for a device) and those this config promises.
     for (const std::string key :
@@ -470,10 +460,18 @@ TEST_F(PublishRun, DiscoveryConfigsFollowTheChannelsOnARealBroker) {
     EXPECT_NE(c.find(R"("device":{)"), std::string::npos) << c;
     EXPECT_EQ(member(c, "name").substr(0, 6), "Kanal ") << c;
   }
-  for (int n = 2; n <= 3; ++n)
-    EXPECT_EQ(payloadsOn(lines, config(n)).back(), cleared) << n;
-  EXPECT_EQ(testing_support::retainedMessage(broker, config(1)), payloadsOn(lines, config(1))[0]);
-  EXPECT_EQ(testing_support::retainedMessage(broker, config(2)), "");
+  for (int n = 4; n <= 8; ++n)
+    EXPECT_EQ(testing_support::retainedMessage(broker, config(n)), "") << n;
+  // Three channels at start, one after the form: the configs of 2 and 3 are cleared again.
+  ASSERT_EQ(runHeadless(
+                testing_support::formScript({{8, "1"}}, "n") + "wait 1s\n",
+                "--options Orvenka.opt --publish-discovery --publish " + broker.url("lab/pc7"), ""),
+            0)
+      << errors;
+  EXPECT_EQ(member(testing_support::retainedMessage(broker, config(1)), "unique_id"),
+            "orvenka_lab_pc7_kanal1");
+  for (int n = 2; n <= 8; ++n)
+    EXPECT_EQ(testing_support::retainedMessage(broker, config(n)), "") << n;
   EXPECT_EQ(testing_support::retainedMessage(broker, "lab/pc7/availability"), "offline");
 }
 

@@ -1,8 +1,6 @@
 // Writing the view as a PNG, with or without a screen.
 #include "app/view/view_export.h"
 
-#include <png.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "app/report_error.h"
 #include "app/view/view_drawing.h"
 #include "app/view/view_state.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/halt.h"
 #include "platform/monitor_image.h"
 
@@ -66,52 +65,10 @@ bool readTimeOption(const ViewRecording& rec, std::string_view s, std::int64_t& 
   return true;
 }
 
-struct File {
-  std::FILE* f = nullptr;
-  ~File() {
-    if (f) std::fclose(f);
-  }
-};
-
 }  // namespace
 
 int writeCanvasPng(const Canvas& canvas, const std::string& path) {
-  File file;
-  errno = 0;
-  file.f = std::fopen(path.c_str(), "wb");
-  if (!file.f) return errno != 0 ? errno : EIO;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
-    return ENOMEM;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return errno != 0 ? errno : EIO;
-  }
-  png_init_io(png, file.f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width),
-               static_cast<png_uint_32>(canvas.height), 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) {
-    palette[i].red = static_cast<png_byte>(platform::kVgaPalette[i] >> 16);
-    palette[i].green = static_cast<png_byte>(platform::kVgaPalette[i] >> 8);
-    palette[i].blue = static_cast<png_byte>(platform::kVgaPalette[i]);
-  }
-  png_set_PLTE(png, info, palette, 16);
-  png_write_info(png, info);
-  for (int y = 0; y < canvas.height; ++y)
-    png_write_row(png, canvas.pixels.data() + static_cast<std::size_t>(y) * canvas.width);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  const bool bad = std::ferror(file.f) != 0;
-  errno = 0;
-  const int rc = std::fclose(file.f);
-  file.f = nullptr;
-  if (bad || rc != 0) return errno != 0 ? errno : ENOSPC;
-  return 0;
+  return hosts::writePalettePng(canvas.pixels.data(), canvas.width, canvas.height, path);
 }
 
 std::string nextExportName(const std::string& recordingPath) {

@@ -78,25 +78,25 @@ void writeAttributes(const platform::TextScreen& screen, const std::string& path
 
 }  // namespace
 
-void writeIndexedPng(const platform::MonitorImage& image, const std::string& path) {
+int writePalettePng(const std::uint8_t* indices, int width, int height, const std::string& path) {
   File file;
-  openFile(file, path);
+  errno = 0;
+  file.f = std::fopen(path.c_str(), "wb");
+  if (!file.f) return errno != 0 ? errno : EIO;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
-    errno = ENOMEM;
-    fileFailed(path);
+    return ENOMEM;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    if (errno == 0) errno = EIO;
-    fileFailed(path);
+    return errno != 0 ? errno : EIO;
   }
   png_init_io(png, file.f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
     palette[i].red = static_cast<png_byte>(platform::kVgaPalette[i] >> 16);
@@ -105,12 +105,24 @@ void writeIndexedPng(const platform::MonitorImage& image, const std::string& pat
   }
   png_set_PLTE(png, info, palette, 16);
   png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
-    png_write_row(png, image.indices.data() + y * image.width);
-  }
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  closeFile(file, path);
+  const bool bad = std::ferror(file.f) != 0;
+  errno = 0;
+  const int rc = std::fclose(file.f);
+  file.f = nullptr;
+  if (bad || rc != 0) return errno != 0 ? errno : ENOSPC;
+  return 0;
+}
+
+void writeIndexedPng(const platform::MonitorImage& image, const std::string& path) {
+  if (const int code = writePalettePng(image.indices.data(), image.width, image.height, path);
+      code != 0) {
+    errno = code;
+    fileFailed(path);
+  }
 }
 
 void writeSnapshotFiles(const std::string& dir, const std::string& name) {
