@@ -1,6 +1,6 @@
-// Fuzz target: what a terminal sends back after the graphics query (DA1 and kitty's replies,
-// with keys typed meanwhile). Whatever comes, the keys keep their order and a DA1 reply at the
-// end is always heard.
+// Fuzz target: what a terminal sends back after the graphics query (DA1, kitty's and the
+// XTWINOPS size replies, with keys typed meanwhile). Whatever comes, the keys keep their order and
+// a DA1 reply at the end is always heard.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +25,19 @@ bool keepsOrder(std::string_view part, std::string_view whole) {
   return true;
 }
 
+// Whether `input` holds something of the form of an XTWINOPS size reply: ESC [ digits and
+// semicolons t.
+bool hasSizeReply(std::string_view input) {
+  for (std::size_t at = input.find("\033["); at != std::string_view::npos;
+       at = input.find("\033[", at + 1)) {
+    std::size_t j = at + 2;
+    while (j < input.size() && ((input[j] >= '0' && input[j] <= '9') || input[j] == ';'))
+      ++j;
+    if (j > at + 2 && j < input.size() && input[j] == 't') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(rest.size() <= input.size(), "never more typed bytes than came");
   require(keepsOrder(rest, input), "the typed bytes are the input's, in order");
   require(reply.answered || !reply.sixel, "sixel only from a DA1 reply");
+  // Without DA1 only kitty's reply and the size replies (ESC [ 4|6|8 ; … t) are taken.
   if (!reply.answered && rest != input)
-    require(input.find("\033_G") != std::string_view::npos,
-            "without DA1 only kitty replies are taken");
+    require(input.find("\033_G") != std::string_view::npos || hasSizeReply(input),
+            "without DA1 only kitty and size replies are taken");
   // A DA1 reply after anything a terminal sent is heard, and is the one that counts.
   std::string withDa1(input);
   withDa1 += "\033[?62;4;22c";
