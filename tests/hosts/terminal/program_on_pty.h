@@ -15,10 +15,11 @@
 namespace terminal_testing {
 
 // The program (or the copy at `program`) on a pseudo terminal of `columns` x `rows`, as a
-// terminal emulator would run it.
+// terminal emulator would run it, with the converter `converter` ("none" unless given).
 class ProgramOnPty {
  public:
-  ProgramOnPty(int columns, int rows, const char* program = ORVENKA_BINARY) {
+  ProgramOnPty(int columns, int rows, const char* program = ORVENKA_BINARY,
+               const char* converter = "none") {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -28,7 +29,7 @@ class ProgramOnPty {
       unsetenv("TMUX");
       unsetenv("STY");
       unsetenv("ORVENKA_GRAPHICS");
-      execl(program, program, "--converter", "none", static_cast<char*>(nullptr));
+      execl(program, program, "--converter", converter, static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -41,9 +42,9 @@ class ProgramOnPty {
   }
   bool started() const { return pid_ > 0; }
 
-  // Reads until the output holds `text` from byte `from` on (true) or 5 seconds pass.
-  bool readUntil(const std::string& text, std::size_t from = 0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // Reads until the output holds `text` from byte `from` on (true) or `seconds` pass.
+  bool readUntil(const std::string& text, std::size_t from = 0, int seconds = 5) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (output_.find(text, from) == std::string::npos) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                             end - std::chrono::steady_clock::now())
