@@ -1,14 +1,18 @@
 // The program against a peer, side by side in one run: orvenka (8 channels in unit "s", 100
 // samples a second) and ttyplot (fed 100 values a second) each as a child on a pseudo terminal
 // of 80 x 25 that this process reads as an emulator would. The CPU of each whole process (all
-// threads, from wait4) per sample; and the time from start to the first whole screen.
+// threads, from wait4) per sample; the time from start to the first whole screen; and the time
+// from start to exit of `orvenka --version` beside `ttyplot -h`.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +20,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -125,6 +131,11 @@ class Child {
   Clock::time_point started_;
 };
 
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 bool haveTtyplot() {
   return std::system("command -v ttyplot >/dev/null 2>&1") == 0;
 }
@@ -233,6 +244,7 @@ void BM_StartToFirstScreen(benchmark::State& state) {
   }
   const fs::path folder = fs::temp_directory_path() / ("orvenka-start-" + std::to_string(getpid()));
   fs::create_directories(folder);
+  std::vector<double> times;
   for (auto _ : state) {
     std::unique_ptr<Child> child =
         peer ? std::make_unique<Child>(std::vector<std::string>{"ttyplot"}, folder, true)
@@ -245,16 +257,72 @@ void BM_StartToFirstScreen(benchmark::State& state) {
       state.SkipWithError("no first screen");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(shown - child->started()).count());
+    times.push_back(std::chrono::duration<double>(shown - child->started()).count());
+    state.SetIterationTime(times.back());
     child->stop();
   }
   fs::remove_all(folder);
   state.SetLabel(peer ? "ttyplot" : "orvenka");
+  if (!times.empty()) state.counters["median_ms"] = median(times) * 1e3;
 }
 BENCHMARK(BM_StartToFirstScreen)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// From the spawn to the exit of a program that prints a line and ends, its output thrown
+// away; negative when it does not start or fails.
+double secondsToExit(const std::vector<const char*>& argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const char* a : argv)
+    args.push_back(const_cast<char*>(a));
+  args.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double s = std::chrono::duration<double>(Clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+// `orvenka --version` and `ttyplot -h`, in turns at every iteration (the load falls on both
+// alike); the iteration's time is ours, the medians of both and their ratio are the counters.
+// The loader's mapping and relocating of the shared libraries is most of either.
+void BM_VersionAgainstTtyplotHelp(benchmark::State& state) {
+  if (!haveTtyplot()) {
+    state.SkipWithError("ttyplot is not installed");
+    return;
+  }
+  std::vector<double> ours;
+  std::vector<double> peer;
+  for (auto _ : state) {
+    const double a = secondsToExit({ORVENKA_BINARY, "--version"});
+    const double b = secondsToExit({"ttyplot", "-h"});
+    if (a < 0 || b < 0) {
+      state.SkipWithError(a < 0 ? "orvenka --version failed" : "ttyplot -h failed");
+      return;
+    }
+    ours.push_back(a);
+    peer.push_back(b);
+    state.SetIterationTime(a);
+  }
+  const double oursMedian = median(ours);
+  const double peerMedian = median(peer);
+  state.counters["orvenka_median_ms"] = oursMedian * 1e3;
+  state.counters["ttyplot_median_ms"] = peerMedian * 1e3;
+  state.counters["ratio"] = oursMedian / peerMedian;
+}
+BENCHMARK(BM_VersionAgainstTtyplotHelp)
+    ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
