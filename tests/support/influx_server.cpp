@@ -19,19 +19,6 @@ namespace testing_support {
 
 namespace {
 
-std::string programOnPath(const std::string& name) {
-  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  path += ":/usr/sbin:/usr/local/sbin";
-  std::istringstream folders(path);
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    if (folder.empty()) continue;
-    const fs::path candidate = fs::path(folder) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-}
-
 std::string quoted(const std::string& text) {
   std::string out = "'";
   for (const char c : text) {
@@ -47,8 +34,8 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 std::string influxdProgram() {
-  if (programOnPath("curl").empty()) return {};
-  return programOnPath("influxd");
+  if (findProgram("curl").empty()) return {};
+  return findProgram("influxd");
 }
 
 InfluxServer::InfluxServer(const fs::path& folder)

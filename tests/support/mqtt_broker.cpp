@@ -22,20 +22,6 @@ namespace testing_support {
 
 namespace {
 
-std::string findProgram(const std::string& name) {
-  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  // The broker is installed in /usr/sbin, which a user's PATH may lack.
-  path += ":/usr/sbin:/usr/local/sbin";
-  std::istringstream folders(path);
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    if (folder.empty()) continue;
-    const fs::path candidate = fs::path(folder) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-}
-
 bool acceptsConnections(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -56,6 +42,20 @@ void endProcess(pid_t& pid, int signal) {
 }
 
 }  // namespace
+
+std::string findProgram(const std::string& name) {
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  // The broker is installed in /usr/sbin, which a user's PATH may lack.
+  path += ":/usr/sbin:/usr/local/sbin";
+  std::istringstream folders(path);
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (folder.empty()) continue;
+    const fs::path candidate = fs::path(folder) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
 
 std::string mosquittoProgram() {
   return findProgram("mosquitto");

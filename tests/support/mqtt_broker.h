@@ -11,6 +11,9 @@
 
 namespace testing_support {
 
+// The full name of the program `name` on PATH or in the sbin folders, or empty.
+std::string findProgram(const std::string& name);
+
 // Where the broker's program is, or empty when Mosquitto is not installed (the tests skip).
 std::string mosquittoProgram();
 // Whether the command-line clients (mosquitto_sub, mosquitto_pub, mosquitto_passwd) are.
