@@ -188,7 +188,7 @@ void BM_AlarmCheckEightChannels(benchmark::State& state) {
     channelTable[n].value = 1.2;
   app::AlarmDetector alarm;
   for (auto _ : state)
-    alarm.checkSample();
+    alarm.checkSample(app::currentSample());
   benchmark::DoNotOptimize(alarm.raised());
   bench_support::stopSystem();
 }

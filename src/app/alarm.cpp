@@ -3,20 +3,16 @@
 
 #include <charconv>
 
-#include "app/observers.h"
 #include "app/report_error.h"
 #include "app/sample_text.h"
-#include "core/main_loop.h"
 #include "platform/machine.h"
 
 namespace app {
 
 namespace {
 
-AlarmDetector* installed = nullptr;
-
-void observeSample(void* detector) {
-  static_cast<AlarmDetector*>(detector)->checkSample();
+void takeSample(void* detector, const Sample& sample) {
+  static_cast<AlarmDetector*>(detector)->checkSample(sample);
 }
 
 char* putValue(char* out, char* end, double value, int digits) {
@@ -29,7 +25,7 @@ char* putValue(char* out, char* end, double value, int digits) {
 AlarmDetector::AlarmDetector(std::unique_ptr<RecordFile> file) : list_(std::move(file)) {}
 
 AlarmDetector::~AlarmDetector() {
-  if (installed == this) installAlarmDetector(nullptr);
+  clearSampleSink(SinkSlot::Alarm, this);
   std::string error;
   if (!list_.close(error)) reportError(error);
 }
@@ -46,17 +42,15 @@ void AlarmDetector::removeObserver(void* context) {
   observers_.remove(context);
 }
 
-void AlarmDetector::checkSample() {
-  if (RunState.empty()) return;
-  // The screens' number of the sample is one less than sampleNo; 0 with a pass of 1 or more
-  // is the first sample of a run (the later passes of a continuous run count from 0 with
-  // pass 0).
-  if (shownSampleNumber() == 0 && passNo != 0) outside_.fill(false);
-  const int count = sampleChannelCount();
+void AlarmDetector::checkSample(const Sample& sample) {
+  if (!sample.runOn) return;
+  // Number 0 with a pass of 1 or more is the first sample of a run (the later passes of a
+  // continuous run count from 0 with pass 0).
+  if (sample.number == 0 && sample.pass != 0) outside_.fill(false);
   std::array<char, kSampleTimeCapacity> time{};
   std::size_t timeLength = 0;
-  for (int n = 1; n <= count; ++n) {
-    const double value = channelTable[n].value;
+  for (int n = 1; n <= sample.channelCount; ++n) {
+    const double value = sample.values[static_cast<std::size_t>(n)];
     const bool below = value < settings.warnMin;
     const bool above = value > settings.warnMax;
     const auto slot = static_cast<std::size_t>(n);
@@ -67,14 +61,15 @@ void AlarmDetector::checkSample() {
     if (outside_[slot]) continue;
     outside_[slot] = true;
     if (timeLength == 0)
-      timeLength = static_cast<std::size_t>(putSampleTime(time.data(), time.data() + time.size()) -
-                                            time.data());
-    raise(n, value, below ? AlarmLimit::Min : AlarmLimit::Max,
+      timeLength = static_cast<std::size_t>(
+          putInstant(time.data(), time.data() + time.size(), sample.instant) - time.data());
+    raise(n, value, below ? AlarmLimit::Min : AlarmLimit::Max, sample.instant,
           std::string_view(time.data(), timeLength));
   }
 }
 
-void AlarmDetector::raise(int channel, double value, AlarmLimit limit, std::string_view time) {
+void AlarmDetector::raise(int channel, double value, AlarmLimit limit,
+                          const platform::ClockInstant& instant, std::string_view time) {
   ++raised_;
   const bool min = limit == AlarmLimit::Min;
   if (list_.isOpen()) {
@@ -103,13 +98,11 @@ void AlarmDetector::raise(int channel, double value, AlarmLimit limit, std::stri
     out = putText(out, end, ")");
     host->alert(std::string_view(text_.data(), static_cast<std::size_t>(out - text_.data())));
   }
-  observers_.tell(Alarm{channel, value, limit, time});
+  observers_.tell(Alarm{channel, value, limit, time, instant});
 }
 
 void installAlarmDetector(AlarmDetector* detector) {
-  if (installed) removeSampleObserver(installed);
-  installed = detector;
-  if (detector) addSampleObserver(&observeSample, detector);
+  setSampleSink(SinkSlot::Alarm, detector ? &takeSample : nullptr, detector);
 }
 
 }  // namespace app

@@ -11,6 +11,8 @@
 #include "app/line_log.h"
 #include "app/observers.h"
 #include "app/record_file.h"
+#include "app/sample_sinks.h"
+#include "platform/clock_time.h"
 #include "records/settings.h"
 
 namespace app {
@@ -23,6 +25,7 @@ struct Alarm {
   double value = 0;                    // the reading, volts
   AlarmLimit limit = AlarmLimit::Min;  // below warnMin or above warnMax
   std::string_view time;               // the sample's date and time as the recording has it
+  platform::ClockInstant instant;      // the same moment, for a count since the epoch
 };
 
 // An observer of alarms: a function and the object it serves. The publisher of a broker (say)
@@ -31,11 +34,11 @@ using AlarmObserver = void (*)(void* context, const Alarm& alarm);
 
 inline constexpr std::string_view kAlarmHeader = "Zeit,Kanal,Wert,Grenze\n";
 
-// Watches every sample after the recorder: a channel whose reading goes below warnMin or
-// above warnMax raises one alarm, and the next only once its reading has been back inside
-// (warnMin to warnMax, both included). A run starts with every channel inside, so a reading
-// that is outside at the run's first sample raises one. Each alarm goes to the host (its
-// bell, tone, title), to the alarm list beside the recording when one is open, and to the
+// Watches every sample after the recorder (the second sink of app/sample_sinks.h): a channel whose
+// reading goes below warnMin or above warnMax raises one alarm, and the next only once its reading
+// has been back inside (warnMin to warnMax, both included). A run starts with every channel inside,
+// so a reading that is outside at the run's first sample raises one. Each alarm goes to the host
+// (its bell, tone, title), to the alarm list beside the recording when one is open, and to the
 // alarm observers. The detector only reads: the screens and files stay as they are.
 class AlarmDetector {
  public:
@@ -50,8 +53,8 @@ class AlarmDetector {
   // list's writer thread (app/line_log.h). Returns false with `error` when it cannot be opened.
   bool openList(const std::string& path, std::string& error);
 
-  // Looks at the sample the system has just taken (a sample observer).
-  void checkSample();
+  // Looks at `sample`, the one the system has just taken.
+  void checkSample(const Sample& sample);
 
   // Adds an observer of every alarm (false when the list is full); removes every entry of
   // `context`.
@@ -62,7 +65,8 @@ class AlarmDetector {
   std::size_t raised() const { return raised_; }
 
  private:
-  void raise(int channel, double value, AlarmLimit limit, std::string_view time);
+  void raise(int channel, double value, AlarmLimit limit, const platform::ClockInstant& instant,
+             std::string_view time);
 
   LineLog list_;
   std::array<bool, kChannels + 1> outside_{};  // indexed by channel; outside since the alarm
@@ -72,7 +76,7 @@ class AlarmDetector {
   std::array<char, 160> text_{};  // the host's text being formed
 };
 
-// Makes `detector` one of the sample observers (after those added before it); nullptr removes
+// Puts `detector` in the alarm's slot of the sinks (in place of the one before); nullptr empties
 // it.
 void installAlarmDetector(AlarmDetector* detector);
 

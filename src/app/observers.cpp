@@ -1,4 +1,4 @@
-// Fixed lists of the observers of samples and of the options form, in the order they came.
+// Fixed lists of the observers of the options form and of the start, in the order they came.
 #include "app/observers.h"
 
 #include "platform/machine.h"
@@ -28,21 +28,13 @@ struct SlotList {
   }
 };
 
-SystemObservers sampleObservers;
 SystemObservers optionsObservers;
 SystemObservers startObservers;
-using Samples = SlotList<sampleObservers, &platform::Machine::sampleObserver>;
 using Options = SlotList<optionsObservers, &platform::Machine::optionsObserver>;
 using Starts = SlotList<startObservers, &platform::Machine::startObserver>;
 
 }  // namespace
 
-bool addSampleObserver(ObserverFunction function, void* context) {
-  return Samples::add(function, context);
-}
-void removeSampleObserver(void* context) {
-  Samples::remove(context);
-}
 bool addOptionsObserver(ObserverFunction function, void* context) {
   return Options::add(function, context);
 }

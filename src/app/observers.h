@@ -1,5 +1,5 @@
-// The features that watch the system from outside (the recorder, the alarm, the publisher)
-// share the machine's three observer slots through these fixed lists, filled before a run.
+// The features that watch the system from outside share the machine's options and start slots
+// through these fixed lists, filled before a run (the samples go to app/sample_sinks.h).
 #pragma once
 
 #include <array>
@@ -48,14 +48,11 @@ class ObserverList {
 // An observer of the system: a function and the object it serves.
 using ObserverFunction = void (*)(void* context);
 
-// Adds an observer of every sample (after those added before it). Returns false when the
-// list is full. The first one added installs the list as the machine's sample observer.
-bool addSampleObserver(ObserverFunction function, void* context);
-// Removes every entry of `context` from the sample observers.
-void removeSampleObserver(void* context);
-
-// The same for the closing of the options form.
+// Adds an observer of the closing of the options form (after those added before it). Returns
+// false when the list is full. The first one added installs the list as the machine's options
+// observer.
 bool addOptionsObserver(ObserverFunction function, void* context);
+// Removes every entry of `context` from the options observers.
 void removeOptionsObserver(void* context);
 
 // The same for the start, once the system has set its defaults (before its first screen).

@@ -8,6 +8,7 @@
 #include "app/recording_reader.h"
 #include "app/recording_sidecar.h"
 #include "app/report_error.h"
+#include "app/sample_sinks.h"
 #include "app/start_settings.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/replay_host.h"
@@ -37,7 +38,7 @@ struct Render {
   std::string picture;
 };
 
-void takeRenderSample(void* context) {
+void takeRenderSample(void* context, const Sample&) {
   auto& r = *static_cast<Render*>(context);
   if (++r.taken < r.count) return;
   hosts::writeMonitorPng(r.picture);
@@ -125,10 +126,10 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
   });
   start.install();
   addStartObserver(&setRenderSettings, &r);
-  addSampleObserver(&takeRenderSample, &r);
+  setSampleSink(SinkSlot::Follower, &takeRenderSample, &r);
   host.start();
   const int status = runProgram(host);
-  removeSampleObserver(&r);
+  clearSampleSink(SinkSlot::Follower, &r);
   removeStartObserver(&r);
   platform::machine().ports = nullptr;
   if (!run.error().empty()) {

@@ -33,8 +33,8 @@ namespace app {
 
 namespace {
 
-void observeSample(void* publisher) {
-  static_cast<SamplePublisher*>(publisher)->publishSample();
+void takeSample(void* publisher, const Sample& sample) {
+  static_cast<SamplePublisher*>(publisher)->publishSample(sample);
 }
 
 void observeSettings(void* publisher) {
@@ -181,9 +181,9 @@ bool SamplePublisher::start(std::unique_ptr<hosts::Publisher> client, std::strin
     client_.reset();
     return false;
   }
-  // After the recorder, when there is one: the line is handed to its writer before its message
-  // leaves.
-  addSampleObserver(&observeSample, this);
+  // The sink after the recorder and the alarm (app/sample_sinks.h): a sample's line is handed
+  // to its writer before its message leaves.
+  setSampleSink(SinkSlot::Publisher, &takeSample, this);
   // The status tells the settings once the system has its start settings, and again after
   // every change in the options form.
   addStartObserver(&observeSettings, this);
@@ -204,26 +204,26 @@ void SamplePublisher::setForm(hosts::PublishFormat format, std::string topic, bo
 // The sample's time in milliseconds since the epoch: on the clock's own UTC offset where it
 // knows one (the real clock, also in the hour that the change to winter time repeats), else
 // the local zone's offset at that time of day (the virtual clock).
-static std::int64_t sampleMilliseconds() {
-  const platform::ClockInstant instant = sampleInstant();
+static std::int64_t sampleMilliseconds(const platform::ClockInstant& instant) {
   if (instant.hasOffset) return platform::epochHundredthsOf(instant) * 10;
   return epochMilliseconds(instant.date, instant.time);
 }
 
-void SamplePublisher::publishSample() {
-  if (!client_ || RunState.empty()) return;
+void SamplePublisher::publishSample(const Sample& sample) {
+  if (!client_ || !sample.runOn) return;
   const auto started = std::chrono::steady_clock::now();
   char* out = message_.data();
   char* const end = message_.data() + message_.size();
-  const std::int64_t ms = sampleMilliseconds();
-  out = format_ == hosts::PublishFormat::Influx ? putInfluxSample(out, end, ms)
-                                                : putJsonSample(out, end, ms);
+  const std::int64_t ms = sampleMilliseconds(sample.instant);
+  out = format_ == hosts::PublishFormat::Influx ? putInfluxSample(out, end, sample, ms)
+                                                : putJsonSample(out, end, sample, ms);
   client_->post(hosts::MessageTopic::Samples,
                 std::string_view(message_.data(), static_cast<std::size_t>(out - message_.data())));
   longestHandOver_ = std::max(longestHandOver_, std::chrono::steady_clock::now() - started);
 }
 
-char* SamplePublisher::putInfluxSample(char* out, char* end, std::int64_t ms) {
+char* SamplePublisher::putInfluxSample(char* out, char* end, const Sample& sample,
+                                       std::int64_t ms) {
   out = putText(out, end, "orvenka");
   // A tag may not be empty: a run without an object name has none.
   if (!settings.objectName.view().empty()) {
@@ -231,17 +231,16 @@ char* SamplePublisher::putInfluxSample(char* out, char* end, std::int64_t ms) {
     out = putInfluxTag(out, end, settings.objectName.view(), true);
   }
   out = putText(out, end, influxTags_);
-  const int count = sampleChannelCount();
-  for (int n = 1; n <= count; ++n) {
+  for (int n = 1; n <= sample.channelCount; ++n) {
     out = putText(out, end, n == 1 ? " kanal" : ",kanal");
     out = putNumber(out, end, n);
     out = putChar(out, end, '=');
-    out = putChannelValue(out, end, channelTable[n].value);
+    out = putChannelValue(out, end, sample.values[static_cast<std::size_t>(n)]);
   }
-  out = putText(out, end, count > 0 ? ",dg=" : " dg=");
-  out = putNumber(out, end, passNo);
+  out = putText(out, end, sample.channelCount > 0 ? ",dg=" : " dg=");
+  out = putNumber(out, end, sample.pass);
   out = putText(out, end, "i,nr=");
-  out = putNumber(out, end, shownSampleNumber());
+  out = putNumber(out, end, sample.number);
   out = putText(out, end, "i ");
   // A point is its measurement, tags and time: a sample that shares its hundredth with the one
   // before it (the first two of a run do) is a nanosecond later, so that InfluxDB keeps both.
@@ -250,24 +249,23 @@ char* SamplePublisher::putInfluxSample(char* out, char* end, std::int64_t ms) {
   return putNumber(out, end, static_cast<long>(ms) * 1000000 + influxRepeat_);
 }
 
-char* SamplePublisher::putJsonSample(char* out, char* end, std::int64_t ms) {
+char* SamplePublisher::putJsonSample(char* out, char* end, const Sample& sample, std::int64_t ms) {
   out = putText(out, end, R"({"zeit":")");
-  out = putSampleTime(out, end);
+  out = putInstant(out, end, sample.instant);
   out = putText(out, end, R"(","ts":)");
   out = putNumber(out, end, static_cast<long>(ms));
   out = putText(out, end, R"(,"dg":)");
-  out = putNumber(out, end, passNo);
+  out = putNumber(out, end, sample.pass);
   out = putText(out, end, R"(,"nr":)");
-  out = putNumber(out, end, shownSampleNumber());
+  out = putNumber(out, end, sample.number);
   out = putText(out, end, R"(,"objekt":)");
   out = putJsonText(out, end, settings.objectName.view());
   out = putText(out, end, R"(,"einheit":)");
   out = putJsonText(out, end, settings.channelUnit.view());
   out = putText(out, end, R"(,"werte":[)");
-  const int count = sampleChannelCount();
-  for (int n = 1; n <= count; ++n) {
+  for (int n = 1; n <= sample.channelCount; ++n) {
     if (n > 1) out = putChar(out, end, ',');
-    out = putChannelValue(out, end, channelTable[n].value);
+    out = putChannelValue(out, end, sample.values[static_cast<std::size_t>(n)]);
   }
   return putText(out, end, "]}");
 }
@@ -351,7 +349,7 @@ void SamplePublisher::publishAlarm(const Alarm& alarm) {
   out = putText(out, end, R"({"zeit":")");
   out = putText(out, end, alarm.time);
   out = putText(out, end, R"(","ts":)");
-  out = putNumber(out, end, static_cast<long>(sampleMilliseconds()));
+  out = putNumber(out, end, static_cast<long>(sampleMilliseconds(alarm.instant)));
   out = putText(out, end, R"(,"kanal":)");
   out = putNumber(out, end, alarm.channel);
   out = putText(out, end, R"(,"wert":)");
@@ -371,7 +369,7 @@ hosts::PublishReport SamplePublisher::finish() {
   if (!client_) return {};
   if (alarms_) alarms_->removeObserver(this);
   alarms_ = nullptr;
-  removeSampleObserver(this);
+  clearSampleSink(SinkSlot::Publisher, this);
   removeStartObserver(this);
   removeOptionsObserver(this);
   const hosts::PublishReport report = client_->finish();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/sample_sinks.h"
 #include "hosts/publish/publisher.h"
 #include "platform/clock_time.h"
 
@@ -27,7 +28,8 @@ std::int64_t epochMilliseconds(const platform::CalendarDate& date, const platfor
 // The longest topic (escaped) that a line of --publish-format influx holds beside the rest.
 inline constexpr std::size_t kInfluxTopicMax = 96;
 
-// Reads the system's records after every sample and hands the client one message for
+// Takes every sample after the recorder and the alarm (app/sample_sinks.h) and hands the client
+// one message for
 // TOPIC/samples:
 //   {"zeit":"2000-01-01T12:00:00.00","ts":946728000000,"dg":1,"nr":0,"objekt":"Akku 700mAh",
 //    "einheit":"Volt","werte":[1.25,...]}
@@ -56,8 +58,8 @@ class SamplePublisher {
   // How messages name the broker: "--publish mqtt://USER@HOST:PORT/TOPIC", no password.
   void setName(std::string name) { name_ = std::move(name); }
   const std::string& name() const { return name_; }
-  // The message of the sample just taken; nothing while no run is on.
-  void publishSample();
+  // The message of `sample`; nothing while no run is on.
+  void publishSample(const Sample& sample);
   // The settings as the status's JSON members.
   void publishSettings();
   // Publishes every alarm of `alarms` (--alarm) on TOPIC/alarms, until finish:
@@ -74,8 +76,8 @@ class SamplePublisher {
   std::chrono::steady_clock::duration longestHandOver() const { return longestHandOver_; }
 
  private:
-  char* putJsonSample(char* out, char* end, std::int64_t ms);
-  char* putInfluxSample(char* out, char* end, std::int64_t ms);
+  char* putJsonSample(char* out, char* end, const Sample& sample, std::int64_t ms);
+  char* putInfluxSample(char* out, char* end, const Sample& sample, std::int64_t ms);
   void publishDiscovery();
 
   std::unique_ptr<hosts::Publisher> client_;

@@ -3,21 +3,15 @@
 
 #include <csignal>
 
-#include "app/observers.h"
 #include "app/report_error.h"
 #include "app/sample_text.h"
-#include "core/main_loop.h"
-#include "platform/machine.h"
-#include "records/settings.h"
 
 namespace app {
 
 namespace {
 
-SampleRecorder* installed = nullptr;
-
-void observeSample(void* recorder) {
-  static_cast<SampleRecorder*>(recorder)->recordSample();
+void takeSample(void* recorder, const Sample& sample) {
+  static_cast<SampleRecorder*>(recorder)->recordSample(sample);
 }
 
 }  // namespace
@@ -25,7 +19,7 @@ void observeSample(void* recorder) {
 SampleRecorder::SampleRecorder(std::unique_ptr<RecordFile> file) : log_(std::move(file)) {}
 
 SampleRecorder::~SampleRecorder() {
-  if (installed == this) installSampleRecorder(nullptr);
+  clearSampleSink(SinkSlot::Recorder, this);
   std::string error;
   if (!close(error)) reportError(error);
 }
@@ -34,19 +28,19 @@ bool SampleRecorder::open(const std::string& path, std::string& error) {
   return log_.open(path, kRecordHeader, "Aufzeichnung", error);
 }
 
-void SampleRecorder::recordSample() {
-  if (!log_.isOpen() || RunState.empty()) return;
+void SampleRecorder::recordSample(const Sample& sample) {
+  if (!log_.isOpen() || !sample.runOn) return;
   char* out = line_.data();
   char* const end = line_.data() + line_.size();
-  out = putSampleTime(out, end);
+  out = putInstant(out, end, sample.instant);
   out = putChar(out, end, ',');
-  out = putNumber(out, end, passNo);
+  out = putNumber(out, end, sample.pass);
   out = putChar(out, end, ',');
-  out = putNumber(out, end, shownSampleNumber());
-  const int count = sampleChannelCount();
+  out = putNumber(out, end, sample.number);
   for (int n = 1; n <= kChannels; ++n) {
     out = putChar(out, end, ',');
-    if (n <= count) out = putChannelValue(out, end, channelTable[n].value);
+    if (n <= sample.channelCount)
+      out = putChannelValue(out, end, sample.values[static_cast<std::size_t>(n)]);
   }
   out = putChar(out, end, '\n');
   log_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
@@ -57,9 +51,7 @@ bool SampleRecorder::close(std::string& error) {
 }
 
 void installSampleRecorder(SampleRecorder* recorder) {
-  if (installed) removeSampleObserver(installed);
-  installed = recorder;
-  if (recorder) addSampleObserver(&observeSample, recorder);
+  setSampleSink(SinkSlot::Recorder, recorder ? &takeSample : nullptr, recorder);
 }
 
 bool startRecording(SampleRecorder& recorder, const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include "app/line_log.h"
 #include "app/record_file.h"
+#include "app/sample_sinks.h"
 #include "app/sample_text.h"
 
 namespace app {
@@ -21,11 +22,11 @@ inline constexpr std::string_view kRecordHeader =
 // values of at most 24 characters each (-1.2345678901234567e-308), the commas and the line end.
 inline constexpr std::size_t kRecordLineCapacity = kSampleTimeCapacity + 2 * 6 + 8 * 24 + 10 + 1;
 
-// Reads the system's records after every sample and appends them as a line: the date and time
-// of day of the sample (ISO 8601, hundredths, the UTC offset on the real clock), the pass number
-// and the sample number as the screens show them, and the eight channel values in volts with 17
-// significant digits, empty above the channel count. The recorder only reads: the screens and the
-// system's own files stay exactly as they are without it.
+// Takes every sample (the first sink of app/sample_sinks.h) and appends it as a line: the date and
+// time of day of the sample (ISO 8601, hundredths, the UTC offset on the real clock), the pass
+// number and the sample number as the screens show them, and the eight channel values in volts with
+// 17 significant digits, empty above the channel count. The recorder only reads: the screens and
+// the system's own files stay exactly as they are without it.
 class SampleRecorder {
  public:
   // Records into `file`; the file system's when none is given.
@@ -38,11 +39,11 @@ class SampleRecorder {
   // header when the file is new or empty. Returns false with `error` saying why the file cannot be
   // recorded to.
   bool open(const std::string& path, std::string& error);
-  // Hands the line of the sample the system has just taken to the file's writer thread
-  // (app/line_log.h); nothing while no run is on or no file is open. A failed write ends the
+  // Hands the line of `sample` to the file's writer thread (app/line_log.h); nothing while no
+  // run is on or no file is open. A failed write ends the
   // program with the runtime error of the file (its DOS code, 101 for a full disk), at the
   // next line or at the end; every line before it stays whole.
-  void recordSample();
+  void recordSample(const Sample& sample);
   // Closes the file. Returns false with `error` when the device reports a failure.
   bool close(std::string& error);
 
@@ -53,7 +54,8 @@ class SampleRecorder {
   std::array<char, kRecordLineCapacity> line_{};  // the line being formed, reused per sample
 };
 
-// Makes `recorder` one of the sample observers (in place of the one before); nullptr removes it.
+// Puts `recorder` in the recorder's slot of the sinks (in place of the one before); nullptr
+// empties it.
 void installSampleRecorder(SampleRecorder* recorder);
 
 // Opens `path` for recording and installs `recorder`; on failure prints the reason on standard

@@ -37,10 +37,6 @@ platform::ClockInstant sampleInstant() {
   return host ? host->instantOf(currentTime) : platform::ClockInstant{{}, currentTime};
 }
 
-char* putSampleTime(char* out, char* end) {
-  return putInstant(out, end, sampleInstant());
-}
-
 char* putInstant(char* out, char* end, const platform::ClockInstant& instant) {
   const platform::CalendarDate& date = instant.date;
   const platform::ClockTime& t = instant.time;

@@ -26,11 +26,10 @@ inline constexpr std::size_t kSampleTimeCapacity = 28;
 // carry no offset, and their time counts as UTC there.
 platform::ClockInstant sampleInstant();
 
-// The date and time of day of the sample just taken, as the recording has it: ISO 8601 with
-// hundredths, the host's local date, and the UTC offset where the clock knows it
+// A sample's date and time of day as the recording has it: ISO 8601 with hundredths, the
+// host's local date, and the UTC offset where the clock knows it
 // ("2024-10-27T02:59:59.00+02:00"; "2000-01-01T12:00:00.00" on the virtual clock). With the
 // offset the times of a recording never go back when the clock changes to winter time.
-char* putSampleTime(char* out, char* end);
 char* putInstant(char* out, char* end, const platform::ClockInstant& instant);
 
 // A channel value in volts with 17 significant digits, which give back every double exactly,

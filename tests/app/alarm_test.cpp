@@ -38,7 +38,7 @@ class AlarmTest : public testing_support::MachineTest {
     sampleNo = static_cast<std::int16_t>(number + 1);
     channelTable[1].value = a;
     channelTable[2].value = b;
-    detector.checkSample();
+    detector.checkSample(app::currentSample());
   }
   app::AlarmDetector detector;
   Seen seen;

@@ -1,5 +1,5 @@
 // The observer lists: every observer told in the order it came, removal, a full list, and the
-// options observers told when the form closes.
+// options observers told when the form closes (the samples' sinks: sample_sinks_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,8 +27,8 @@ class ObserversTest : public testing_support::MachineTest {
  protected:
   void TearDown() override {
     for (Tally* t : {&a, &b, &c}) {
-      app::removeSampleObserver(t);
       app::removeOptionsObserver(t);
+      app::removeStartObserver(t);
     }
     testing_support::MachineTest::TearDown();
   }
@@ -36,19 +36,19 @@ class ObserversTest : public testing_support::MachineTest {
   Tally a{&log, 'a'}, b{&log, 'b'}, c{&log, 'c'};
 };
 
-TEST_F(ObserversTest, SampleObserversAreToldInOrderUntilRemoved) {
-  EXPECT_EQ(platform::machine().sampleObserver, nullptr);
-  ASSERT_TRUE(app::addSampleObserver(&note, &a));
-  ASSERT_TRUE(app::addSampleObserver(&note, &b));
-  ASSERT_TRUE(app::addSampleObserver(&note, &c));
-  platform::reportSample();
+TEST_F(ObserversTest, OptionsObserversAreToldInOrderUntilRemoved) {
+  EXPECT_EQ(platform::machine().optionsObserver, nullptr);
+  ASSERT_TRUE(app::addOptionsObserver(&note, &a));
+  ASSERT_TRUE(app::addOptionsObserver(&note, &b));
+  ASSERT_TRUE(app::addOptionsObserver(&note, &c));
+  platform::reportOptionsClosed();
   EXPECT_EQ(log, "abc");
-  app::removeSampleObserver(&b);
-  platform::reportSample();
+  app::removeOptionsObserver(&b);
+  platform::reportOptionsClosed();
   EXPECT_EQ(log, "abcac");
-  app::removeSampleObserver(&a);
-  app::removeSampleObserver(&c);
-  EXPECT_EQ(platform::machine().sampleObserver, nullptr);
+  app::removeOptionsObserver(&a);
+  app::removeOptionsObserver(&c);
+  EXPECT_EQ(platform::machine().optionsObserver, nullptr);
 }
 
 TEST_F(ObserversTest, AFullListRefusesAnotherObserver) {
@@ -56,14 +56,14 @@ TEST_F(ObserversTest, AFullListRefusesAnotherObserver) {
   int added = 0;
   for (Tally& t : extra) {
     t = {&log, 'x'};
-    if (app::addSampleObserver(&note, &t)) ++added;
+    if (app::addStartObserver(&note, &t)) ++added;
   }
   EXPECT_EQ(added, 8);
-  EXPECT_FALSE(app::addSampleObserver(&note, &a));
-  platform::reportSample();
+  EXPECT_FALSE(app::addStartObserver(&note, &a));
+  platform::reportDefaultsSet();
   EXPECT_EQ(log, std::string(8, 'x'));
   for (Tally& t : extra)
-    app::removeSampleObserver(&t);
+    app::removeStartObserver(&t);
 }
 
 TEST_F(ObserversTest, OptionsObserversAreToldWhenTheFormCloses) {

@@ -186,6 +186,22 @@ TEST_F(SampleRecorderTest, LineFromTheRecordsAfterASample) {
   }
 }
 
+TEST_F(SampleRecorderTest, LineFromTheSampleItIsHandedNotFromTheRecords) {
+  auto r = recorder();
+  device.bytes.clear();
+  RunState.clear();  // the records say: no run, no channels
+  settings.channelCount = 0;
+  app::Sample sample;
+  sample.instant = {{2024, 10, 27}, {2, 59, 59, 0}, true, 120};
+  sample.runOn = true;
+  sample.pass = 2;
+  sample.number = 7;
+  sample.channelCount = 2;
+  sample.values = {9, 1.5, -0.25, 9};
+  r->recordSample(sample);
+  EXPECT_EQ(written(), "2024-10-27T02:59:59.00+02:00,2,7,1.5,-0.25,,,,,,\n");
+}
+
 TEST_F(SampleRecorderTest, NothingWhileNoRunIsOn) {
   auto r = recorder();
   const std::string header = device.bytes;
@@ -203,7 +219,7 @@ void signalsThenRecord() {
   channelTable[1].value = 1.25;
   const int minutes = (currentTime.hour - 12) * 60 + currentTime.minute;
   channelTable[2].value = 0.01 * minutes;
-  signalRecorder->recordSample();
+  signalRecorder->recordSample(app::currentSample());
 }
 
 TEST_F(SampleRecorderTest, RunOnTheVirtualClockGivesOneLinePerSample) {
@@ -407,7 +423,7 @@ TEST_F(RecordFileTest, AppendsAndWritesTheHeaderOnce) {
     passNo = static_cast<std::int16_t>(runNo + 1);
     sampleNo = 1;
     currentTime = {12, 0, 0, 0};
-    r.recordSample();
+    r.recordSample(app::currentSample());
   }
   EXPECT_EQ(readFile("messung.csv"), kHeader + "\n" +
                                          "2000-01-01T12:00:00.00,1,0,1.25,,,,,,,\n"
