@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sample_publisher.h"
+#include "app/publishing/sample_publisher.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/ports/simulated_converter.h"

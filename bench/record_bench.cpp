@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sample_recorder.h"
+#include "app/recording/sample_recorder.h"
 #include "bench_system.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"

@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/alarm.h"
-#include "app/observers.h"
-#include "app/render.h"
+#include "app/alarm/alarm.h"
+#include "app/common/observers.h"
+#include "app/render/render.h"
 #include "bench_system.h"
 #include "core/main_loop.h"
 #include "hosts/ports/simulated_converter.h"

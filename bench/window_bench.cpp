@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "app/sample_sinks.h"
+#include "app/common/sample_sinks.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/ports/simulated_converter.h"

@@ -13,19 +13,19 @@
 #include <string_view>
 #include <vector>
 
-#include "app/alarm.h"
+#include "app/alarm/alarm.h"
 #include "app/command_line.h"
-#include "app/host_modules.h"
-#include "app/program.h"
-#include "app/read_file.h"
-#include "app/recording_reader.h"
-#include "app/recording_sidecar.h"
-#include "app/render.h"
-#include "app/report_error.h"
-#include "app/sample_publisher.h"
-#include "app/sample_recorder.h"
+#include "app/common/host_modules.h"
+#include "app/common/read_file.h"
+#include "app/common/report_error.h"
+#include "app/publishing/sample_publisher.h"
+#include "app/recording/recording_reader.h"
+#include "app/recording/recording_sidecar.h"
+#include "app/recording/sample_recorder.h"
+#include "app/render/render.h"
+#include "app/run/program.h"
+#include "app/run/start_settings.h"
 #include "app/snapshot_guard.h"
-#include "app/start_settings.h"
 #include "app/view/view_export.h"
 #include "app/view/view_run.h"
 #include "hosts/headless/headless_host.h"
@@ -355,7 +355,10 @@ int main(int argc, char** argv) {
   // written before its message is handed over; its end is told after the screen is restored.
   app::SamplePublisher publisher;
   if (!cl.publish.empty()) {
-    if (!app::startPublishing(publisher, cl)) return 2;
+    const app::PublishOptions publishOptions{cl.publish,       cl.publishCa,
+                                             cl.publishQueue,  cl.publishRetry,
+                                             cl.publishFormat, cl.publishDiscovery};
+    if (!app::startPublishing(publisher, publishOptions)) return 2;
     if (cl.alarm) publisher.publishAlarmsOf(alarms);
   }
   int status = 2;

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/alarm.h"
-#include "app/sample_publisher.h"
-#include "app/sample_recorder.h"
+#include "app/alarm/alarm.h"
+#include "app/publishing/sample_publisher.h"
+#include "app/recording/sample_recorder.h"
 #include "core/main_loop.h"
 #include "hosts/ports/simulated_converter.h"
 #include "records/settings.h"

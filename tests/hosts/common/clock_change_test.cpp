@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/observers.h"
-#include "app/recording_reader.h"
-#include "app/sample_recorder.h"
+#include "app/common/observers.h"
+#include "app/recording/recording_reader.h"
+#include "app/recording/sample_recorder.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/common/real_clock.h"
