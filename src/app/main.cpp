@@ -32,7 +32,6 @@
 #include "hosts/ports/converter_kinds.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/ports/replay_converter.h"
-#include "records/run_state.h"
 #if defined(ORVENKA_HAVE_TERMINAL)
 #include "hosts/terminal/terminal_host.h"
 #endif
@@ -171,7 +170,7 @@ int runHeadless(const app::CommandLine& cl, hosts::Script script, const app::Ala
   options.startHundredths = cl.clockHundredths;
   options.snapshotDir = cl.snapshotDir;
   // With no run on, a turn without a key changes nothing but the loop's clock records.
-  options.idle = [] { return RunState.empty(); };
+  options.idle = &app::idleWithoutKey;
   hosts::HeadlessHost host(options, std::move(script));
   host.start();
   app::setLineLogsWaitForRoom(true);  // the virtual clock loses nothing by waiting for the disk

@@ -6,6 +6,7 @@
 #include "core/main_loop.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
+#include "records/run_state.h"
 
 namespace app {
 
@@ -25,6 +26,10 @@ int runProgram(platform::Host& host) {
     host.shutdown();
     throw;
   }
+}
+
+bool idleWithoutKey() {
+  return RunState.empty();
 }
 
 }  // namespace app
