@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "records/run_state.h"
 #include "records/settings.h"
+#include "support/form_script.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -106,6 +107,27 @@ TEST_F(SampleSinksTest, TheSampleIsFormedFromTheRecordsOnce) {
   EXPECT_FALSE(idle.runOn);
   EXPECT_EQ(idle.channelCount, 2);
   EXPECT_EQ(idle.values[3], 0);
+}
+
+void noteNumber(void* context, const app::Sample& sample) {
+  if (sample.runOn) static_cast<std::vector<long>*>(context)->push_back(sample.number);
+}
+
+// The sample's number is the one the screens show with it: both displays raise sampleNo by
+// the time the sample is reported (the readout after showing it, the plot before), so a run
+// counts 0, 1, 2 ... in either display.
+TEST_F(SampleSinksTest, ARunNumbersItsSamplesFromZeroInBothDisplays) {
+  for (const char* display : {"", "key alt-g\n"}) {
+    std::vector<long> numbers;
+    app::setSampleSink(SinkSlot::Follower, &noteNumber, &numbers);
+    const std::string script = testing_support::formScript({{11, "m"}}, "n") + display +
+                               "key alt-e\nwait 5s\nkey alt-t\nwait 2s\n";
+    EXPECT_EQ(testing_support::runScript(script), 0) << display;
+    app::clearSampleSink(SinkSlot::Follower, &numbers);
+    ASSERT_GE(numbers.size(), 5u) << display;
+    for (std::size_t k = 0; k < numbers.size(); ++k)
+      EXPECT_EQ(numbers[k], static_cast<long>(k)) << display << " sample " << k;
+  }
 }
 
 void noteAlarm(void* context, const app::Alarm& alarm) {
