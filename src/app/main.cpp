@@ -348,10 +348,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // The alarm watches after the recorder, so its line follows the sample's.
+  // Each sink takes its own slot; the table tells them in its order (app/common/sample_sinks.h).
   if (cl.alarm) app::installAlarmDetector(&alarms);
-  // Connected before any screen is touched, after the recorder so that a sample's line is
-  // written before its message is handed over; its end is told after the screen is restored.
+  // Connected before any screen is touched; its end is told after the screen is restored.
   app::SamplePublisher publisher;
   if (!cl.publish.empty()) {
     const app::PublishOptions publishOptions{cl.publish,       cl.publishCa,
