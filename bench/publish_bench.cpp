@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/observers.h"
-#include "app/sample_publisher.h"
+#include "app/publishing/sample_publisher.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/ports/simulated_converter.h"
@@ -53,7 +52,7 @@ struct SampleCount {
   double processCpuAtFirst = 0;
 };
 
-void countSample(void* context) {
+void countSample(void* context, const app::Sample&) {
   auto& count = *static_cast<SampleCount*>(context);
   if (count.samples++ == 0) {
     count.first = std::chrono::steady_clock::now();
@@ -104,7 +103,7 @@ void BM_PublishUnitSecondsEightChannels(benchmark::State& state) {
     app::SamplePublisher publisher;
     publisher.setForm(format, "lab/bench", false);
     if (publishing && !startPublisher(publisher, broker, state)) return;
-    app::addSampleObserver(&countSample, &count);
+    app::setSampleSink(app::SinkSlot::Follower, &countSample, &count);
     try {
       startMainLoop();
       settings.xUnit = "s";
@@ -118,7 +117,7 @@ void BM_PublishUnitSecondsEightChannels(benchmark::State& state) {
     threadCpu = threadCpuSeconds() - count.threadCpuAtFirst;
     processCpu = processCpuSeconds() - count.processCpuAtFirst;
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - count.first).count();
-    app::removeSampleObserver(&count);
+    app::clearSampleSink(app::SinkSlot::Follower, &count);
     const hosts::PublishReport report = publisher.finish();
     state.counters["delivered"] = static_cast<double>(report.delivered);
     state.counters["dropped"] = static_cast<double>(report.dropped);
@@ -158,7 +157,7 @@ void BM_PublishSampleHandOver(benchmark::State& state) {
   app::SamplePublisher publisher;
   if (!startPublisher(publisher, broker, state)) return;
   for (auto _ : state)
-    publisher.publishSample();
+    publisher.publishSample(app::currentSample());
   const hosts::PublishReport report = publisher.finish();
   state.counters["delivered"] = static_cast<double>(report.delivered);
   state.counters["dropped"] = static_cast<double>(report.dropped);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sample_recorder.h"
+#include "app/recording/sample_recorder.h"
 #include "bench_system.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"
@@ -55,7 +55,7 @@ void BM_RecordLineEightChannels(benchmark::State& state) {
   std::string error;
   recorder.open("discarded.csv", error);
   for (auto _ : state)
-    recorder.recordSample();
+    recorder.recordSample(app::currentSample());
 }
 BENCHMARK(BM_RecordLineEightChannels);
 
@@ -74,7 +74,7 @@ void BM_RecordLineToDisk(benchmark::State& state) {
     std::string error;
     if (!recorder.open(path.string(), error)) state.SkipWithError(error.c_str());
     for (auto _ : state)
-      recorder.recordSample();
+      recorder.recordSample(app::currentSample());
   }
   std::filesystem::remove(path);
 }

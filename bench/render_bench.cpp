@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/alarm.h"
-#include "app/observers.h"
-#include "app/render.h"
+#include "app/alarm/alarm.h"
+#include "app/common/observers.h"
+#include "app/render/render.h"
 #include "bench_system.h"
 #include "core/main_loop.h"
 #include "hosts/ports/simulated_converter.h"
@@ -188,7 +188,7 @@ void BM_AlarmCheckEightChannels(benchmark::State& state) {
     channelTable[n].value = 1.2;
   app::AlarmDetector alarm;
   for (auto _ : state)
-    alarm.checkSample();
+    alarm.checkSample(app::currentSample());
   benchmark::DoNotOptimize(alarm.raised());
   bench_support::stopSystem();
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "app/observers.h"
+#include "app/common/sample_sinks.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/ports/simulated_converter.h"
@@ -57,7 +57,7 @@ double otherCpuSeconds(pid_t pid) {
 }
 
 long gSamples = 0;
-void countSample(void*) {
+void countSample(void*, const app::Sample&) {
   ++gSamples;
 }
 
@@ -79,7 +79,7 @@ void BM_WindowHostCpu(benchmark::State& state) {
   double share = 0;
   double serverShare = 0;
   double samplesPerSecond = 0;
-  app::addSampleObserver(countSample, nullptr);
+  app::setSampleSink(app::SinkSlot::Follower, countSample, nullptr);
   for (auto _ : state) {
     resetSystem();
     hosts::WindowHost host;
@@ -121,7 +121,7 @@ void BM_WindowHostCpu(benchmark::State& state) {
     platform::machine().host = nullptr;
     platform::machine().ports = nullptr;
   }
-  app::removeSampleObserver(nullptr);
+  app::clearSampleSink(app::SinkSlot::Follower, nullptr);
   state.SetLabel(diagram ? "diagram, unit s, 8 channels" : "readout, unit s, 8 channels");
   state.counters["cpu_percent"] = share * 100.0;
   state.counters["xvfb_cpu_percent"] = serverShare * 100.0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/start_settings.h"
+#include "app/run/start_settings.h"
 #include "fuzz_check.h"
 #include "records/settings.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/recording_reader.h"
+#include "app/recording/recording_reader.h"
 #include "fuzz_check.h"
 #include "hosts/ports/replay_converter.h"
 

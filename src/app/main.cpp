@@ -13,26 +13,25 @@
 #include <string_view>
 #include <vector>
 
-#include "app/alarm.h"
+#include "app/alarm/alarm.h"
 #include "app/command_line.h"
-#include "app/host_modules.h"
-#include "app/program.h"
-#include "app/read_file.h"
-#include "app/recording_reader.h"
-#include "app/recording_sidecar.h"
-#include "app/render.h"
-#include "app/report_error.h"
-#include "app/sample_publisher.h"
-#include "app/sample_recorder.h"
+#include "app/common/host_modules.h"
+#include "app/common/read_file.h"
+#include "app/common/report_error.h"
+#include "app/publishing/sample_publisher.h"
+#include "app/recording/recording_reader.h"
+#include "app/recording/recording_sidecar.h"
+#include "app/recording/sample_recorder.h"
+#include "app/render/render.h"
+#include "app/run/program.h"
+#include "app/run/start_settings.h"
 #include "app/snapshot_guard.h"
-#include "app/start_settings.h"
 #include "app/view/view_export.h"
 #include "app/view/view_run.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/converter_kinds.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/ports/replay_converter.h"
-#include "records/run_state.h"
 #if defined(ORVENKA_HAVE_TERMINAL)
 #include "hosts/terminal/terminal_host.h"
 #endif
@@ -171,7 +170,7 @@ int runHeadless(const app::CommandLine& cl, hosts::Script script, const app::Ala
   options.startHundredths = cl.clockHundredths;
   options.snapshotDir = cl.snapshotDir;
   // With no run on, a turn without a key changes nothing but the loop's clock records.
-  options.idle = [] { return RunState.empty(); };
+  options.idle = &app::idleWithoutKey;
   hosts::HeadlessHost host(options, std::move(script));
   host.start();
   app::setLineLogsWaitForRoom(true);  // the virtual clock loses nothing by waiting for the disk
@@ -349,13 +348,15 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // The alarm watches after the recorder, so its line follows the sample's.
+  // Each sink takes its own slot; the table tells them in its order (app/common/sample_sinks.h).
   if (cl.alarm) app::installAlarmDetector(&alarms);
-  // Connected before any screen is touched, after the recorder so that a sample's line is
-  // written before its message is handed over; its end is told after the screen is restored.
+  // Connected before any screen is touched; its end is told after the screen is restored.
   app::SamplePublisher publisher;
   if (!cl.publish.empty()) {
-    if (!app::startPublishing(publisher, cl)) return 2;
+    const app::PublishOptions publishOptions{cl.publish,       cl.publishCa,
+                                             cl.publishQueue,  cl.publishRetry,
+                                             cl.publishFormat, cl.publishDiscovery};
+    if (!app::startPublishing(publisher, publishOptions)) return 2;
     if (cl.alarm) publisher.publishAlarmsOf(alarms);
   }
   int status = 2;

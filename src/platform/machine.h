@@ -21,7 +21,7 @@ struct Machine {
   bool waitingForKey = false;
   Host* host = nullptr;  // set by the program (or a test) before the system starts
   // Told after every sample the system has taken (scanned and shown), for features that read
-  // the system's records from outside, such as the sample recorder.
+  // the system's records from outside (the program's table of sample sinks).
   void (*sampleObserver)() = nullptr;
   // Told each time the options form closes (the settings may have changed), for the same
   // features.

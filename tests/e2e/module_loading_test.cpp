@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host_modules.h"
+#include "app/common/host_modules.h"
 #include "support/mqtt_broker.h"
 #include "support/program_run.h"
 

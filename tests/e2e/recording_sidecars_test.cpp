@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/start_settings.h"
+#include "app/run/start_settings.h"
 #include "support/form_script.h"
 #include "support/program_folder.h"
 #include "support/program_run.h"

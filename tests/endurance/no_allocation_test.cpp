@@ -3,11 +3,15 @@
 // recorder on, makes no heap allocation from the start sequence to its end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "app/sample_recorder.h"
+#include "app/alarm/alarm.h"
+#include "app/publishing/sample_publisher.h"
+#include "app/recording/sample_recorder.h"
 #include "core/main_loop.h"
 #include "hosts/ports/simulated_converter.h"
 #include "records/settings.h"
@@ -140,6 +144,66 @@ TEST_F(NoAllocationTest, ALongRunAllocatesNothingAfterStart) {
   EXPECT_FALSE(testing_support::readFile("Orvenka.opt").empty());
   EXPECT_FALSE(testing_support::readFile("Messung.dat").empty());
   EXPECT_GT(testing_support::readFile(folder() / "samples.csv").size(), 1000u);
+}
+
+// A client that keeps the last message in place and counts, as a network client's ring would
+// take it without allocating.
+class CountingClient final : public hosts::Publisher {
+ public:
+  explicit CountingClient(std::size_t& posted) : posted_(posted) {}
+  bool start(std::string&, std::string&) override { return true; }
+  void post(hosts::MessageTopic, std::string_view payload) override {
+    last_.fill(0);
+    payload.copy(last_.data(), last_.size());
+    ++posted_;
+  }
+  void setStatus(std::string_view) override {}
+  void setRetained(std::string_view, std::string_view) override {}
+  hosts::PublishReport finish() override { return {}; }
+
+ private:
+  std::size_t& posted_;
+  std::array<char, hosts::kMessageCapacity> last_{};
+};
+
+// Every sink of the table on at once (the recorder, the alarm with its list, the publisher
+// with the alarms): a run with alarms in both displays allocates nothing after start.
+TEST_F(NoAllocationTest, EverySampleSinkAllocatesNothingAfterStart) {
+  hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
+  machine().ports = &converter;
+  app::SampleRecorder recorder;
+  app::AlarmDetector alarms;
+  app::SamplePublisher publisher;
+  std::size_t posted = 0;
+  std::string error;
+  std::string warning;
+  ASSERT_TRUE(recorder.open((folder() / "samples.csv").string(), error)) << error;
+  ASSERT_TRUE(alarms.openList((folder() / "samples.alarms.csv").string(), error)) << error;
+  ASSERT_TRUE(publisher.start(std::make_unique<CountingClient>(posted), error, warning)) << error;
+  publisher.publishAlarmsOf(alarms);
+  app::installSampleRecorder(&recorder);
+  app::installAlarmDetector(&alarms);
+  // Eight channels, unit "s", a warn minimum that channel 7's wave leaves and comes back to.
+  useScript(testing_support::formScript({{8, "8"}, {11, "s"}, {15, "0.3"}}, "n") +
+            "key alt-e\nwait 20s\nkey alt-g\nwait 20s\nkey alt-t\nsnapshot end\n");
+
+  testing_support::AllocationWindow window;
+  bool reachedEnd = false;
+  host().setSnapshotHandler([&](std::string_view) {
+    window.pause();
+    reachedEnd = true;
+  });
+  startMainLoop();
+  EXPECT_EQ(turnUntilEnd(), 0);
+  const std::uint64_t allocations = window.close();
+  app::installAlarmDetector(nullptr);
+  app::installSampleRecorder(nullptr);
+  publisher.finish();
+
+  ASSERT_TRUE(reachedEnd) << "the script ended early";
+  EXPECT_EQ(allocations, 0u) << testing_support::AllocationWindow::firstAllocationSites();
+  EXPECT_GT(alarms.raised(), 1u);
+  EXPECT_GT(posted, 100u);  // every sample's message and the alarms'
 }
 
 // The counter itself counts: an allocation inside the window is seen, one outside it is not.

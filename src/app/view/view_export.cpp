@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/recording_sidecar.h"
-#include "app/report_error.h"
+#include "app/common/report_error.h"
+#include "app/recording/recording_sidecar.h"
 #include "app/view/view_drawing.h"
 #include "app/view/view_state.h"
 #include "hosts/headless/headless_host.h"

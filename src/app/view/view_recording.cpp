@@ -16,9 +16,9 @@
 #include <string_view>
 #include <thread>
 
-#include "app/read_file.h"
-#include "app/recording_reader.h"
-#include "app/sample_recorder.h"
+#include "app/common/read_file.h"
+#include "app/recording/recording_reader.h"
+#include "app/recording/sample_recorder.h"
 
 namespace app::view {
 

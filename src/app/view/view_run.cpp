@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "app/read_file.h"
-#include "app/report_error.h"
+#include "app/common/read_file.h"
+#include "app/common/report_error.h"
 #include "app/view/canvas.h"
 #include "app/view/view_drawing.h"
 #include "app/view/view_export.h"

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "app/recording_sidecar.h"
-#include "app/start_settings.h"
+#include "app/recording/recording_sidecar.h"
+#include "app/run/start_settings.h"
 
 namespace app::view {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/observers.h"
-#include "app/recording_reader.h"
-#include "app/sample_recorder.h"
+#include "app/common/observers.h"
+#include "app/recording/recording_reader.h"
+#include "app/recording/sample_recorder.h"
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/common/real_clock.h"
@@ -74,7 +74,7 @@ class MemoryFile final : public app::RecordFile {
 };
 
 std::vector<std::int64_t> sampleMs;  // the monotonic count at each sample
-void noteSample(void*) {
+void noteSample(void*, const app::Sample&) {
   sampleMs.push_back(setClock.monotonicMs);
 }
 
@@ -90,7 +90,7 @@ class ClockChangeTest : public testing_support::MachineTest {
   }
   void TearDown() override {
     app::installSampleRecorder(nullptr);
-    app::removeSampleObserver(&sampleMs);
+    app::clearSampleSink(app::SinkSlot::Follower, &sampleMs);
     hosts::setClockReader(nullptr);
     if (hadTz_) {
       setenv("TZ", oldTz_.c_str(), 1);
@@ -150,7 +150,7 @@ TEST_F(ClockChangeTest, ATimeOfDayThatJumpsCostsNoStallAndRecordedTimesReadBack)
     std::string error;
     ASSERT_TRUE(recorder.open("lauf.csv", error)) << error;
     app::installSampleRecorder(&recorder);
-    ASSERT_TRUE(app::addSampleObserver(&noteSample, &sampleMs));
+    app::setSampleSink(app::SinkSlot::Follower, &noteSample, &sampleMs);
     startMainLoop();
     settings.xUnit = "m";  // a sample every second
     testing_support::pushKeys("alt-e");
@@ -159,7 +159,7 @@ TEST_F(ClockChangeTest, ATimeOfDayThatJumpsCostsNoStallAndRecordedTimesReadBack)
       turnMainLoop();
     app::finishLineLogs({});
     app::installSampleRecorder(nullptr);
-    app::removeSampleObserver(&sampleMs);
+    app::clearSampleSink(app::SinkSlot::Follower, &sampleMs);
     machine().host = nullptr;
 
     // A sample every second of the monotonic clock, across the change too.

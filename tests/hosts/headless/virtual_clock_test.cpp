@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/run/program.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/virtual_clock.h"
-#include "records/run_state.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -129,7 +129,7 @@ TEST_F(VirtualClockTest, SkippedIdleTurnsChangeNothingTheProgramShows) {
       resetSystem();
       hosts::HeadlessHost::Options options;
       options.startHundredths = c.startHundredths;
-      if (skip == 1) options.idle = [] { return RunState.empty(); };
+      if (skip == 1) options.idle = &app::idleWithoutKey;  // the program's own
       const int code = testing_support::runScript(
           script,
           [&](std::string_view) {

@@ -1,0 +1,50 @@
+// The sample the system has just taken, formed once per report, and the fixed table of the
+// features that take it (the recorder, the alarm, the publisher), told in the table's order.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "platform/clock_time.h"
+#include "records/settings.h"
+
+namespace app {
+
+// One sample as the features outside the system get it: what the screens showed with it.
+struct Sample {
+  // The time of day the screens show with it, its date and, on the real clock, its UTC offset
+  // (app/common/sample_text.h: sampleInstant).
+  platform::ClockInstant instant;
+  bool runOn = false;    // a run is on (the system reports samples only then)
+  long pass = 0;         // the pass number
+  long number = 0;       // the sample number as the screens show it (sampleNo less one)
+  int channelCount = 0;  // channels held, at most the eight of the converter
+  // Volts as read, indexed by channel (1 to channelCount; 0 and those above stay 0).
+  std::array<double, kChannels + 1> values{};
+};
+
+// Forms the sample the system has just taken from its records.
+Sample currentSample();
+
+// The sinks of every sample, told in this order: the recorder hands the sample's line to its
+// writer first, the alarm's line follows it, the publisher's messages leave after both, and a
+// follower (the render's count, a test's or a benchmark's tally) comes last.
+enum class SinkSlot : std::size_t { Recorder, Alarm, Publisher, Follower };
+inline constexpr std::size_t kSinkSlots = 4;
+
+using SampleSinkFunction = void (*)(void* context, const Sample& sample);
+
+// Puts `function` and its `context` in `slot`, in place of the one before; the first sink set
+// installs the table as the machine's sample observer. A null function empties the slot, and
+// the last slot emptied takes the table out again.
+void setSampleSink(SinkSlot slot, SampleSinkFunction function, void* context);
+// Empties `slot` if `context` holds it.
+void clearSampleSink(SinkSlot slot, const void* context);
+// The context in `slot`, or nullptr when it is empty.
+void* sampleSinkContext(SinkSlot slot);
+
+// Forms the current sample once and hands it to every sink of the table, in its order (the
+// machine's sample observer while any slot is held).
+void tellSampleSinks();
+
+}  // namespace app

@@ -1,0 +1,77 @@
+// Text forms of a sample's time and values, for the recording, the alarms and the messages.
+#include "app/common/sample_text.h"
+
+#include <charconv>
+
+#include "platform/machine.h"
+#include "records/settings.h"
+
+namespace app {
+
+char* putNumber(char* out, char* end, long value, int width) {
+  char digits[24];
+  const auto [last, ec] = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
+  (void)ec;
+  const int count = static_cast<int>(last - digits);
+  if (value < 0 && out < end) *out++ = '-';
+  for (int i = count; i < width && out < end; ++i)
+    *out++ = '0';
+  for (const char* d = digits; d < last && out < end; ++d)
+    *out++ = *d;
+  return out;
+}
+
+char* putChar(char* out, char* end, char c) {
+  if (out < end) *out++ = c;
+  return out;
+}
+
+char* putText(char* out, char* end, std::string_view text) {
+  for (const char c : text)
+    out = putChar(out, end, c);
+  return out;
+}
+
+platform::ClockInstant sampleInstant() {
+  platform::Host* host = platform::machine().host;
+  return host ? host->instantOf(currentTime) : platform::ClockInstant{{}, currentTime};
+}
+
+char* putInstant(char* out, char* end, const platform::ClockInstant& instant) {
+  const platform::CalendarDate& date = instant.date;
+  const platform::ClockTime& t = instant.time;
+  out = putNumber(out, end, date.year, 4);
+  out = putChar(out, end, '-');
+  out = putNumber(out, end, date.month, 2);
+  out = putChar(out, end, '-');
+  out = putNumber(out, end, date.day, 2);
+  out = putChar(out, end, 'T');
+  out = putNumber(out, end, t.hour, 2);
+  out = putChar(out, end, ':');
+  out = putNumber(out, end, t.minute, 2);
+  out = putChar(out, end, ':');
+  out = putNumber(out, end, t.second, 2);
+  out = putChar(out, end, '.');
+  out = putNumber(out, end, t.hundredths, 2);
+  if (!instant.hasOffset) return out;
+  const int minutes = instant.offsetMinutes < 0 ? -instant.offsetMinutes : instant.offsetMinutes;
+  out = putChar(out, end, instant.offsetMinutes < 0 ? '-' : '+');
+  out = putNumber(out, end, minutes / 60, 2);
+  out = putChar(out, end, ':');
+  return putNumber(out, end, minutes % 60, 2);
+}
+
+char* putChannelValue(char* out, char* end, double value) {
+  const auto [last, ec] = std::to_chars(out, end, value, std::chars_format::general, 17);
+  return ec == std::errc{} ? last : out;
+}
+
+long shownSampleNumber() {
+  return static_cast<long>(sampleNo) - 1;
+}
+
+int sampleChannelCount() {
+  return settings.channelCount < kChannels ? settings.channelCount : kChannels;
+}
+
+}  // namespace app

@@ -1,0 +1,118 @@
+// A file of whole lines that only grows: a header when it is new, each line handed to a writer
+// thread that writes it at once and syncs the disk on a bounded interval, a failed write
+// ending the program like the system's own files.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/recording/record_file.h"
+#include "platform/bounded_text.h"
+#include "platform/halt.h"
+
+namespace app {
+
+// How the writer thread keeps the file.
+struct LineLogTiming {
+  // The longest a written line waits for the disk's sync: a power cut loses at most the lines
+  // of this interval (and of the sync under way). A crash or kill -9 of the program loses
+  // none that were written; the writer writes each line as soon as it is handed over.
+  std::chrono::milliseconds syncInterval{250};
+  // Room for lines handed over and not yet written (some 4,000 lines of the recorder, 40 s of
+  // unit "s" at 100 lines a second): what a slow or stalled disk may fall behind.
+  std::size_t bufferBytes = std::size_t{1} << 20;
+};
+
+class LineLog {
+ public:
+  explicit LineLog(std::unique_ptr<RecordFile> file = std::make_unique<PosixRecordFile>(),
+                   LineLogTiming timing = {});
+  LineLog(const LineLog&) = delete;
+  LineLog& operator=(const LineLog&) = delete;
+  ~LineLog();
+
+  // Opens `path` (UTF-8) for appending, never truncating, locks it for the run (a second
+  // program recording into it is refused), writes `header` when the file is new or empty (a
+  // line cut off by a crash gets its end) and starts the writer. Returns false with `error`
+  // saying why `what` ("Aufzeichnung") cannot go into the file.
+  bool open(const std::string& path, std::string_view header, std::string_view what,
+            std::string& error);
+  // Hands `bytes` (whole lines) to the writer without waiting for the disk and without
+  // allocating. A failure the writer has met ends the program here with the runtime error of
+  // the file (its DOS code, 101 for a full disk); every line before it stays whole. When the
+  // buffer has no room (the disk has fallen behind by all of it) the lines are counted as not
+  // written, and the host is told once (unless setLineLogsWaitForRoom asks to wait).
+  void append(std::string_view bytes);
+  // Waits until every line handed over is written and synced. Returns false with `halt` set
+  // to the runtime error of the file when a write or the sync failed.
+  bool finish(platform::ProgramHalt& halt);
+  // Finishes, stops the writer and closes the file. Returns false with `error` when the
+  // device reports a failure.
+  bool close(std::string& error);
+
+  bool isOpen() const { return open_; }
+  const std::string& what() const { return what_; }
+  // Lines that found no room in the buffer since open.
+  std::uint64_t unwrittenLines() const { return unwritten_; }
+  // The file's identity while it is open (device and inode; 0 and 0 when it is none).
+  dev_t device() const { return device_; }
+  ino_t inode() const { return inode_; }
+
+ private:
+  void writerLoop();
+  int writeLines(std::string_view lines);
+  platform::ProgramHalt failureHalt(int errnoValue) const;
+  void stopWriter();
+
+  std::unique_ptr<RecordFile> file_;
+  LineLogTiming timing_;
+  bool open_ = false;
+  std::string what_;
+  platform::BoundedText<255> subject_;  // the file's name in CP437, for runtime errors
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+
+  // The ring of bytes handed over: [tail_, tail_ + used_) modulo its size, under mutex_.
+  std::vector<char> ring_;
+  std::size_t tail_ = 0;
+  std::size_t used_ = 0;
+  std::uint64_t handed_ = 0;   // bytes handed over since open
+  std::uint64_t written_ = 0;  // of those, written (or given up after a failure)
+  std::uint64_t synced_ = 0;   // of those, synced
+  bool stop_ = false;
+  bool syncAsked_ = false;   // finish waits for a sync now
+  bool writerIdle_ = false;  // the writer waits to be woken
+  std::mutex mutex_;
+  std::condition_variable wake_;  // the writer: bytes or the stop have come
+  std::condition_variable done_;  // the program: bytes have been written and synced
+  std::atomic<int> failure_{0};   // errno value of the writer's first failure
+  std::vector<char> chunk_;       // the writer's copy of the bytes it writes
+  std::thread writer_;
+
+  std::uint64_t unwritten_ = 0;
+  bool toldBehind_ = false;
+};
+
+// Waits until every open line log has written and synced what it was handed, at the end of
+// the program. Returns `end`, or the runtime error of a log whose writing failed in place of an
+// ordinary end (code 0), and writes a line on standard error for a log that lost lines for a
+// disk that did not keep up.
+platform::ProgramHalt finishLineLogs(const platform::ProgramHalt& end);
+
+// Whether a log whose buffer is full waits for room (true) or counts the lines as not written
+// (false, the default). A run on the virtual clock loses no time by waiting, so the headless
+// host waits; a run on the real clock must not miss its samples for the disk.
+void setLineLogsWaitForRoom(bool wait);
+
+}  // namespace app

@@ -1,0 +1,65 @@
+// The sample recorder (--record FILE): one CSV line per sample of a run, appended to a file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/common/sample_sinks.h"
+#include "app/common/sample_text.h"
+#include "app/recording/line_log.h"
+#include "app/recording/record_file.h"
+
+namespace app {
+
+// The first line of a new recording: the columns of every line after it.
+inline constexpr std::string_view kRecordHeader =
+    "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n";
+
+// The longest line: date, time and UTC offset (28), pass and sample number (2 × 6), eight
+// values of at most 24 characters each (-1.2345678901234567e-308), the commas and the line end.
+inline constexpr std::size_t kRecordLineCapacity = kSampleTimeCapacity + 2 * 6 + 8 * 24 + 10 + 1;
+
+// Takes every sample (the first sink of app/common/sample_sinks.h) and appends it as a line: the
+// date and time of day of the sample (ISO 8601, hundredths, the UTC offset on the real clock), the
+// pass number and the sample number as the screens show them, and the eight channel values in volts
+// with 17 significant digits, empty above the channel count. The recorder only reads: the screens
+// and the system's own files stay exactly as they are without it.
+class SampleRecorder {
+ public:
+  // Records into `file`; the file system's when none is given.
+  explicit SampleRecorder(std::unique_ptr<RecordFile> file = std::make_unique<PosixRecordFile>());
+  SampleRecorder(const SampleRecorder&) = delete;
+  SampleRecorder& operator=(const SampleRecorder&) = delete;
+  ~SampleRecorder();  // stops observing and closes the file
+
+  // Opens `path` (UTF-8) for appending, never truncating, locks it for the run and writes the
+  // header when the file is new or empty. Returns false with `error` saying why the file cannot be
+  // recorded to.
+  bool open(const std::string& path, std::string& error);
+  // Hands the line of `sample` to the file's writer thread (app/recording/line_log.h); nothing
+  // while no run is on or no file is open. A failed write ends the program with the runtime error
+  // of the file (its DOS code, 101 for a full disk), at the next line or at the end; every line
+  // before it stays whole.
+  void recordSample(const Sample& sample);
+  // Closes the file. Returns false with `error` when the device reports a failure.
+  bool close(std::string& error);
+
+  bool isOpen() const { return log_.isOpen(); }
+
+ private:
+  LineLog log_;
+  std::array<char, kRecordLineCapacity> line_{};  // the line being formed, reused per sample
+};
+
+// Puts `recorder` in the recorder's slot of the sinks (in place of the one before); nullptr
+// empties it.
+void installSampleRecorder(SampleRecorder* recorder);
+
+// Opens `path` for recording and installs `recorder`; on failure prints the reason on standard
+// error and returns false (the program then ends with status 2, before the screen is touched).
+bool startRecording(SampleRecorder& recorder, const std::string& path);
+
+}  // namespace app
