@@ -564,6 +564,14 @@ class MosquittoPublisher final : public Publisher {
     }
   }
 
+  // Whether a retained message or the status waits to be sent (the caller holds the lock).
+  bool retainedDue() const {
+    if (statusDue_) return true;
+    for (std::size_t i = 0; i < retainedCount_; ++i)
+      if (retained_[i].due) return true;
+    return false;
+  }
+
   // The end, one step a turn; false once it is done.
   bool endStep(Clock::time_point now) {
     std::unique_lock lock(mutex_);
@@ -576,7 +584,9 @@ class MosquittoPublisher final : public Publisher {
         drainProgress_ = now;
       }
       if (drainProgress_ == Clock::time_point{}) drainProgress_ = now;
-      if (connected_ && ring_.waiting() + ring_.handedOver() > 0 &&
+      // The retained messages and the status set last (a form closed just before the end) go
+      // out before the offline status too.
+      if (connected_ && (ring_.waiting() + ring_.handedOver() > 0 || retainedDue()) &&
           now - drainProgress_ < kDrainStall)
         return true;
       report_.delivered = ring_.delivered();
