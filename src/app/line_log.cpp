@@ -1,6 +1,7 @@
 // Opening, growing and closing a file of whole lines, written by a thread of its own.
 #include "app/line_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -126,11 +127,11 @@ void LineLog::append(std::string_view bytes) {
     if (ring_.size() - used_ < bytes.size()) {
       behind = true;
     } else {
-      std::size_t at = (tail_ + used_) % ring_.size();
-      for (const char c : bytes) {
-        ring_[at] = c;
-        at = at + 1 == ring_.size() ? 0 : at + 1;
-      }
+      // In at most two pieces: up to the ring's end, the rest from its start.
+      const std::size_t at = (tail_ + used_) % ring_.size();
+      const std::size_t first = std::min(bytes.size(), ring_.size() - at);
+      std::memcpy(ring_.data() + at, bytes.data(), first);
+      std::memcpy(ring_.data(), bytes.data() + first, bytes.size() - first);
       used_ += bytes.size();
       handed_ += bytes.size();
       // A writer that is busy or lingers after its last write takes the line without a wake-up.
@@ -190,8 +191,9 @@ void LineLog::writerLoop() {
     std::size_t taken = 0;
     if (used_ > 0) {
       taken = used_ < chunk_.size() ? used_ : chunk_.size();
-      for (std::size_t i = 0; i < taken; ++i)
-        chunk_[i] = ring_[(tail_ + i) % ring_.size()];
+      const std::size_t first = std::min(taken, ring_.size() - tail_);
+      std::memcpy(chunk_.data(), ring_.data() + tail_, first);
+      std::memcpy(chunk_.data() + first, ring_.data(), taken - first);
       // Whole lines only: a failed write takes its bytes back and leaves whole lines.
       if (taken < used_) {
         while (taken > 0 && chunk_[taken - 1] != '\n')

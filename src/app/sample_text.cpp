@@ -2,11 +2,35 @@
 #include "app/sample_text.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "app/recording_reader.h"
 
 #include "platform/machine.h"
 #include "records/settings.h"
 
 namespace app {
+
+namespace {
+
+// The texts of the converter's 4096 values (quarter counts of 5 V / 1023), filled once before
+// a run: a recorded value is almost always one of them, and copying its text costs a small
+// part of forming it anew for every line.
+constexpr int kQuarterValues = 4096;
+struct ValueText {
+  char text[24];
+  unsigned char length;
+};
+ValueText valueTexts[kQuarterValues];
+bool valueTextsReady = false;
+
+char* formatChannelValue(char* out, char* end, double value) {
+  const auto [last, ec] = std::to_chars(out, end, value, std::chars_format::general, 17);
+  return ec == std::errc{} ? last : out;
+}
+
+}  // namespace
 
 char* putNumber(char* out, char* end, long value, int width) {
   char digits[24];
@@ -66,8 +90,28 @@ char* putInstant(char* out, char* end, const platform::ClockInstant& instant) {
 }
 
 char* putChannelValue(char* out, char* end, double value) {
-  const auto [last, ec] = std::to_chars(out, end, value, std::chars_format::general, 17);
-  return ec == std::errc{} ? last : out;
+  // -0.0 compares equal to the value of 0 quarter counts and keeps its own sign in the text.
+  const int q = valueTextsReady && !std::signbit(value) ? quarterCountsOf(value) : -1;
+  if (q < 0) return formatChannelValue(out, end, value);
+  const ValueText& known = valueTexts[q];
+  if (end - out < known.length) return out;
+  std::memcpy(out, known.text, known.length);
+  return out + known.length;
+}
+
+char* putChannelValueFormatted(char* out, char* end, double value) {
+  return formatChannelValue(out, end, value);
+}
+
+void prepareChannelValueTexts() {
+  if (valueTextsReady) return;
+  for (int q = 0; q < kQuarterValues; ++q) {
+    ValueText& known = valueTexts[q];
+    const char* last =
+        formatChannelValue(known.text, known.text + sizeof known.text, voltsOfQuarterCounts(q));
+    known.length = static_cast<unsigned char>(last - known.text);
+  }
+  valueTextsReady = true;
 }
 
 long shownSampleNumber() {
