@@ -19,6 +19,7 @@ namespace {
 // part of forming it anew for every line.
 constexpr int kQuarterValues = 4096;
 struct ValueText {
+  double volts;
   char text[24];
   unsigned char length;
 };
@@ -91,9 +92,12 @@ char* putInstant(char* out, char* end, const platform::ClockInstant& instant) {
 
 char* putChannelValue(char* out, char* end, double value) {
   // -0.0 compares equal to the value of 0 quarter counts and keeps its own sign in the text.
-  const int q = valueTextsReady && !std::signbit(value) ? quarterCountsOf(value) : -1;
-  if (q < 0) return formatChannelValue(out, end, value);
-  const ValueText& known = valueTexts[q];
+  // The nearest quarter count, and its text when the value is exactly that count's.
+  const double counts = value * (1023.0 * 4.0 / 5.0) + 0.5;
+  if (!valueTextsReady || std::signbit(value) || !(counts < kQuarterValues))
+    return formatChannelValue(out, end, value);
+  const ValueText& known = valueTexts[static_cast<int>(counts)];
+  if (known.volts != value) return formatChannelValue(out, end, value);
   if (end - out < known.length) return out;
   std::memcpy(out, known.text, known.length);
   return out + known.length;
@@ -107,8 +111,8 @@ void prepareChannelValueTexts() {
   if (valueTextsReady) return;
   for (int q = 0; q < kQuarterValues; ++q) {
     ValueText& known = valueTexts[q];
-    const char* last =
-        formatChannelValue(known.text, known.text + sizeof known.text, voltsOfQuarterCounts(q));
+    known.volts = voltsOfQuarterCounts(q);
+    const char* last = formatChannelValue(known.text, known.text + sizeof known.text, known.volts);
     known.length = static_cast<unsigned char>(last - known.text);
   }
   valueTextsReady = true;
