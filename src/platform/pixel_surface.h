@@ -25,7 +25,9 @@ class PixelSurface {
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 480;
 
-  PixelSurface() { reset(); }
+  // The members start as reset leaves them (the pixels zeroed once, not twice: the machine's
+  // surface is made at the first use of the machine, on the way to the first screen).
+  PixelSurface() { ++generation_; }
 
   void reset();  // zero start: closed, all pixels 0, result 0
 
