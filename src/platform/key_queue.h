@@ -42,7 +42,8 @@ class KeyQueue {
     tail_ = (tail_ + 1) % kCapacity;
     ++count_;
   }
-  std::array<std::uint8_t, kCapacity> bytes_{};
+  // Read only where written (between head_ and tail_): not cleared, 64 kB less to touch at start.
+  std::array<std::uint8_t, kCapacity> bytes_;
   std::size_t head_ = 0;
   std::size_t tail_ = 0;
   std::size_t count_ = 0;

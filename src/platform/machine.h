@@ -11,7 +11,8 @@ namespace platform {
 
 struct Machine {
   TextScreen screen;
-  PixelSurface surface;
+  // The one machine lives in machine()'s static storage, zeroed before it is made.
+  PixelSurface surface{PixelSurface::InZeroedStorage{}};
   KeyQueue keys;
   // The monitor shows the text screen although the surface is open (while a text-mode
   // command such as the options form runs over the diagram).

@@ -25,7 +25,16 @@ class PixelSurface {
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 480;
 
-  PixelSurface() { reset(); }
+  // The members start as reset leaves them.
+  PixelSurface() {
+    pixels_.fill(0);
+    ++generation_;
+  }
+  // The machine's surface, in static storage, whose pixels are zero before any constructor
+  // runs: they are not cleared again on the way to the first screen (300 kB to write, 75 pages
+  // to touch that a run without graphics never needs).
+  struct InZeroedStorage {};
+  explicit PixelSurface(InZeroedStorage) { ++generation_; }
 
   void reset();  // zero start: closed, all pixels 0, result 0
 
@@ -83,7 +92,7 @@ class PixelSurface {
   // Room for a status line and more; a longer text is set at once.
   static constexpr std::size_t kPendingRoom = 128;
 
-  mutable std::array<std::uint8_t, kWidth * kHeight> pixels_{};
+  mutable std::array<std::uint8_t, kWidth * kHeight> pixels_;  // cleared by the constructors
   // The text kept back: at (pendingX_, pendingY_) in pendingColour_; none with length 0.
   mutable std::size_t pendingLength_ = 0;
   std::array<char, kPendingRoom> pendingText_{};

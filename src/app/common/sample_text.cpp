@@ -2,11 +2,36 @@
 #include "app/common/sample_text.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "app/recording_reader.h"
 
 #include "platform/machine.h"
 #include "records/settings.h"
 
 namespace app {
+
+namespace {
+
+// The texts of the converter's 4096 values (quarter counts of 5 V / 1023), filled once before
+// a run: a recorded value is almost always one of them, and copying its text costs a small
+// part of forming it anew for every line.
+constexpr int kQuarterValues = 4096;
+struct ValueText {
+  double volts;
+  char text[24];
+  unsigned char length;
+};
+ValueText valueTexts[kQuarterValues];
+bool valueTextsReady = false;
+
+char* formatChannelValue(char* out, char* end, double value) {
+  const auto [last, ec] = std::to_chars(out, end, value, std::chars_format::general, 17);
+  return ec == std::errc{} ? last : out;
+}
+
+}  // namespace
 
 char* putNumber(char* out, char* end, long value, int width) {
   char digits[24];
@@ -62,8 +87,31 @@ char* putInstant(char* out, char* end, const platform::ClockInstant& instant) {
 }
 
 char* putChannelValue(char* out, char* end, double value) {
-  const auto [last, ec] = std::to_chars(out, end, value, std::chars_format::general, 17);
-  return ec == std::errc{} ? last : out;
+  // -0.0 compares equal to the value of 0 quarter counts and keeps its own sign in the text.
+  // The nearest quarter count, and its text when the value is exactly that count's.
+  const double counts = value * (1023.0 * 4.0 / 5.0) + 0.5;
+  if (!valueTextsReady || std::signbit(value) || !(counts < kQuarterValues))
+    return formatChannelValue(out, end, value);
+  const ValueText& known = valueTexts[static_cast<int>(counts)];
+  if (known.volts != value) return formatChannelValue(out, end, value);
+  if (end - out < known.length) return out;
+  std::memcpy(out, known.text, known.length);
+  return out + known.length;
+}
+
+char* putChannelValueFormatted(char* out, char* end, double value) {
+  return formatChannelValue(out, end, value);
+}
+
+void prepareChannelValueTexts() {
+  if (valueTextsReady) return;
+  for (int q = 0; q < kQuarterValues; ++q) {
+    ValueText& known = valueTexts[q];
+    known.volts = voltsOfQuarterCounts(q);
+    const char* last = formatChannelValue(known.text, known.text + sizeof known.text, known.volts);
+    known.length = static_cast<unsigned char>(last - known.text);
+  }
+  valueTextsReady = true;
 }
 
 long shownSampleNumber() {

@@ -33,8 +33,14 @@ platform::ClockInstant sampleInstant();
 char* putInstant(char* out, char* end, const platform::ClockInstant& instant);
 
 // A channel value in volts with 17 significant digits, which give back every double exactly,
-// without the locale's decimal comma ("1.25", "2.0002443792766371").
+// without the locale's decimal comma ("1.25", "2.0002443792766371"). Once
+// prepareChannelValueTexts has run, a value of the converter is copied from a table; the
+// bytes are those of putChannelValueFormatted, which forms every value anew.
 char* putChannelValue(char* out, char* end, double value);
+char* putChannelValueFormatted(char* out, char* end, double value);
+// Fills the table of the texts of the converter's 4096 values, on the system's thread before
+// the run (nothing is allocated; a second call does nothing).
+void prepareChannelValueTexts();
 
 // The sample number the screens show with the sample just taken: both displays have raised
 // sampleNo by the time the sample is reported (the readout after showing the number, the plot

@@ -171,6 +171,7 @@ SamplePublisher::~SamplePublisher() {
 
 bool SamplePublisher::start(std::unique_ptr<hosts::Publisher> client, std::string& error,
                             std::string& warning) {
+  prepareChannelValueTexts();
   // The zone is read here, not at the first sample.
   ::tzset();
   client_ = std::move(client);

@@ -1,6 +1,7 @@
 // Opening, growing and closing a file of whole lines, written by a thread of its own.
 #include "app/recording/line_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -85,8 +86,10 @@ bool LineLog::open(const std::string& path, std::string_view header, std::string
   inode_ = opened.inode;
   ring_.assign(timing_.bufferBytes, '\0');
   chunk_.assign(kChunkBytes < timing_.bufferBytes ? kChunkBytes : timing_.bufferBytes, '\0');
-  tail_ = used_ = 0;
-  handed_ = written_ = synced_ = 0;
+  handed_ = 0;
+  taken_ = 0;
+  written_ = synced_ = 0;
+  writerIdle_ = false;
   stop_ = false;
   failure_ = 0;
   unwritten_ = 0;
@@ -115,28 +118,24 @@ void LineLog::append(std::string_view bytes) {
     close(ignored);
     throw failureHalt(failure);
   }
-  bool behind = false;
-  bool wake = false;
-  {
+  const std::uint64_t handed = handed_.load(std::memory_order_relaxed);
+  const auto room = [&] {
+    return ring_.size() - static_cast<std::size_t>(handed - taken_.load(std::memory_order_acquire));
+  };
+  if (waitForRoom && bytes.size() <= ring_.size() && room() < bytes.size()) {
     std::unique_lock lock(mutex_);
-    if (waitForRoom && bytes.size() <= ring_.size()) {
-      done_.wait(lock,
-                 [&] { return ring_.size() - used_ >= bytes.size() || failure_.load() != 0; });
-    }
-    if (ring_.size() - used_ < bytes.size()) {
-      behind = true;
-    } else {
-      std::size_t at = (tail_ + used_) % ring_.size();
-      for (const char c : bytes) {
-        ring_[at] = c;
-        at = at + 1 == ring_.size() ? 0 : at + 1;
-      }
-      used_ += bytes.size();
-      handed_ += bytes.size();
-      // A writer that is busy or lingers after its last write takes the line without a wake-up.
-      wake = writerIdle_;
-      writerIdle_ = false;
-    }
+    done_.wait(lock, [&] { return room() >= bytes.size() || failure_.load() != 0; });
+  }
+  const bool behind = room() < bytes.size();
+  if (!behind) {
+    // In at most two pieces: up to the ring's end, the rest from its start.
+    const std::size_t at = static_cast<std::size_t>(handed % ring_.size());
+    const std::size_t first = std::min(bytes.size(), ring_.size() - at);
+    std::memcpy(ring_.data() + at, bytes.data(), first);
+    std::memcpy(ring_.data(), bytes.data() + first, bytes.size() - first);
+    // Published before the writer's idleness is read: a writer that went idle before it sees
+    // the bytes when it checks again, or is seen idle here and woken.
+    handed_.store(handed + bytes.size(), std::memory_order_seq_cst);
   }
   if (behind) {
     ++unwritten_;
@@ -147,7 +146,14 @@ void LineLog::append(std::string_view bytes) {
     }
     return;
   }
-  if (wake) wake_.notify_one();
+  // A writer that is busy or lingers after its last write takes the line without a wake-up.
+  if (writerIdle_.load(std::memory_order_seq_cst)) {
+    {
+      const std::lock_guard lock(mutex_);
+      writerIdle_.store(false, std::memory_order_relaxed);
+    }
+    wake_.notify_one();
+  }
 }
 
 int LineLog::writeLines(std::string_view lines) {
@@ -171,37 +177,42 @@ void LineLog::writerLoop() {
   bool dirty = false;  // written and not yet synced
   Clock::time_point syncDue{};
   for (;;) {
-    const auto due = [&] { return used_ > 0 || stop_ || (dirty && syncAsked_); };
+    const auto waiting = [&] { return handed_.load() - taken_.load(std::memory_order_relaxed); };
+    const auto due = [&] { return waiting() > 0 || stop_ || (dirty && syncAsked_); };
     if (!due()) {
       // After a write the writer lingers a moment and takes what came meanwhile in one write:
       // lines handed over in quick succession (a run on the virtual clock) cost no wake-up
       // each. Only then it waits to be woken.
       wake_.wait_for(lock, kLingerTime, [&] { return stop_ || (dirty && syncAsked_); });
       if (!due()) {
-        writerIdle_ = true;
+        writerIdle_.store(true, std::memory_order_seq_cst);
         if (dirty) {
           wake_.wait_until(lock, syncDue, due);
         } else {
           wake_.wait(lock, due);
         }
-        writerIdle_ = false;
+        writerIdle_.store(false, std::memory_order_relaxed);
       }
     }
     std::size_t taken = 0;
-    if (used_ > 0) {
-      taken = used_ < chunk_.size() ? used_ : chunk_.size();
-      for (std::size_t i = 0; i < taken; ++i)
-        chunk_[i] = ring_[(tail_ + i) % ring_.size()];
+    const std::uint64_t from = taken_.load(std::memory_order_relaxed);
+    const std::size_t used =
+        static_cast<std::size_t>(handed_.load(std::memory_order_acquire) - from);
+    if (used > 0) {
+      const std::size_t tail = static_cast<std::size_t>(from % ring_.size());
+      taken = used < chunk_.size() ? used : chunk_.size();
+      const std::size_t first = std::min(taken, ring_.size() - tail);
+      std::memcpy(chunk_.data(), ring_.data() + tail, first);
+      std::memcpy(chunk_.data() + first, ring_.data(), taken - first);
       // Whole lines only: a failed write takes its bytes back and leaves whole lines.
-      if (taken < used_) {
+      if (taken < used) {
         while (taken > 0 && chunk_[taken - 1] != '\n')
           --taken;
-        if (taken == 0) taken = used_ < chunk_.size() ? used_ : chunk_.size();
+        if (taken == 0) taken = used < chunk_.size() ? used : chunk_.size();
       }
-      tail_ = (tail_ + taken) % ring_.size();
-      used_ -= taken;
+      taken_.store(from + taken, std::memory_order_release);
     }
-    const bool stopping = stop_ && used_ == 0;
+    const bool stopping = stop_ && used == taken;
     const bool asked = syncAsked_;
     syncAsked_ = false;
     lock.unlock();
@@ -236,7 +247,7 @@ bool LineLog::finish(platform::ProgramHalt& halt) {
   if (!open_) return true;
   {
     std::unique_lock lock(mutex_);
-    const std::uint64_t target = handed_;
+    const std::uint64_t target = handed_.load();
     syncAsked_ = true;  // at once, not at the interval
     wake_.notify_one();
     done_.wait(lock,

@@ -83,16 +83,17 @@ class LineLog {
   dev_t device_ = 0;
   ino_t inode_ = 0;
 
-  // The ring of bytes handed over: [tail_, tail_ + used_) modulo its size, under mutex_.
+  // The ring of bytes handed over, [taken_, handed_) modulo its size: the program's thread alone
+  // puts bytes in and moves handed_, the writer alone takes them out and moves taken_, so a
+  // hand-over takes no lock unless the writer waits to be woken. The rest under mutex_.
   std::vector<char> ring_;
-  std::size_t tail_ = 0;
-  std::size_t used_ = 0;
-  std::uint64_t handed_ = 0;   // bytes handed over since open
-  std::uint64_t written_ = 0;  // of those, written (or given up after a failure)
-  std::uint64_t synced_ = 0;   // of those, synced
+  std::atomic<std::uint64_t> handed_{0};  // bytes handed over since open
+  std::atomic<std::uint64_t> taken_{0};   // of those, taken out of the ring by the writer
+  std::uint64_t written_ = 0;             // of those, written (or given up after a failure)
+  std::uint64_t synced_ = 0;              // of those, synced
   bool stop_ = false;
-  bool syncAsked_ = false;   // finish waits for a sync now
-  bool writerIdle_ = false;  // the writer waits to be woken
+  bool syncAsked_ = false;               // finish waits for a sync now
+  std::atomic<bool> writerIdle_{false};  // the writer waits to be woken
   std::mutex mutex_;
   std::condition_variable wake_;  // the writer: bytes or the stop have come
   std::condition_variable done_;  // the program: bytes have been written and synced

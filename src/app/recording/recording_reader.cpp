@@ -19,10 +19,14 @@ constexpr int kColumns = 3 + kValueColumns;
 // the limit, whose grid test refuses everything above 4095 counts anyway.
 constexpr double kMostVolts = 5.0049;
 
+}  // namespace
+
 double voltsOfQuarterCounts(int q) {
   // As the scan computes it: the weighted answer bits, / 1023, × 5.0.
   return (q * 0.25) / 1023.0 * 5.0;
 }
+
+namespace {
 
 // Digits only: from_chars would also take a minus sign.
 bool readWhole(std::string_view text, int& value, int digits = 0) {

@@ -25,6 +25,7 @@ SampleRecorder::~SampleRecorder() {
 }
 
 bool SampleRecorder::open(const std::string& path, std::string& error) {
+  prepareChannelValueTexts();
   return log_.open(path, kRecordHeader, "Aufzeichnung", error);
 }
 
