@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/recording_reader.h"
-
 #include "platform/machine.h"
 #include "records/settings.h"
 

@@ -37,6 +37,12 @@ char* putInstant(char* out, char* end, const platform::ClockInstant& instant);
 // prepareChannelValueTexts has run, a value of the converter is copied from a table; the
 // bytes are those of putChannelValueFormatted, which forms every value anew.
 char* putChannelValue(char* out, char* end, double value);
+
+// The value of `q` quarter counts (0 to 4095) in volts, as the scan computes it: the weighted
+// answer bits, / 1023, x 5.0.
+inline double voltsOfQuarterCounts(int q) {
+  return (q * 0.25) / 1023.0 * 5.0;
+}
 char* putChannelValueFormatted(char* out, char* end, double value);
 // Fills the table of the texts of the converter's 4096 values, on the system's thread before
 // the run (nothing is allocated; a second call does nothing).

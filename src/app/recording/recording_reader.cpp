@@ -21,11 +21,6 @@ constexpr double kMostVolts = 5.0049;
 
 }  // namespace
 
-double voltsOfQuarterCounts(int q) {
-  // As the scan computes it: the weighted answer bits, / 1023, × 5.0.
-  return (q * 0.25) / 1023.0 * 5.0;
-}
-
 namespace {
 
 // Digits only: from_chars would also take a minus sign.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/common/read_file.h"
+#include "app/common/sample_text.h"
 #include "hosts/ports/replay_converter.h"
 #include "platform/clock_time.h"
 
@@ -76,8 +77,6 @@ struct Recording {
 // The quarter counts of a recorded value, when it is one the converter gives (0 to 4095
 // quarter counts of 5 V / 1023, to the last bit of the double the scan computes); -1 when not.
 int quarterCountsOf(double volts);
-// The value of `q` quarter counts (0 to 4095) in volts, as the scan computes it.
-double voltsOfQuarterCounts(int q);
 
 // Reads the recording `text` (the bytes of a file of --record), every line checked by a
 // RecordingLineChecker. Returns false with `error` saying the line number and what is wrong.

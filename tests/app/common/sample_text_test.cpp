@@ -1,12 +1,12 @@
 // The text of a channel value: the table of the converter's values against forming it anew.
-#include "app/sample_text.h"
+#include "app/common/sample_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "app/recording_reader.h"
+#include "app/recording/recording_reader.h"
 
 namespace {
 
