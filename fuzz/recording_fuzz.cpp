@@ -28,10 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(q <= 4095 || q == hosts::RecordedConversions::kNotRecorded, "values on the grid");
   for (std::size_t i = 0; i < r.samples.size(); ++i) {
     const app::RecordedSample& s = r.samples[i];
-    require(s.pass >= 0 && s.number >= 0, "Dg and Nr are not negative");
+    // Dg takes every value the recorder's counter writes, negative ones after it wrapped.
+    require(s.number >= 0, "Nr is not negative");
     if (s.number == 0) continue;
     require(i > 0 && r.samples[i - 1].number == s.number - 1, "Nr goes on by one");
-    require(r.samples[i - 1].hundredths <= s.hundredths, "time never goes back in a pass");
+    // On UTC where both lines give their offset, else on the clock's own time.
+    const app::RecordedSample& b = r.samples[i - 1];
+    const bool onUtc = b.hasOffset && s.hasOffset;
+    require(onUtc ? b.utcHundredths <= s.utcHundredths : b.hundredths <= s.hundredths,
+            "time never goes back in a pass");
   }
   require(app::lastRunStart(r) <= r.samples.size(), "the last run starts at a sample");
   if (!r.samples.empty()) {
