@@ -109,7 +109,23 @@ snapshot end
 )";
 }
 
-class NoAllocationTest : public testing_support::WorkingDirectoryTest {};
+class NoAllocationTest : public testing_support::WorkingDirectoryTest {
+ protected:
+  // Runs the script from the start of the main loop to its snapshot "end" and gives the
+  // allocations counted in that time (the snapshot's own file work is not counted);
+  // `reachedEnd` says whether the script got there.
+  std::uint64_t allocationsUntilTheEnd(bool& reachedEnd) {
+    testing_support::AllocationWindow window;
+    reachedEnd = false;
+    host().setSnapshotHandler([&](std::string_view) {
+      window.pause();
+      reachedEnd = true;
+    });
+    startMainLoop();
+    EXPECT_EQ(turnUntilEnd(), 0);
+    return window.close();
+  }
+};
 
 TEST_F(NoAllocationTest, ALongRunAllocatesNothingAfterStart) {
   hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
@@ -120,15 +136,8 @@ TEST_F(NoAllocationTest, ALongRunAllocatesNothingAfterStart) {
   app::installSampleRecorder(&recorder);
   useScript(longRun());
 
-  testing_support::AllocationWindow window;
   bool reachedEnd = false;
-  host().setSnapshotHandler([&](std::string_view) {
-    window.pause();
-    reachedEnd = true;
-  });
-  startMainLoop();
-  EXPECT_EQ(turnUntilEnd(), 0);
-  const std::uint64_t allocations = window.close();
+  const std::uint64_t allocations = allocationsUntilTheEnd(reachedEnd);
   app::installSampleRecorder(nullptr);
 
   ASSERT_TRUE(reachedEnd) << "the script ended early";
@@ -187,15 +196,8 @@ TEST_F(NoAllocationTest, EverySampleSinkAllocatesNothingAfterStart) {
   useScript(testing_support::formScript({{8, "8"}, {11, "s"}, {15, "0.3"}}, "n") +
             "key alt-e\nwait 20s\nkey alt-g\nwait 20s\nkey alt-t\nsnapshot end\n");
 
-  testing_support::AllocationWindow window;
   bool reachedEnd = false;
-  host().setSnapshotHandler([&](std::string_view) {
-    window.pause();
-    reachedEnd = true;
-  });
-  startMainLoop();
-  EXPECT_EQ(turnUntilEnd(), 0);
-  const std::uint64_t allocations = window.close();
+  const std::uint64_t allocations = allocationsUntilTheEnd(reachedEnd);
   app::installAlarmDetector(nullptr);
   app::installSampleRecorder(nullptr);
   publisher.finish();
