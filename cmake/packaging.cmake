@@ -115,8 +115,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORVENKA_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies: the program's libraries; the modules' own only suggested
+# The dependencies: the program's libraries, those it opens on first use too
+# (packaging/opened_libraries.cpp); the modules' own only suggested
 # (cmake/deb_dependencies.cmake.in, run when cpack builds the package).
+add_executable(orvenka_opened_libraries ${ORVENKA_PACKAGING_DIR}/opened_libraries.cpp)
+target_link_libraries(orvenka_opened_libraries PRIVATE PNG::PNG ZLIB::ZLIB)
+target_link_options(orvenka_opened_libraries PRIVATE LINKER:--no-as-needed)
 set(ORVENKA_MODULE_FILES_BUILT_PLAIN)
 foreach(target IN LISTS ORVENKA_MODULE_TARGETS)
   get_target_property(file ${target} OUTPUT_NAME)

@@ -209,6 +209,11 @@ case "$mode" in
     [ -f "$deb" ] || fail "make package made no $deb"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: another version"
     [ -n "$(dpkg-deb -f "$deb" Depends)" ] || fail "$deb: no dependencies"
+    # libpng and zlib are opened on first use, not linked: the package still depends on them.
+    for opened in libpng zlib; do
+      dpkg-deb -f "$deb" Depends | grep -q "$opened" ||
+        fail "$deb does not depend on $opened: $(dpkg-deb -f "$deb" Depends)"
+    done
     # The modules' libraries are suggested only: an install pulls in no SDL2 or libmosquitto.
     ! dpkg-deb -f "$deb" Depends | grep -Eq 'libsdl2|libmosquitto|libchafa|libglib|libssl' ||
       fail "$deb depends on a library only a module uses: $(dpkg-deb -f "$deb" Depends)"

@@ -64,6 +64,8 @@ std::string_view germanErrnoMeaning(int errnoValue) {
       return "ungültiges Argument";
     case ENOTTY:
       return "kein Terminal";
+    case ELIBACC:
+      return "eine benötigte Bibliothek fehlt";
     default:
       return {};
   }

@@ -58,7 +58,10 @@ std::vector<ModuleCase> moduleCases() {
   return cases;
 }
 
-TEST(HostModules, TheProgramMapsNoneOfSdlLibmosquittoOpenSslAndLibchafa) {
+// Every library mapped at start is paid for by every start: the modules' libraries, libpng and
+// zlib (opened at the first image) and, where the program carries its own, the C++ runtime and
+// the unwinder are not among them.
+TEST(HostModules, TheProgramMapsOnlyWhatEveryStartNeeds) {
   const testing_support::TempFolder folder("modules-needed");
   // What the dynamic loader maps for the program, as ldd shows it.
   const std::string command = "LD_TRACE_LOADED_OBJECTS=1 '" + std::string(ORVENKA_BINARY) + "' >'" +
@@ -66,8 +69,13 @@ TEST(HostModules, TheProgramMapsNoneOfSdlLibmosquittoOpenSslAndLibchafa) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string mapped = testing_support::readFile(folder.path() / "mapped.txt");
   ASSERT_NE(mapped.find("libc.so"), std::string::npos) << mapped;
-  for (const char* library :
-       {"libSDL2", "libmosquitto", "libssl", "libcrypto", "libX11", "libchafa", "libglib"})
+  std::vector<const char*> absent = {"libSDL2",  "libmosquitto", "libssl", "libcrypto", "libX11",
+                                     "libchafa", "libglib",      "libpng", "libz."};
+#if defined(ORVENKA_STATIC_RUNTIME)
+  absent.push_back("libstdc++");
+  absent.push_back("libgcc_s");
+#endif
+  for (const char* library : absent)
     EXPECT_EQ(mapped.find(library), std::string::npos) << library << " in\n" << mapped;
 }
 

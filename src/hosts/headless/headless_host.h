@@ -82,12 +82,13 @@ void writeSnapshotFiles(const std::string& dir, const std::string& name);
 // Writes only the PNG of a snapshot (what the monitor shows) to `path`; failures as above.
 void writeMonitorPng(const std::string& path);
 
-// Writes `image` as an indexed PNG with the 16 VGA colours to `path`; a failure ends the
-// program with the runtime error of the file.
 // Writes `indices` (`width` x `height` VGA colour indices, row by row) to `path` as an indexed
 // PNG with the 16-colour palette: 0, or the errno of what failed. Snapshots, --render and the
-// viewer's pictures share it, so equal pixels give equal bytes.
+// viewer's pictures share it, so equal pixels give equal bytes. libpng is opened at the first
+// picture; ELIBACC, with the reason on stderr and no file made, when it does not load.
 int writePalettePng(const std::uint8_t* indices, int width, int height, const std::string& path);
+// Writes `image` as an indexed PNG with the 16 VGA colours to `path`; a failure ends the
+// program with the runtime error of the file.
 void writeIndexedPng(const platform::MonitorImage& image, const std::string& path);
 
 }  // namespace hosts

@@ -2,9 +2,11 @@
 #include <png.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <string>
 
+#include "hosts/common/system_library.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/cp437.h"
 #include "platform/halt.h"
@@ -76,39 +78,86 @@ void writeAttributes(const platform::TextScreen& screen, const std::string& path
   closeFile(file, path);
 }
 
+// libpng, opened at the first image: the functions the images are written with.
+struct Png {
+  decltype(&png_create_write_struct) create_write_struct = nullptr;
+  decltype(&png_create_info_struct) create_info_struct = nullptr;
+  decltype(&png_destroy_write_struct) destroy_write_struct = nullptr;
+  decltype(&png_set_longjmp_fn) set_longjmp_fn = nullptr;
+  decltype(&png_init_io) init_io = nullptr;
+  decltype(&png_set_IHDR) set_IHDR = nullptr;
+  decltype(&png_set_PLTE) set_PLTE = nullptr;
+  decltype(&png_write_info) write_info = nullptr;
+  decltype(&png_write_row) write_row = nullptr;
+  decltype(&png_write_end) write_end = nullptr;
+};
+
+// The functions, nullptr when libpng does not load (the reason once on stderr); looked up once,
+// by the first caller.
+const Png* loadedPng() {
+  static SystemLibrary library("libpng" ORVENKA_NUMBER_TEXT(
+      PNG_LIBPNG_VER_DLLNUM) ".so." ORVENKA_NUMBER_TEXT(PNG_LIBPNG_VER_SONUM));
+  static Png png;
+  static const Png* const loaded = [] {
+    std::string error;
+    auto find = [&]<class F>(F*& call, const char* name) {
+      if (error.empty()) call = library.function<F>(name, error);
+    };
+    if (library.open(error)) {
+      find(png.create_write_struct, "png_create_write_struct");
+      find(png.create_info_struct, "png_create_info_struct");
+      find(png.destroy_write_struct, "png_destroy_write_struct");
+      find(png.set_longjmp_fn, "png_set_longjmp_fn");
+      find(png.init_io, "png_init_io");
+      find(png.set_IHDR, "png_set_IHDR");
+      find(png.set_PLTE, "png_set_PLTE");
+      find(png.write_info, "png_write_info");
+      find(png.write_row, "png_write_row");
+      find(png.write_end, "png_write_end");
+    }
+    if (!error.empty()) std::fprintf(stderr, "orvenka: %s\n", error.c_str());
+    return error.empty() ? &png : nullptr;
+  }();
+  return loaded;
+}
+
 }  // namespace
 
 int writePalettePng(const std::uint8_t* indices, int width, int height, const std::string& path) {
+  // Without libpng no file is made.
+  const Png* const lib = loadedPng();
+  if (lib == nullptr) return ELIBACC;
   File file;
   errno = 0;
   file.f = std::fopen(path.c_str(), "wb");
   if (!file.f) return errno != 0 ? errno : EIO;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  png_structp png = lib->create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? lib->create_info_struct(png) : nullptr;
   if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
+    lib->destroy_write_struct(&png, &info);
     return ENOMEM;
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  // png_jmpbuf(), through the loaded function.
+  if (setjmp(*lib->set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) {
+    lib->destroy_write_struct(&png, &info);
     return errno != 0 ? errno : EIO;
   }
-  png_init_io(png, file.f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  lib->init_io(png, file.f);
+  lib->set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
     palette[i].red = static_cast<png_byte>(platform::kVgaPalette[i] >> 16);
     palette[i].green = static_cast<png_byte>(platform::kVgaPalette[i] >> 8);
     palette[i].blue = static_cast<png_byte>(platform::kVgaPalette[i]);
   }
-  png_set_PLTE(png, info, palette, 16);
-  png_write_info(png, info);
+  lib->set_PLTE(png, info, palette, 16);
+  lib->write_info(png, info);
   for (int y = 0; y < height; ++y)
-    png_write_row(png, indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+    lib->write_row(png, indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+  lib->write_end(png, nullptr);
+  lib->destroy_write_struct(&png, &info);
   const bool bad = std::ferror(file.f) != 0;
   errno = 0;
   const int rc = std::fclose(file.f);

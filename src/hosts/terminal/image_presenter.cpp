@@ -32,7 +32,10 @@ CellPixels kernelCellPixels(int fd) {
 
 class ImagePresenter final : public SurfacePresenter {
  public:
-  ImagePresenter(SurfaceKind kind, CellPixels cell) : kind_(kind), cell_(cell) {}
+  ImagePresenter(SurfaceKind kind, CellPixels cell)
+      : kind_(kind),
+        cell_(cell),
+        pixels_(kind == SurfaceKind::Kitty ? kittyPixelsForm() : KittyPixels::Raw) {}
 
   const char* name() const override { return kind_ == SurfaceKind::Kitty ? "kitty" : "sixel"; }
   int frameIntervalMs() const override { return 250; }
@@ -60,7 +63,8 @@ class ImagePresenter final : public SurfacePresenter {
       beginAt(bytes, place.row, place.column);
       if (kind_ == SurfaceKind::Kitty) {
         appendKittyDelete(bytes);
-        appendKittyImage(bytes, now, place.scale, kKittyImageId, place.offsetX, place.offsetY);
+        appendKittyImage(bytes, now, place.scale, kKittyImageId, place.offsetX, place.offsetY,
+                         pixels_);
       } else {
         appendSixelImage(bytes, now, place.scale, 0, place.visibleHeight);
       }
@@ -95,7 +99,8 @@ class ImagePresenter final : public SurfacePresenter {
       if (kind_ == SurfaceKind::Kitty) {
         bytes += "\0337";
         for (const ImageRect& g : groups_)
-          appendKittyEdit(bytes, now, k, kKittyImageId, {g.x0 * k, g.y0 * k, g.x1 * k, g.y1 * k});
+          appendKittyEdit(bytes, now, k, kKittyImageId, {g.x0 * k, g.y0 * k, g.x1 * k, g.y1 * k},
+                          pixels_);
       } else if (cell.height <= 0) {
         // Where the cells are is unknown: the whole image again.
         beginAt(bytes, place.row, place.column);
@@ -148,6 +153,7 @@ class ImagePresenter final : public SurfacePresenter {
 
   SurfaceKind kind_;
   CellPixels cell_;       // as the terminal answered; 0 where it did not
+  KittyPixels pixels_;    // how kitty pictures travel
   CellPixels shownCell_;  // what the image on the terminal was placed by
   ImagePlacement place_;
   bool shown_ = false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "hosts/common/system_library.h"
 #include "platform/monitor_image.h"
 #include "platform/pixel_surface.h"
 
@@ -38,8 +39,17 @@ void appendBase64(std::string& out, const unsigned char* data, std::size_t lengt
   }
 }
 
-// The RGB bytes of `rect` of the scaled surface, deflated.
-std::vector<unsigned char> deflatedRgb(const std::uint8_t* pixels, int scale, ImageRect rect) {
+// zlib, opened by kittyPixelsForm().
+struct Zlib {
+  decltype(&compressBound) bound = nullptr;
+  decltype(&compress2) compress = nullptr;
+};
+Zlib zlib;
+
+// The RGB bytes of `rect` of the scaled surface; deflated when `form` says so and zlib
+// manages, and `form` then stays Deflated, else Raw.
+std::vector<unsigned char> rgbOf(const std::uint8_t* pixels, int scale, ImageRect rect,
+                                 KittyPixels& form) {
   const int width = rect.x1 - rect.x0;
   std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * 3 *
                                  static_cast<std::size_t>(rect.y1 - rect.y0));
@@ -53,11 +63,16 @@ std::vector<unsigned char> deflatedRgb(const std::uint8_t* pixels, int scale, Im
       *p++ = static_cast<unsigned char>(colour);
     }
   }
-  uLongf size = compressBound(static_cast<uLong>(rgb.size()));
+  if (form == KittyPixels::Raw || zlib.compress == nullptr) {
+    form = KittyPixels::Raw;
+    return rgb;
+  }
+  uLongf size = zlib.bound(static_cast<uLong>(rgb.size()));
   std::vector<unsigned char> deflated(size);
-  if (compress2(deflated.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), Z_BEST_SPEED) !=
-      Z_OK) {
-    size = 0;
+  if (zlib.compress(deflated.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()),
+                    Z_BEST_SPEED) != Z_OK) {
+    form = KittyPixels::Raw;
+    return rgb;
   }
   deflated.resize(size);
   return deflated;
@@ -86,26 +101,54 @@ void appendChunked(std::string& out, const std::string& keys,
   } while (at < payload.size());
 }
 
+const char* compressionKey(KittyPixels form) {
+  return form == KittyPixels::Deflated ? ",o=z" : "";
+}
+
 }  // namespace
 
+KittyPixels kittyPixelsForm() {
+  static SystemLibrary library("libz.so." ORVENKA_NUMBER_TEXT(ZLIB_VER_MAJOR));
+  static const KittyPixels form = [] {
+    std::string error;
+    Zlib found;
+    auto find = [&]<class F>(F*& call, const char* name) {
+      if (error.empty()) call = library.function<F>(name, error);
+    };
+    if (library.open(error)) {
+      find(found.bound, "compressBound");
+      find(found.compress, "compress2");
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "orvenka: %s; Kitty-Bilder unkomprimiert\n", error.c_str());
+      return KittyPixels::Raw;
+    }
+    zlib = found;
+    return KittyPixels::Deflated;
+  }();
+  return form;
+}
+
 void appendKittyImage(std::string& out, const std::uint8_t* pixels, int scale, int id, int offsetX,
-                      int offsetY) {
+                      int offsetY, KittyPixels form) {
   if (scale < 1) scale = 1;
   const ImageRect whole{0, 0, PixelSurface::kWidth * scale, PixelSurface::kHeight * scale};
+  const std::vector<unsigned char> data = rgbOf(pixels, scale, whole, form);
   char keys[160];
-  std::snprintf(keys, sizeof keys, "a=T,q=2,f=24,o=z,i=%d,s=%d,v=%d,X=%d,Y=%d,C=1", id, whole.x1,
-                whole.y1, offsetX, offsetY);
-  appendChunked(out, keys, deflatedRgb(pixels, scale, whole));
+  std::snprintf(keys, sizeof keys, "a=T,q=2,f=24%s,i=%d,s=%d,v=%d,X=%d,Y=%d,C=1",
+                compressionKey(form), id, whole.x1, whole.y1, offsetX, offsetY);
+  appendChunked(out, keys, data);
 }
 
 void appendKittyEdit(std::string& out, const std::uint8_t* pixels, int scale, int id,
-                     ImageRect rect) {
+                     ImageRect rect, KittyPixels form) {
   if (scale < 1) scale = 1;
   if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return;
+  const std::vector<unsigned char> data = rgbOf(pixels, scale, rect, form);
   char keys[160];
-  std::snprintf(keys, sizeof keys, "a=f,q=2,f=24,o=z,i=%d,r=1,x=%d,y=%d,s=%d,v=%d", id, rect.x0,
-                rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
-  appendChunked(out, keys, deflatedRgb(pixels, scale, rect));
+  std::snprintf(keys, sizeof keys, "a=f,q=2,f=24%s,i=%d,r=1,x=%d,y=%d,s=%d,v=%d",
+                compressionKey(form), id, rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+  appendChunked(out, keys, data);
 }
 
 }  // namespace hosts

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/kitty_image.h"
 #include "hosts/terminal/recorded_terminal.h"
 #include "hosts/terminal/sixel_image.h"
 #include "hosts/terminal/surface_presenter.h"
@@ -187,16 +188,20 @@ void applyKitty(const std::map<std::string, int>& keys, const std::string& paylo
     return;
   }
   ASSERT_EQ(keys.at("f"), 24);
-  ASSERT_EQ(keys.at("o"), 'z');
   ASSERT_EQ(keys.at("q"), 2);  // the terminal must not answer into the keys
   const int w = keys.at("s");
   const int h = keys.at("v");
-  const std::vector<unsigned char> deflated = fromBase64(payload);
+  const std::vector<unsigned char> data = fromBase64(payload);
   std::vector<unsigned char> raw(static_cast<std::size_t>(w * h * 3));
-  uLongf size = static_cast<uLongf>(raw.size());
-  ASSERT_EQ(uncompress(raw.data(), &size, deflated.data(), static_cast<uLong>(deflated.size())),
-            Z_OK);
-  ASSERT_EQ(size, raw.size());
+  if (keys.count("o")) {
+    ASSERT_EQ(keys.at("o"), 'z');
+    uLongf size = static_cast<uLongf>(raw.size());
+    ASSERT_EQ(uncompress(raw.data(), &size, data.data(), static_cast<uLong>(data.size())), Z_OK);
+    ASSERT_EQ(size, raw.size());
+  } else {
+    ASSERT_EQ(data.size(), raw.size());
+    raw = data;
+  }
   int x0 = 0;
   int y0 = 0;
   if (action == 'T') {
@@ -372,6 +377,36 @@ TEST(ImagePresenter, SixelAndKittyShowEveryPixelExactlyAndSendOnlyWhatChanged) {
     ASSERT_TRUE(presenter->leave(t.screen()));
     EXPECT_EQ(t.take().find("\033_Ga=d") != std::string::npos, c.kind == SurfaceKind::Kitty)
         << what;
+  }
+}
+
+// Where zlib loads the pixels travel deflated; without it as they are, to the same picture.
+TEST(KittyImage, DeflatedAndRawPixelsGiveTheSamePicture) {
+  EXPECT_EQ(hosts::kittyPixelsForm(), hosts::KittyPixels::Deflated);
+  const CellPixels cell{10, 20};
+  const ImagePlacement place{};  // the image at the top left cell, scale 1
+  PixelSurface surface = diagramLike();
+  for (const hosts::KittyPixels form : {hosts::KittyPixels::Deflated, hosts::KittyPixels::Raw}) {
+    const bool raw = form == hosts::KittyPixels::Raw;
+    std::string bytes = "\0337";
+    hosts::appendKittyImage(bytes, surface.pixels().data(), 1, 7, 0, 0, form);
+    EXPECT_EQ(bytes.find("o=z") == std::string::npos, raw);
+    Canvas canvas(PixelSurface::kWidth, PixelSurface::kHeight);
+    KittyState kitty;
+    play(bytes, cell, canvas, kitty);
+    kittyOnCanvas(kitty, canvas);
+    expectSurface(canvas, surface, place, cell, raw ? "raw" : "deflated");
+
+    // An edit of a rectangle in the same form.
+    PixelSurface changed = surface;
+    changed.setDrawColour(12);
+    changed.fillRect(200, 100, 260, 130);
+    bytes = "\0337";
+    hosts::appendKittyEdit(bytes, changed.pixels().data(), 1, 7, {200, 100, 261, 131}, form);
+    EXPECT_EQ(bytes.find("o=z") == std::string::npos, raw);
+    play(bytes, cell, canvas, kitty);
+    kittyOnCanvas(kitty, canvas);
+    expectSurface(canvas, changed, place, cell, raw ? "raw edit" : "deflated edit");
   }
 }
 
