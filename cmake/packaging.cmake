@@ -120,7 +120,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # (cmake/deb_dependencies.cmake.in, run when cpack builds the package).
 add_executable(orvenka_opened_libraries ${ORVENKA_PACKAGING_DIR}/opened_libraries.cpp)
 target_link_libraries(orvenka_opened_libraries PRIVATE PNG::PNG ZLIB::ZLIB)
-target_link_options(orvenka_opened_libraries PRIVATE LINKER:--no-as-needed)
+# Only what it references: libpng and zlib, not the C++ runtime.
+target_link_options(orvenka_opened_libraries PRIVATE LINKER:--as-needed)
 set(ORVENKA_MODULE_FILES_BUILT_PLAIN)
 foreach(target IN LISTS ORVENKA_MODULE_TARGETS)
   get_target_property(file ${target} OUTPUT_NAME)
