@@ -119,10 +119,8 @@ KittyPixels kittyPixelsForm() {
       find(found.bound, "compressBound");
       find(found.compress, "compress2");
     }
-    if (!error.empty()) {
-      std::fprintf(stderr, "orvenka: %s; Kitty-Bilder unkomprimiert\n", error.c_str());
-      return KittyPixels::Raw;
-    }
+    // Without it the pictures are the same, only larger; the screen is up, so nothing is said.
+    if (!error.empty()) return KittyPixels::Raw;
     zlib = found;
     return KittyPixels::Deflated;
   }();

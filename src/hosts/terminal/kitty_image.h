@@ -19,8 +19,7 @@ struct ImageRect {
 // How the pixels travel: deflated (o=z), or as they are when zlib is not there.
 enum class KittyPixels { Deflated, Raw };
 
-// Deflated when zlib loads (opened here, at the first call), else Raw with the reason once on
-// stderr.
+// Deflated when zlib loads (opened here, at the first call), else Raw.
 KittyPixels kittyPixelsForm();
 
 // Appends the commands that send the whole surface `pixels` (640 x 480 colour numbers) scaled
