@@ -204,6 +204,7 @@ void CursesScreen::put(int row, int column, char32_t c, int foreground, int back
   setcchar(&cell, text, attributes, pair, nullptr);
   // The bottom right cell cannot move the cursor on; curses stores it all the same.
   mvwadd_wch(stdscr, row, column, &cell);
+  if (!fillsOneCell(c)) cellByCell_ = true;
 }
 
 bool CursesScreen::fillsOneCell(char32_t c) {
@@ -227,8 +228,9 @@ void CursesScreen::putRun(int row, int column, const ScreenCell* cells, int coun
   if (count > columns() - column) count = columns() - column;
   if (count <= 0) return;
   // Cells go to curses a stretch at a time, and a line of equal cells (blanks, frame lines)
-  // as one line: both store the cells as adding them one by one would. A character that is
-  // not simply one cell goes alone through put, which is how curses would take it anyway.
+  // as one line: both store the cells as adding them one by one would. From a character that
+  // is not simply one cell on (a wide one, one curses spells out), every cell goes through put:
+  // curses mends the neighbours of wide characters differently for a stretch.
   constexpr int kStretch = 128;
   constexpr int kLineFrom = 8;  // equal cells from which a line is cheaper than a stretch
   cchar_t stretch[kStretch];
@@ -250,7 +252,7 @@ void CursesScreen::putRun(int row, int column, const ScreenCell* cells, int coun
   int i = 0;
   while (i < count) {
     const ScreenCell& cell = cells[i];
-    lastAlone = !fillsOneCell(cell.c);
+    lastAlone = cellByCell_ || !fillsOneCell(cell.c);
     if (lastAlone) {
       sendStretch();
       put(row, column + i, cell.c, cell.foreground, cell.background);
@@ -307,7 +309,9 @@ void CursesScreen::putText(int row, int column, const char* utf8, int foreground
 }
 
 void CursesScreen::erase() {
-  if (screen_) werase(stdscr);
+  if (!screen_) return;
+  werase(stdscr);
+  cellByCell_ = false;  // no wide character is left
 }
 
 void CursesScreen::showCursor(int row, int column) {

@@ -102,6 +102,8 @@ class CursesScreen {
     bool oneCell = false;
   };
   std::array<OneCellAnswer, 64> oneCell_{};
+  // A character that is not one cell has been put: runs go cell by cell from then on.
+  bool cellByCell_ = false;
   // Saves and sets metaSendsEscape, or puts it back.
   void setMeta(bool on);
 };
