@@ -123,4 +123,21 @@ TEST(CellRuns, ARunSendsWhatItsCellsPutOneByOneSend) {
   }
 }
 
+// The text presenter hands over a row's stretch from its first changed cell to its last, the
+// cells between as they are: those send nothing of their own.
+TEST(CellRuns, CellsRewrittenAsTheyAreSendNothing) {
+  const std::vector<CellRun> before = {repeated(8, 0, U"Kanal 1: 1.234 V   ", 80, 7, 1)};
+  CellRun stretch{8, 10, {before[0].cells.begin() + 10, before[0].cells.begin() + 40}};
+  stretch.cells.front().c = U'9';
+  stretch.cells.back() = {U'#', 14, 1};
+  const std::vector<CellRun> changed = {{8, 10, {stretch.cells.front()}},
+                                        {8, 39, {stretch.cells.back()}}};
+  for (const char* term : {"xterm-256color", "vt100"}) {
+    SCOPED_TRACE(term);
+    const std::string cellsAlone = bytesOf(term, before, changed, false);
+    EXPECT_NE(cellsAlone, "");
+    EXPECT_EQ(bytesOf(term, before, {stretch}, true), cellsAlone);
+  }
+}
+
 }  // namespace
