@@ -59,6 +59,11 @@ std::int64_t monotonicMs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+std::int64_t monotonicUs() {
+  const timespec ts = reader(CLOCK_MONOTONIC);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 std::int64_t localMsOfDay() {
   return readLocal().msOfDay;
 }

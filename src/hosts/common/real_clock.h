@@ -17,6 +17,8 @@ void setClockReader(ClockReader reader);  // nullptr: the system's
 
 // Milliseconds of a clock that never goes back (CLOCK_MONOTONIC).
 std::int64_t monotonicMs();
+// The same clock in microseconds, for waits shorter than a millisecond.
+std::int64_t monotonicUs();
 
 // Local time of day in milliseconds since midnight.
 std::int64_t localMsOfDay();

@@ -1,6 +1,8 @@
 // The waits of the interactive hosts: show the screens, take input, until a key or a moment.
 #include "hosts/common/real_time_host.h"
 
+#include <algorithm>
+
 #include "hosts/common/real_clock.h"
 #include "platform/machine.h"
 
@@ -63,12 +65,21 @@ void RealTimeHost::waitForKey() {
     service(minTimeout(present(), inputDeadlineMs()));
 }
 
+void RealTimeHost::serviceUs(std::int64_t timeoutUs) {
+  service(timeoutUs < 0 ? -1 : static_cast<int>(minTimeout(-1, (timeoutUs + 999) / 1000)));
+}
+
 void RealTimeHost::delayMs(unsigned milliseconds) {
-  const std::int64_t end = monotonicMs() + milliseconds;
-  for (;;) {
-    const std::int64_t left = end - monotonicMs();
-    if (left <= 0) return;
-    service(minTimeout(minTimeout(present(), left), inputDeadlineMs()));
+  // The delay runs from the call, on the microsecond: a frame drawn meanwhile (the first one
+  // starts the terminal's session) takes its time from the delay, not on top of it.
+  const std::int64_t end = monotonicUs() + std::int64_t{milliseconds} * 1000;
+  while (monotonicUs() < end) {
+    const int inputMs = minTimeout(present(), inputDeadlineMs());
+    // A frame is followed by a look at the input (and the window's events) also when it took
+    // the rest of the delay.
+    const std::int64_t left = std::max<std::int64_t>(end - monotonicUs(), 0);
+    serviceUs(inputMs >= 0 && inputMs * std::int64_t{1000} < left ? inputMs * std::int64_t{1000}
+                                                                  : left);
   }
 }
 

@@ -29,6 +29,9 @@ class RealTimeHost : public platform::Host {
   // Takes the input that has come, waiting at most `timeoutMs` for it (-1: no limit), and
   // puts complete keys into the machine's key queue.
   virtual void service(int timeoutMs) = 0;
+  // As service, the wait given in microseconds (-1: no limit). A host that waits in whole
+  // milliseconds only waits the milliseconds that cover it.
+  virtual void serviceUs(std::int64_t timeoutUs);
   // Draws a frame if one is due; returns the milliseconds until the next frame is due when a
   // change waits for one, else -1.
   virtual int present() = 0;

@@ -19,11 +19,19 @@ class CellPresenter final : public SurfacePresenter {
     out.hideCursor();
     const CellArea area = surfaceArea(out.rows(), out.columns(), dotGridOf(symbols_));
     art_.render(surface, area, symbols_, whole, changed_);
-    for (const int i : changed_) {
-      const int row = i / area.columns;
-      const int column = i % area.columns;
-      const ArtCell& cell = art_.cell(row, column);
-      out.put(row, column, cell.c, cell.foreground, cell.background);
+    // Cells that changed side by side in a row go to curses as one run.
+    std::size_t k = 0;
+    while (k < changed_.size()) {
+      const int row = changed_[k] / area.columns;
+      const int column = changed_[k] % area.columns;
+      run_.clear();
+      do {
+        const ArtCell& cell = art_.cell(row, column + static_cast<int>(run_.size()));
+        run_.push_back({cell.c, cell.foreground, cell.background});
+        ++k;
+      } while (k < changed_.size() && changed_[k] == changed_[k - 1] + 1 &&
+               changed_[k] / area.columns == row);
+      out.putRun(row, column, run_.data(), static_cast<int>(run_.size()));
     }
     return out.update();
   }
@@ -32,6 +40,7 @@ class CellPresenter final : public SurfacePresenter {
   CellSymbols symbols_;
   CellArt art_;
   std::vector<int> changed_;
+  std::vector<ScreenCell> run_;
 };
 
 }  // namespace

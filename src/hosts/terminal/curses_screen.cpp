@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 
 #include "platform/monitor_image.h"
 
@@ -169,12 +171,11 @@ void CursesScreen::resize(int rows, int columns) {
   invalidate();
 }
 
-void CursesScreen::put(int row, int column, char32_t c, int foreground, int background) {
-  if (!screen_ || row < 0 || column < 0 || row >= rows() || column >= columns()) return;
+void CursesScreen::renditionOf(int foreground, int background, unsigned& attributes, short& pair) {
   foreground &= 15;
   background &= 15;
-  attr_t attributes = A_NORMAL;
-  short pair = 0;
+  attributes = A_NORMAL;
+  pair = 0;
   switch (depth_) {
     case ColourDepth::Palette256:
     case ColourDepth::Sixteen:
@@ -191,11 +192,107 @@ void CursesScreen::put(int row, int column, char32_t c, int foreground, int back
       if (foreground >= 8) attributes |= A_BOLD;
       break;
   }
+}
+
+void CursesScreen::put(int row, int column, char32_t c, int foreground, int background) {
+  if (!screen_ || row < 0 || column < 0 || row >= rows() || column >= columns()) return;
+  unsigned attributes = A_NORMAL;
+  short pair = 0;
+  renditionOf(foreground, background, attributes, pair);
   wchar_t text[2] = {static_cast<wchar_t>(c), L'\0'};
   cchar_t cell;
   setcchar(&cell, text, attributes, pair, nullptr);
   // The bottom right cell cannot move the cursor on; curses stores it all the same.
   mvwadd_wch(stdscr, row, column, &cell);
+  if (!fillsOneCell(c)) cellByCell_ = true;
+}
+
+bool CursesScreen::fillsOneCell(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return true;
+  OneCellAnswer& answer = oneCell_[c % oneCell_.size()];
+  if (answer.c != c || c == 0) {
+    const auto w = static_cast<wchar_t>(c);
+    answer.c = c;
+    answer.oneCell = c != 0 && iswprint(static_cast<wint_t>(w)) && wcwidth(w) == 1;
+  }
+  return answer.oneCell;
+}
+
+void CursesScreen::putRun(int row, int column, const ScreenCell* cells, int count) {
+  if (!screen_ || row < 0 || row >= rows()) return;
+  if (column < 0) {
+    cells -= column;
+    count += column;
+    column = 0;
+  }
+  if (count > columns() - column) count = columns() - column;
+  if (count <= 0) return;
+  // Cells go to curses a stretch at a time, and a line of equal cells (blanks, frame lines)
+  // as one line: both store the cells as adding them one by one would. From a character that
+  // is not simply one cell on (a wide one, one curses spells out), every cell goes through put:
+  // curses mends the neighbours of wide characters differently for a stretch.
+  constexpr int kStretch = 128;
+  constexpr int kLineFrom = 8;  // equal cells from which a line is cheaper than a stretch
+  cchar_t stretch[kStretch];
+  int stretchStart = 0;
+  int stretchLength = 0;
+  const auto sendStretch = [&] {
+    if (stretchLength > 0)
+      mvwadd_wchnstr(stdscr, row, column + stretchStart, stretch, stretchLength);
+    stretchLength = 0;
+  };
+  const auto cursesCell = [&](const ScreenCell& cell, cchar_t& to) {
+    unsigned attributes = A_NORMAL;
+    short pair = 0;
+    renditionOf(cell.foreground, cell.background, attributes, pair);
+    const wchar_t text[2] = {static_cast<wchar_t>(cell.c), L'\0'};
+    setcchar(&to, text, attributes, pair, nullptr);
+  };
+  bool lastAlone = false;
+  int i = 0;
+  while (i < count) {
+    const ScreenCell& cell = cells[i];
+    lastAlone = cellByCell_ || !fillsOneCell(cell.c);
+    if (lastAlone) {
+      sendStretch();
+      put(row, column + i, cell.c, cell.foreground, cell.background);
+      ++i;
+      continue;
+    }
+    int equal = 1;
+    while (i + equal < count && cells[i + equal] == cell)
+      ++equal;
+    if (equal >= kLineFrom) {
+      sendStretch();
+      cchar_t line;
+      cursesCell(cell, line);
+      mvwhline_set(stdscr, row, column + i, &line, equal);
+    } else {
+      for (int k = 0; k < equal; ++k) {
+        if (stretchLength == kStretch) sendStretch();
+        if (stretchLength == 0) stretchStart = i + k;
+        if (k == 0 || stretchLength == 0) {
+          cursesCell(cell, stretch[stretchLength]);
+        } else {
+          stretch[stretchLength] = stretch[stretchLength - 1];
+        }
+        ++stretchLength;
+      }
+    }
+    i += equal;
+  }
+  sendStretch();
+  if (lastAlone) return;  // put has moved the cursor on
+  // The cursor goes where adding the last cell would have put it: after it, at the start of
+  // the next row from the right edge, or at the bottom right cell itself.
+  const int last = column + count - 1;
+  if (last + 1 < columns()) {
+    wmove(stdscr, row, last + 1);
+  } else if (row + 1 < rows()) {
+    wmove(stdscr, row + 1, 0);
+  } else {
+    wmove(stdscr, row, last);
+  }
 }
 
 void CursesScreen::putText(int row, int column, const char* utf8, int foreground, int background) {
@@ -212,7 +309,9 @@ void CursesScreen::putText(int row, int column, const char* utf8, int foreground
 }
 
 void CursesScreen::erase() {
-  if (screen_) werase(stdscr);
+  if (!screen_) return;
+  werase(stdscr);
+  cellByCell_ = false;  // no wide character is left
 }
 
 void CursesScreen::showCursor(int row, int column) {

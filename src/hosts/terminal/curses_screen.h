@@ -23,6 +23,14 @@ inline constexpr char kMetaSendsEscapeBack[] = "\033[?1036r";
 // locale.
 void useUtf8Locale();
 
+// One character cell as the presenters hand it over: the character and its DOS colours.
+struct ScreenCell {
+  char32_t c = U' ';
+  int foreground = 7;
+  int background = 0;
+  friend constexpr bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+
 class CursesScreen {
  public:
   // Starts curses on `out` and `in` (the terminal, or files in tests) for terminal type `term`
@@ -50,6 +58,9 @@ class CursesScreen {
   // Places one character cell, 0-based, in DOS colours: foreground and background 0-15 (a
   // text screen passes backgrounds 0-7). Outside the terminal: ignored.
   void put(int row, int column, char32_t c, int foreground, int background);
+  // Places `count` cells side by side from `row`, `column` on, as `count` calls of put would,
+  // the cursor of the window left where they would leave it; curses takes the run in one call.
+  void putRun(int row, int column, const ScreenCell* cells, int count);
   void putText(int row, int column, const char* utf8, int foreground, int background);
   void erase();
   void showCursor(int row, int column);
@@ -70,6 +81,11 @@ class CursesScreen {
   int colourOf(int dosColour) const;
   // Defines `pair` as `foreground` on `background` the first time a cell uses it.
   void readyPair(short pair, int foreground, int background);
+  // The attributes and the pair of a cell in DOS colours at this depth (the pair made ready).
+  void renditionOf(int foreground, int background, unsigned& attributes, short& pair);
+  // Whether curses keeps `c` in one cell as it is (printable, one column wide): such
+  // characters can go in a run; any other goes through put, as curses shows it there.
+  bool fillsOneCell(char32_t c);
 
   screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;
@@ -77,9 +93,17 @@ class CursesScreen {
   ColourDepth depth_ = ColourDepth::Mono;
   bool cursorVisible_ = false;
   bool whiteOnBlackIsPairZero_ = false;  // the terminal has no pair to spare for its default
-  bool metaSet_ = false;
-  std::array<bool, 257> pairReady_{};  // the pairs defined so far                 //
-                                       // metaSendsEscape is set and its old value saved
+  bool metaSet_ = false;                 // metaSendsEscape is set and its old value saved
+  std::array<bool, 257> pairReady_{};    // the pairs defined so far
+  // The characters beyond ASCII last asked about fillsOneCell, by their low bits: a frame
+  // uses a few dozen (box lines, umlauts), so the locale is asked once for each.
+  struct OneCellAnswer {
+    char32_t c = 0;  // 0: none yet
+    bool oneCell = false;
+  };
+  std::array<OneCellAnswer, 64> oneCell_{};
+  // A character that is not one cell has been put: runs go cell by cell from then on.
+  bool cellByCell_ = false;
   // Saves and sets metaSendsEscape, or puts it back.
   void setMeta(bool on);
 };

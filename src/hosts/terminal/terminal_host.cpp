@@ -14,6 +14,7 @@
 
 #include "hosts/common/real_clock.h"
 #include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/text_presenter.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
@@ -192,33 +193,60 @@ TerminalHost::~TerminalHost() {
   shutdown();
 }
 
+namespace {
+
+std::string unknownTerminalMessage() {
+  const char* term = std::getenv("TERM");
+  return std::string("das Terminal \"") + (term ? term : "") + "\" ist unbekannt";
+}
+
+}  // namespace
+
 bool TerminalHost::start(std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "kein Terminal an Ein- und Ausgabe";
     return false;
   }
-  useUtf8Locale();
   if (const int failed = installSignals(); failed != 0) {
     error =
         std::string("die Signale des Terminals lassen sich nicht setzen: ") + std::strerror(failed);
     return false;
   }
-  out_ = std::make_unique<CursesScreen>(stdout, stdin);
-  if (!out_->started()) {
-    const char* term = std::getenv("TERM");
-    error = std::string("das Terminal \"") + (term ? term : "") + "\" ist unbekannt";
-    out_.reset();
+  if (!terminalDescribed(STDOUT_FILENO)) {
+    error = unknownTerminalMessage();
     restoreSignals();
     return false;
   }
   started_ = true;
   startClock();
+  return true;
+}
+
+bool TerminalHost::openScreen() {
+  if (out_) return true;
+  // The session starts with the first frame, which the system draws while it waits its first
+  // millisecond (setDefaults): the start of curses is part of that wait, not added before it.
+  useUtf8Locale();
+  out_ = std::make_unique<CursesScreen>(stdout, stdin);
+  if (!out_->started()) {
+    out_.reset();
+    return false;
+  }
   takeNewSize();
   return true;
 }
 
+void TerminalHost::terminalUnknown() {
+  platform::ProgramHalt halt;
+  halt.code = 2;
+  const std::string message = unknownTerminalMessage();
+  halt.messageLength = message.copy(halt.message.data(), halt.message.size());
+  throw halt;
+}
+
 void TerminalHost::alert(std::string_view text) {
   if (!started_ || shutDown_) return;
+  if (!openScreen()) terminalUnknown();
   std::string bytes = "\a";
   if (!titleSaved_) {
     bytes += "\033[22;2t";  // push the window title
@@ -236,9 +264,11 @@ void TerminalHost::alert(std::string_view text) {
 void TerminalHost::shutdown() {
   if (!started_ || shutDown_) return;
   shutDown_ = true;
-  if (titleSaved_) out_->writeRaw("\033[23;2t", 7);  // pop the title the terminal had
-  if (showingSurface_ && presenter_) presenter_->leave(*out_);
-  out_->restore();
+  if (out_) {
+    if (titleSaved_) out_->writeRaw("\033[23;2t", 7);  // pop the title the terminal had
+    if (showingSurface_ && presenter_) presenter_->leave(*out_);
+    out_->restore();
+  }
   restoreSignals();
 }
 
@@ -296,20 +326,25 @@ int TerminalHost::inputDeadlineMs() const {
 }
 
 void TerminalHost::service(int timeoutMs) {
+  serviceUs(timeoutMs < 0 ? -1 : timeoutMs * std::int64_t{1000});
+}
+
+void TerminalHost::serviceUs(std::int64_t timeoutUs) {
+  if (!openScreen()) terminalUnknown();
   // A look without waiting right after the terminal was last polled (the main loop's key check
   // after a wait, and again at the next turn) would find what that poll found: it is left to
   // the next wait, which takes input and signals at once. One poll a loop turn that waits.
   const auto now = std::chrono::steady_clock::now();
-  if (timeoutMs == 0 && now - lastPolled_ < kPollAgainAfter) {
+  if (timeoutUs == 0 && now - lastPolled_ < kPollAgainAfter) {
     decodeInput();
     return;
   }
   pollfd input{STDIN_FILENO, POLLIN, 0};
   timespec wait{};
   timespec* waitPointer = nullptr;
-  if (timeoutMs >= 0) {
-    wait.tv_sec = timeoutMs / 1000;
-    wait.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
+  if (timeoutUs >= 0) {
+    wait.tv_sec = static_cast<time_t>(timeoutUs / 1000000);
+    wait.tv_nsec = static_cast<long>(timeoutUs % 1000000) * 1000L;
     waitPointer = &wait;
   }
   const int ready = ppoll(&input, 1, waitPointer, &gWaitMask);
@@ -363,6 +398,7 @@ void TerminalHost::decodeInput() {
 }
 
 int TerminalHost::present() {
+  if (!openScreen()) terminalUnknown();
   const platform::Machine& m = platform::machine();
   if (out_->rows() < platform::TextScreen::kRows ||
       out_->columns() < platform::TextScreen::kColumns) {

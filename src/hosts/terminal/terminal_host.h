@@ -24,7 +24,8 @@ class TerminalHost final : public RealTimeHost {
   TerminalHost& operator=(const TerminalHost&) = delete;
 
   // Takes over the terminal on standard input and output. False with `error` when it cannot
-  // (no terminal description for $TERM).
+  // (no terminal description for $TERM). The curses session itself starts with the first
+  // frame or wait.
   bool start(std::string& error);
 
   bool graphicsAvailable() override { return true; }
@@ -40,6 +41,7 @@ class TerminalHost final : public RealTimeHost {
   // Takes signals, a new size and waiting input (waiting at most `timeoutMs`, -1: no limit),
   // and turns complete input into keys.
   void service(int timeoutMs) override;
+  void serviceUs(std::int64_t timeoutUs) override;
   int present() override;
   // Until a lone ESC counts as the Esc key.
   int inputDeadlineMs() const override;
@@ -47,6 +49,10 @@ class TerminalHost final : public RealTimeHost {
   // Gives the terminal back and stops (Ctrl-Z); a whole frame follows the return.
   void suspend();
   void takeNewSize();
+  // Starts the curses session if it has not started yet; false when curses cannot start.
+  bool openScreen();
+  // Ends the program as a start on an unknown terminal does (status 2 and its message).
+  [[noreturn]] void terminalUnknown();
   // The presenter of the surface, chosen when the surface is first shown: only then is the
   // terminal asked what it draws, so the start waits for no answer.
   SurfacePresenter& surfacePresenter();

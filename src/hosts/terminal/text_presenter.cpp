@@ -1,6 +1,7 @@
 // The text screen and the size notice on the terminal.
 #include "hosts/terminal/text_presenter.h"
 
+#include <array>
 #include <cstdio>
 
 #include "platform/cp437.h"
@@ -14,21 +15,33 @@ void drawTextScreen(CursesScreen& out, const platform::TextScreen& screen) {
 int TextPresenter::draw(CursesScreen& out, const platform::TextScreen& screen, bool cursor) {
   using platform::TextScreen;
   int placed = 0;
+  std::array<ScreenCell, TextScreen::kColumns> run;
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     const std::uint64_t generation = screen.rowGeneration(row);
     std::uint64_t& drawn = drawnRows_[static_cast<std::size_t>(row - 1)];
     if (valid_ && drawn == generation) continue;
     drawn = generation;
+    // The cells from the first that changed to the last go to curses as one run: those
+    // between that did not change hold what the terminal shows already.
+    int first = 0;
+    int last = -1;
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
       const platform::TextCell& cell = screen.cell(column, row);
       platform::TextCell& shown =
           shown_[static_cast<std::size_t>((row - 1) * TextScreen::kColumns + column - 1)];
       if (valid_ && shown == cell) continue;
       shown = cell;
-      out.put(row - 1, column - 1, platform::cp437ToUnicode(cell.code), cell.foreground,
-              cell.background);
+      if (last < 0) first = column - 1;
+      last = column - 1;
       ++placed;
     }
+    if (last < 0) continue;
+    for (int column = first; column <= last; ++column) {
+      const platform::TextCell& cell = screen.cell(column + 1, row);
+      run[static_cast<std::size_t>(column - first)] = {platform::cp437ToUnicode(cell.code),
+                                                       cell.foreground, cell.background};
+    }
+    out.putRun(row - 1, first, run.data(), last - first + 1);
   }
   valid_ = true;
   if (cursor) {

@@ -14,8 +14,9 @@ namespace hosts {
 void drawTextScreen(CursesScreen& out, const platform::TextScreen& screen);
 
 // The text screen drawn from frame to frame: only the rows whose generation moved are looked
-// at, and of those only the cells that differ from the last frame go to curses, so a frame of a
-// run costs the few cells of its numbers, not 2,000 conversions.
+// at, and of those only the cells that differ from the last frame count, so a frame of a run
+// costs the few cells of its numbers, not 2,000 conversions. A row goes to curses as one run
+// from its first changed cell to its last.
 class TextPresenter {
  public:
   // Draws what changed since the last frame (everything after forget()); returns how many
