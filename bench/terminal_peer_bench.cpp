@@ -234,43 +234,50 @@ void BM_CpuPerSampleAgainstTtyplot(benchmark::State& state) {
 }
 BENCHMARK(BM_CpuPerSampleAgainstTtyplot)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Argument: 0 orvenka, 1 ttyplot. From fork to the last cell of the first whole screen (ours:
-// the corner after "Alt-X = ENDE" in row 25; ttyplot: its "waiting for data" screen).
+// From fork to the last cell of the first whole screen (ours: the corner after "Alt-X = ENDE"
+// in row 25; ttyplot: its "waiting for data" screen); negative when it shows none.
+double secondsToFirstScreen(bool peer, const fs::path& folder) {
+  std::unique_ptr<Child> child =
+      peer ? std::make_unique<Child>(std::vector<std::string>{"ttyplot"}, folder, true)
+           : std::make_unique<Child>(std::vector<std::string>{ORVENKA_BINARY, "--converter", "sim"},
+                                     folder, false);
+  Clock::time_point shown;
+  const bool ok = peer ? child->readUntil("waiting for data", "stdin", shown)
+                       : child->readUntil("ENDE", "\xe2\x95\x9d", shown);
+  const double seconds = std::chrono::duration<double>(shown - child->started()).count();
+  child->stop();
+  return ok ? seconds : -1;
+}
+
+// orvenka's start and ttyplot's in turns at every iteration (the load falls on both alike); the
+// iteration's time is ours, the medians of both and their ratio are the counters.
 void BM_StartToFirstScreen(benchmark::State& state) {
-  const bool peer = state.range(0) == 1;
-  if (peer && !haveTtyplot()) {
+  if (!haveTtyplot()) {
     state.SkipWithError("ttyplot is not installed");
     return;
   }
   const fs::path folder = fs::temp_directory_path() / ("orvenka-start-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  std::vector<double> times;
+  std::vector<double> ours;
+  std::vector<double> peer;
   for (auto _ : state) {
-    std::unique_ptr<Child> child =
-        peer ? std::make_unique<Child>(std::vector<std::string>{"ttyplot"}, folder, true)
-             : std::make_unique<Child>(
-                   std::vector<std::string>{ORVENKA_BINARY, "--converter", "sim"}, folder, false);
-    Clock::time_point shown;
-    const bool ok = peer ? child->readUntil("waiting for data", "stdin", shown)
-                         : child->readUntil("ENDE", "\xe2\x95\x9d", shown);
-    if (!ok) {
-      state.SkipWithError("no first screen");
+    const double a = secondsToFirstScreen(false, folder);
+    const double b = secondsToFirstScreen(true, folder);
+    if (a < 0 || b < 0) {
+      state.SkipWithError(a < 0 ? "orvenka showed no first screen" : "ttyplot showed none");
       break;
     }
-    times.push_back(std::chrono::duration<double>(shown - child->started()).count());
-    state.SetIterationTime(times.back());
-    child->stop();
+    ours.push_back(a);
+    peer.push_back(b);
+    state.SetIterationTime(a);
   }
   fs::remove_all(folder);
-  state.SetLabel(peer ? "ttyplot" : "orvenka");
-  if (!times.empty()) state.counters["median_ms"] = median(times) * 1e3;
+  if (ours.empty()) return;
+  state.counters["orvenka_median_ms"] = median(ours) * 1e3;
+  state.counters["ttyplot_median_ms"] = median(peer) * 1e3;
+  state.counters["ratio"] = median(ours) / median(peer);
 }
-BENCHMARK(BM_StartToFirstScreen)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstScreen)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From the spawn to the exit of a program that prints a line and ends, its output thrown
 // away; negative when it does not start or fails.
