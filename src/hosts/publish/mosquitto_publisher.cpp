@@ -3,8 +3,11 @@
 // and reads the broker's acknowledgements. The program's thread only copies into the queue.
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +143,29 @@ std::string clientId(std::string_view prefix) {
   return std::string(prefix) + std::string(host).substr(0, room) + "-" + pid;
 }
 
+// Holds back what libmosquitto writes to the connection of `mosq` while a batch is handed over
+// (it writes every message at once, each its own TCP segment): on release the batch goes out in
+// as few segments as fit, and the broker wakes once for it.
+class Corked {
+ public:
+  Corked(mosquitto* mosq, bool wanted) : mosq_(mosq), fd_(wanted ? mosquitto_socket(mosq) : -1) {
+    set(1);
+  }
+  ~Corked() {
+    // Only the same connection: libmosquitto may have let a broken one go meanwhile.
+    if (mosquitto_socket(mosq_) == fd_) set(0);
+  }
+  Corked(const Corked&) = delete;
+  Corked& operator=(const Corked&) = delete;
+
+ private:
+  void set(int on) const {
+    if (fd_ >= 0) ::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+  }
+  mosquitto* mosq_;
+  int fd_;
+};
+
 class MosquittoPublisher;
 
 // One connection to the broker. The main one carries the messages and the status (its will
@@ -204,6 +230,10 @@ class MosquittoPublisher final : public Publisher {
       const std::lock_guard lock(mutex_);
       listening_ = false;
     }
+    // Heard no more: with a log callback libmosquitto formats a line for every packet sent and
+    // received (two per message), on the network thread.
+    for (Link* l : {&main_, &keeper_})
+      mosquitto_log_callback_set(l->mosq, nullptr);
     if (problem.empty()) return true;
     if (!settings_.retry) {
       error = problem;
@@ -518,6 +548,7 @@ class MosquittoPublisher final : public Publisher {
       ring_.handOver();
     }
     lock.unlock();
+    const Corked corked(main_.mosq, count > 1);
     for (std::size_t i = 0; i < count; ++i) {
       const std::string& topic =
           batch_[i].topic == MessageTopic::Alarms ? alarmsTopic_ : samplesTopic_;
