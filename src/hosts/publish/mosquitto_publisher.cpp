@@ -491,7 +491,7 @@ class MosquittoPublisher final : public Publisher {
     if (mosquitto_socket(link.mosq) >= 0) {
       if (!due) return;
       link.lastService = now;
-      mosquitto_loop(link.mosq, 0, 1);
+      drive(link.mosq);
       if (mosquitto_socket(link.mosq) >= 0) return;
       markDown(link);
       link.nextAttempt = now + link.delay;
@@ -505,6 +505,19 @@ class MosquittoPublisher final : public Publisher {
     mosquitto_reconnect(link.mosq);  // success: the broker's answer comes on the socket
     link.delay = std::min<Clock::duration>(link.delay * 2, kReconnectMax);
     link.nextAttempt = now + link.delay;
+  }
+
+  // libmosquitto's work on a connection without its select: reads what came (nothing is no
+  // error), writes what waits, keeps it alive. mosquitto_loop would also select on the socket
+  // and read a byte of its wake-up pipe, two system calls a turn that wait() makes needless;
+  // unread, the pipe fills once and stays full, and the byte each publish writes to it costs
+  // no buffer. A broken connection is let go (and told to onDisconnect) inside these calls.
+  static void drive(mosquitto* mosq) {
+    if (mosquitto_loop_read(mosq, 1) != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq) < 0) return;
+    if (mosquitto_want_write(mosq) &&
+        (mosquitto_loop_write(mosq, 1) != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq) < 0))
+      return;
+    mosquitto_loop_misc(mosq);
   }
 
   void markDown(Link& link) {
