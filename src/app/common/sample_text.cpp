@@ -50,9 +50,10 @@ char* putChar(char* out, char* end, char c) {
 }
 
 char* putText(char* out, char* end, std::string_view text) {
-  for (const char c : text)
-    out = putChar(out, end, c);
-  return out;
+  const std::size_t room = out < end ? static_cast<std::size_t>(end - out) : 0;
+  const std::size_t n = text.size() < room ? text.size() : room;
+  if (n > 0) std::memcpy(out, text.data(), n);
+  return out + n;
 }
 
 platform::ClockInstant sampleInstant() {
