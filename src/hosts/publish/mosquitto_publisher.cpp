@@ -570,7 +570,7 @@ class MosquittoPublisher final : public Publisher {
   }
 
   // Gives one message to libmosquitto with QoS 1 and notes it as in flight (its
-  // acknowledgement can only come in a later mosquitto_loop on this thread).
+  // acknowledgement can only come in a later read on this thread).
   void publishTracked(const std::string& topic, std::string_view payload, bool retain, Kind kind) {
     int mid = 0;
     const int rc = mosquitto_publish(main_.mosq, &mid, topic.c_str(),
