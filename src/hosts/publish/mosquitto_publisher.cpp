@@ -3,11 +3,8 @@
 // and reads the broker's acknowledgements. The program's thread only copies into the queue.
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,29 +139,6 @@ std::string clientId(std::string_view prefix) {
   const std::size_t room = 23 - prefix.size() - 1 - pid.size();
   return std::string(prefix) + std::string(host).substr(0, room) + "-" + pid;
 }
-
-// Holds back what libmosquitto writes to the connection of `mosq` while a batch is handed over
-// (it writes every message at once, each its own TCP segment): on release the batch goes out in
-// as few segments as fit, and the broker wakes once for it.
-class Corked {
- public:
-  Corked(mosquitto* mosq, bool wanted) : mosq_(mosq), fd_(wanted ? mosquitto_socket(mosq) : -1) {
-    set(1);
-  }
-  ~Corked() {
-    // Only the same connection: libmosquitto may have let a broken one go meanwhile.
-    if (mosquitto_socket(mosq_) == fd_) set(0);
-  }
-  Corked(const Corked&) = delete;
-  Corked& operator=(const Corked&) = delete;
-
- private:
-  void set(int on) const {
-    if (fd_ >= 0) ::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
-  }
-  mosquitto* mosq_;
-  int fd_;
-};
 
 class MosquittoPublisher;
 
@@ -561,7 +535,6 @@ class MosquittoPublisher final : public Publisher {
       ring_.handOver();
     }
     lock.unlock();
-    const Corked corked(main_.mosq, count > 1);
     for (std::size_t i = 0; i < count; ++i) {
       const std::string& topic =
           batch_[i].topic == MessageTopic::Alarms ? alarmsTopic_ : samplesTopic_;
