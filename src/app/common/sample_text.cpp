@@ -14,13 +14,16 @@ namespace {
 
 // The texts of the converter's 4096 values (quarter counts of 5 V / 1023), filled once before
 // a run: a recorded value is almost always one of them, and copying its text costs a small
-// part of forming it anew for every line.
+// part of forming it anew for every line. An entry fills half a cache line (the longest text,
+// of 1 quarter count, has 21 characters), so that a lookup reads one line: the program's
+// thread comes to the table cold after every wait.
 constexpr int kQuarterValues = 4096;
-struct ValueText {
+struct alignas(32) ValueText {
   double volts;
-  char text[24];
-  unsigned char length;
+  char text[23];
+  unsigned char length;  // 0: no text (the value is formed anew)
 };
+static_assert(sizeof(ValueText) == 32);
 ValueText valueTexts[kQuarterValues];
 bool valueTextsReady = false;
 
@@ -50,9 +53,10 @@ char* putChar(char* out, char* end, char c) {
 }
 
 char* putText(char* out, char* end, std::string_view text) {
-  for (const char c : text)
-    out = putChar(out, end, c);
-  return out;
+  const std::size_t room = out < end ? static_cast<std::size_t>(end - out) : 0;
+  const std::size_t n = text.size() < room ? text.size() : room;
+  if (n > 0) std::memcpy(out, text.data(), n);
+  return out + n;
 }
 
 platform::ClockInstant sampleInstant() {
@@ -91,7 +95,7 @@ char* putChannelValue(char* out, char* end, double value) {
   if (!valueTextsReady || std::signbit(value) || !(counts < kQuarterValues))
     return formatChannelValue(out, end, value);
   const ValueText& known = valueTexts[static_cast<int>(counts)];
-  if (known.volts != value) return formatChannelValue(out, end, value);
+  if (known.volts != value || known.length == 0) return formatChannelValue(out, end, value);
   if (end - out < known.length) return out;
   std::memcpy(out, known.text, known.length);
   return out + known.length;

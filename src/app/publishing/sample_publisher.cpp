@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <type_traits>
 
 #include "app/alarm/alarm.h"
 #include "app/common/observers.h"
@@ -190,6 +191,7 @@ bool SamplePublisher::start(std::unique_ptr<hosts::Publisher> client, std::strin
 }
 
 void SamplePublisher::setForm(hosts::PublishFormat format, std::string topic, bool discovery) {
+  settingsPart_.formed = false;
   format_ = format;
   topic_ = std::move(topic);
   discovery_ = discovery;
@@ -201,10 +203,49 @@ void SamplePublisher::setForm(hosts::PublishFormat format, std::string topic, bo
 
 // The sample's time in milliseconds since the epoch: on the clock's own UTC offset where it
 // knows one (the real clock, also in the hour that the change to winter time repeats), else
-// the local zone's offset at that time of day (the virtual clock).
-static std::int64_t sampleMilliseconds(const platform::ClockInstant& instant) {
+// the local zone's offset at that time of day (the virtual clock), which depends on the second
+// alone: the samples of one second share the zone's answer.
+std::int64_t SamplePublisher::sampleMilliseconds(const platform::ClockInstant& instant) {
   if (instant.hasOffset) return platform::epochHundredthsOf(instant) * 10;
-  return epochMilliseconds(instant.date, instant.time);
+  platform::ClockTime second = instant.time;
+  second.hundredths = 0;
+  LocalSecond& last = localSecond_;
+  if (!last.known || !(last.date == instant.date) || !(last.time == second))
+    last = {instant.date, second, epochMilliseconds(instant.date, second), true};
+  return last.ms + instant.time.hundredths * 10;
+}
+
+std::string_view SamplePublisher::settingsPart() {
+  static_assert(std::is_same_v<decltype(settingsPart_.objectName), decltype(settings.objectName)>);
+  static_assert(
+      std::is_same_v<decltype(settingsPart_.channelUnit), decltype(settings.channelUnit)>);
+  SettingsPart& part = settingsPart_;
+  const bool influx = format_ == hosts::PublishFormat::Influx;
+  if (part.formed && part.objectName.view() == settings.objectName.view() &&
+      (influx || part.channelUnit.view() == settings.channelUnit.view()))
+    return {part.bytes.data(), part.length};
+  part.objectName = settings.objectName;
+  part.channelUnit = settings.channelUnit;
+  char* out = part.bytes.data();
+  char* const end = part.bytes.data() + part.bytes.size();
+  if (influx) {
+    out = putText(out, end, "orvenka");
+    // A tag may not be empty: a run without an object name has none.
+    if (!part.objectName.view().empty()) {
+      out = putText(out, end, ",objekt=");
+      out = putInfluxTag(out, end, part.objectName.view(), true);
+    }
+    out = putText(out, end, influxTags_);
+  } else {
+    out = putText(out, end, R"(,"objekt":)");
+    out = putJsonText(out, end, part.objectName.view());
+    out = putText(out, end, R"(,"einheit":)");
+    out = putJsonText(out, end, part.channelUnit.view());
+    out = putText(out, end, R"(,"werte":[)");
+  }
+  part.length = static_cast<std::size_t>(out - part.bytes.data());
+  part.formed = true;
+  return {part.bytes.data(), part.length};
 }
 
 void SamplePublisher::publishSample(const Sample& sample) {
@@ -222,17 +263,12 @@ void SamplePublisher::publishSample(const Sample& sample) {
 
 char* SamplePublisher::putInfluxSample(char* out, char* end, const Sample& sample,
                                        std::int64_t ms) {
-  out = putText(out, end, "orvenka");
-  // A tag may not be empty: a run without an object name has none.
-  if (!settings.objectName.view().empty()) {
-    out = putText(out, end, ",objekt=");
-    out = putInfluxTag(out, end, settings.objectName.view(), true);
-  }
-  out = putText(out, end, influxTags_);
-  for (int n = 1; n <= sample.channelCount; ++n) {
-    out = putText(out, end, n == 1 ? " kanal" : ",kanal");
-    out = putNumber(out, end, n);
-    out = putChar(out, end, '=');
+  static constexpr std::string_view kFields[] = {" kanal1=", ",kanal2=", ",kanal3=", ",kanal4=",
+                                                 ",kanal5=", ",kanal6=", ",kanal7=", ",kanal8="};
+  static_assert(std::size(kFields) == kChannels);
+  out = putText(out, end, settingsPart());
+  for (int n = 1; n <= sample.channelCount && n <= kChannels; ++n) {
+    out = putText(out, end, kFields[n - 1]);
     out = putChannelValue(out, end, sample.values[static_cast<std::size_t>(n)]);
   }
   out = putText(out, end, sample.channelCount > 0 ? ",dg=" : " dg=");
@@ -256,11 +292,7 @@ char* SamplePublisher::putJsonSample(char* out, char* end, const Sample& sample,
   out = putNumber(out, end, sample.pass);
   out = putText(out, end, R"(,"nr":)");
   out = putNumber(out, end, sample.number);
-  out = putText(out, end, R"(,"objekt":)");
-  out = putJsonText(out, end, settings.objectName.view());
-  out = putText(out, end, R"(,"einheit":)");
-  out = putJsonText(out, end, settings.channelUnit.view());
-  out = putText(out, end, R"(,"werte":[)");
+  out = putText(out, end, settingsPart());
   for (int n = 1; n <= sample.channelCount; ++n) {
     if (n > 1) out = putChar(out, end, ',');
     out = putChannelValue(out, end, sample.values[static_cast<std::size_t>(n)]);

@@ -12,6 +12,7 @@
 
 #include "app/common/sample_sinks.h"
 #include "hosts/publish/publisher.h"
+#include "platform/bounded_text.h"
 #include "platform/clock_time.h"
 
 namespace app {
@@ -76,7 +77,28 @@ class SamplePublisher {
  private:
   char* putJsonSample(char* out, char* end, const Sample& sample, std::int64_t ms);
   char* putInfluxSample(char* out, char* end, const Sample& sample, std::int64_t ms);
+  std::string_view settingsPart();
+  std::int64_t sampleMilliseconds(const platform::ClockInstant& instant);
   void publishDiscovery();
+
+  // The part of every sample's message that the settings give (the influx line's measurement
+  // and tags; JSON's object and unit, up to the values), formed again only when the object's
+  // name or the unit differs from the one it was formed from.
+  struct SettingsPart {
+    platform::BoundedText<20> objectName;
+    platform::BoundedText<10> channelUnit;
+    std::array<char, hosts::kMessageCapacity> bytes{};
+    std::size_t length = 0;
+    bool formed = false;
+  };
+  // The milliseconds since the epoch of the start of the local second looked up last (a clock
+  // without an offset): the zone is read once a second, not for each of its samples.
+  struct LocalSecond {
+    platform::CalendarDate date;
+    platform::ClockTime time;  // its hundredths 0
+    std::int64_t ms = 0;
+    bool known = false;
+  };
 
   std::unique_ptr<hosts::Publisher> client_;
   AlarmDetector* alarms_ = nullptr;  // whose alarms are published
@@ -84,7 +106,9 @@ class SamplePublisher {
   std::array<char, hosts::kMessageCapacity> message_{};  // the message being formed, reused
   hosts::PublishFormat format_ = hosts::PublishFormat::Json;
   std::string topic_;
-  std::string influxTags_;          // ",topic=..." escaped once
+  std::string influxTags_;  // ",topic=..." escaped once
+  SettingsPart settingsPart_;
+  LocalSecond localSecond_;
   std::int64_t influxLastMs_ = -1;  // the time of the last influx line, and how many before it
   long influxRepeat_ = 0;           // shared it
   bool discovery_ = false;

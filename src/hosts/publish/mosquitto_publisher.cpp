@@ -204,6 +204,10 @@ class MosquittoPublisher final : public Publisher {
       const std::lock_guard lock(mutex_);
       listening_ = false;
     }
+    // Heard no more: with a log callback libmosquitto formats a line for every packet sent and
+    // received (two per message), on the network thread.
+    for (Link* l : {&main_, &keeper_})
+      mosquitto_log_callback_set(l->mosq, nullptr);
     if (problem.empty()) return true;
     if (!settings_.retry) {
       error = problem;
@@ -461,7 +465,7 @@ class MosquittoPublisher final : public Publisher {
     if (mosquitto_socket(link.mosq) >= 0) {
       if (!due) return;
       link.lastService = now;
-      mosquitto_loop(link.mosq, 0, 1);
+      drive(link.mosq);
       if (mosquitto_socket(link.mosq) >= 0) return;
       markDown(link);
       link.nextAttempt = now + link.delay;
@@ -475,6 +479,19 @@ class MosquittoPublisher final : public Publisher {
     mosquitto_reconnect(link.mosq);  // success: the broker's answer comes on the socket
     link.delay = std::min<Clock::duration>(link.delay * 2, kReconnectMax);
     link.nextAttempt = now + link.delay;
+  }
+
+  // libmosquitto's work on a connection without its select: reads what came (nothing is no
+  // error), writes what waits, keeps it alive. mosquitto_loop would also select on the socket
+  // and read a byte of its wake-up pipe, two system calls a turn that wait() makes needless;
+  // unread, the pipe fills once and stays full, and the byte each publish writes to it costs
+  // no buffer. A broken connection is let go (and told to onDisconnect) inside these calls.
+  static void drive(mosquitto* mosq) {
+    if (mosquitto_loop_read(mosq, 1) != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq) < 0) return;
+    if (mosquitto_want_write(mosq) &&
+        (mosquitto_loop_write(mosq, 1) != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq) < 0))
+      return;
+    mosquitto_loop_misc(mosq);
   }
 
   void markDown(Link& link) {
@@ -526,7 +543,7 @@ class MosquittoPublisher final : public Publisher {
   }
 
   // Gives one message to libmosquitto with QoS 1 and notes it as in flight (its
-  // acknowledgement can only come in a later mosquitto_loop on this thread).
+  // acknowledgement can only come in a later read on this thread).
   void publishTracked(const std::string& topic, std::string_view payload, bool retain, Kind kind) {
     int mid = 0;
     const int rc = mosquitto_publish(main_.mosq, &mid, topic.c_str(),

@@ -129,6 +129,9 @@ TEST_F(SamplePublisherTest, OneMessageAfterEachSampleWithTheRecordingsFields) {
   // "Zelle "ä" \ ♪" in CP437: the quote and the backslash escaped, the rest in UTF-8.
   settings.objectName = "Zelle \"\x84\" \\ \x0d";
   takeSample(8, 3, 601, {23, 59, 59, 99});
+  // The name and the unit as they are at the sample, whenever they change.
+  settings.channelUnit = "V";
+  settings.objectName = "Akku";
   takeSample(3, 0, 1, {0, 0, 0, 0});
   RunState.clear();
   platform::reportSample();  // no run: nothing to tell
@@ -140,8 +143,7 @@ TEST_F(SamplePublisherTest, OneMessageAfterEachSampleWithTheRecordingsFields) {
             R"(1.25,1.0000000000000001e-05,4.9999999999999991,0]})");
   EXPECT_EQ(handed.samples[1],
             R"({"zeit":"2000-01-01T00:00:00.00","ts":946677600000,"dg":0,"nr":0,)"
-            R"("objekt":"Zelle \"ä\" \\ ♪",)"
-            R"("einheit":"mV","werte":[2.5024437927663734,0,0.001220703125]})");
+            R"("objekt":"Akku","einheit":"V","werte":[2.5024437927663734,0,0.001220703125]})");
   publisher.finish();
   EXPECT_TRUE(handed.finished);
   takeSample(1, 1, 1, {12, 0, 0, 0});
@@ -157,8 +159,9 @@ TEST_F(SamplePublisherTest, InfluxLinesCarryTheValuesAsTheRecordingHasThemAndEsc
   takeSample(3, 3, 601, {23, 59, 59, 99});
   settings.objectName = "";
   takeSample(1, 0, 1, {0, 0, 0, 0});
-  takeSample(1, 0, 2, {0, 0, 0, 0});  // the same hundredth: a nanosecond later
-  ASSERT_EQ(handed.samples.size(), 3u);
+  takeSample(1, 0, 2, {0, 0, 0, 0});   // the same hundredth: a nanosecond later
+  takeSample(1, 0, 3, {0, 0, 0, 50});  // the same second
+  ASSERT_EQ(handed.samples.size(), 4u);
   EXPECT_EQ(handed.samples[0],
             R"(orvenka,objekt=Zelle\ ä\,\ x\=1,topic=lab/pc\ 1\,a\=b )"
             R"(kanal1=2.5024437927663734,kanal2=0,kanal3=0.001220703125,dg=3i,nr=600i )"
@@ -170,6 +173,9 @@ TEST_F(SamplePublisherTest, InfluxLinesCarryTheValuesAsTheRecordingHasThemAndEsc
   EXPECT_EQ(handed.samples[2],
             R"(orvenka,topic=lab/pc\ 1\,a\=b kanal1=2.5024437927663734,dg=0i,nr=1i )"
             "946677600000000001");
+  EXPECT_EQ(handed.samples[3],
+            R"(orvenka,topic=lab/pc\ 1\,a\=b kanal1=2.5024437927663734,dg=0i,nr=2i )"
+            "946677600500000000");
 }
 
 TEST_F(SamplePublisherTest, DiscoveryConfigsFollowTheChannelsAndTheirUnit) {
