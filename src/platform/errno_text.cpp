@@ -64,8 +64,6 @@ std::string_view germanErrnoMeaning(int errnoValue) {
       return "ungültiges Argument";
     case ENOTTY:
       return "kein Terminal";
-    case ELIBACC:
-      return "eine benötigte Bibliothek fehlt";
     default:
       return {};
   }

@@ -66,7 +66,7 @@ void RealTimeHost::waitForKey() {
 }
 
 void RealTimeHost::serviceUs(std::int64_t timeoutUs) {
-  service(timeoutUs < 0 ? -1 : static_cast<int>(minTimeout(-1, (timeoutUs + 999) / 1000)));
+  service(minTimeout(-1, timeoutUs < 0 ? -1 : (timeoutUs + 999) / 1000));
 }
 
 void RealTimeHost::delayMs(unsigned milliseconds) {

@@ -262,21 +262,16 @@ void CursesScreen::putRun(int row, int column, const ScreenCell* cells, int coun
     int equal = 1;
     while (i + equal < count && cells[i + equal] == cell)
       ++equal;
+    cchar_t converted;
+    cursesCell(cell, converted);
     if (equal >= kLineFrom) {
       sendStretch();
-      cchar_t line;
-      cursesCell(cell, line);
-      mvwhline_set(stdscr, row, column + i, &line, equal);
+      mvwhline_set(stdscr, row, column + i, &converted, equal);
     } else {
       for (int k = 0; k < equal; ++k) {
         if (stretchLength == kStretch) sendStretch();
         if (stretchLength == 0) stretchStart = i + k;
-        if (k == 0 || stretchLength == 0) {
-          cursesCell(cell, stretch[stretchLength]);
-        } else {
-          stretch[stretchLength] = stretch[stretchLength - 1];
-        }
-        ++stretchLength;
+        stretch[stretchLength++] = converted;
       }
     }
     i += equal;
