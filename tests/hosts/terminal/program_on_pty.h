@@ -15,17 +15,18 @@
 namespace terminal_testing {
 
 // The program (or the copy at `program`) on a pseudo terminal of `columns` x `rows`, as a
-// terminal emulator would run it, with the converter `converter` ("none" unless given).
+// terminal emulator would run it, with the converter `converter` ("none" unless given) and
+// TERM `term`.
 class ProgramOnPty {
  public:
   ProgramOnPty(int columns, int rows, const char* program = ORVENKA_BINARY,
-               const char* converter = "none") {
+               const char* converter = "none", const char* term = "xterm-256color") {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
+      setenv("TERM", term, 1);
       unsetenv("TMUX");
       unsetenv("STY");
       unsetenv("ORVENKA_GRAPHICS");
