@@ -3,13 +3,9 @@
 // "s", of the render's full and fast paths side by side, and of the warn alarm's cost per
 // sample beside the same sample without it.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +15,7 @@
 #include "app/common/observers.h"
 #include "app/render/render.h"
 #include "bench_system.h"
+#include "child_runs.h"
 #include "core/main_loop.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/machine.h"
@@ -76,32 +73,7 @@ void writeOptions(const fs::path& path, const char* unit, int channels = 1) {
 // and peak memory as counters.
 void renderInChild(benchmark::State& state, const fs::path& csv) {
   const std::string png = (csv.parent_path() / "out.png").string();
-  double cpu = 0;
-  long maxKb = 0;
-  for (auto _ : state) {
-    const char* argv[] = {ORVENKA_BINARY, "--render", csv.c_str(), png.c_str(), nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, ORVENKA_BINARY, nullptr, nullptr, const_cast<char**>(argv), environ) !=
-        0) {
-      state.SkipWithError("orvenka does not start");
-      return;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the render failed");
-      return;
-    }
-    cpu += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    maxKb = std::max(maxKb, usage.ru_maxrss);
-  }
-  state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
-  state.counters["peak_MB"] = benchmark::Counter(static_cast<double>(maxKb) / 1024.0);
+  bench_support::measureChildRuns(state, {ORVENKA_BINARY, "--render", csv.string(), png});
 }
 
 struct Folder {

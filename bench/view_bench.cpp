@@ -3,13 +3,8 @@
 // same CSV: the first whole view from the start of the process, the --png export, the peak
 // memory (children's wait4), and one zoom or pan step with its frame in the process.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +16,7 @@
 #include "app/view/view_drawing.h"
 #include "app/view/view_keys.h"
 #include "app/view/view_run.h"
+#include "child_runs.h"
 #include "platform/dos_keys.h"
 #include "platform/machine.h"
 
@@ -78,34 +74,7 @@ void runChild(benchmark::State& state, const std::vector<std::string>& args) {
     state.SkipWithError("the day's recording cannot be written in /var/tmp");
     return;
   }
-  double cpu = 0;
-  long maxKb = 0;
-  for (auto _ : state) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError((args[0] + " does not start").c_str());
-      return;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError((args[0] + " failed").c_str());
-      return;
-    }
-    cpu += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    maxKb = std::max(maxKb, usage.ru_maxrss);
-  }
-  state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
-  state.counters["peak_MB"] = benchmark::Counter(static_cast<double>(maxKb) / 1024.0);
+  bench_support::measureChildRuns(state, args);
 }
 
 std::string outFile(const char* name) {
