@@ -122,6 +122,16 @@ void syncFolderOf(const char* path) {
   ::close(fd);
 }
 
+// The start of a rewrite or a replace: a file still open is closed first, as DOS does (its
+// descriptor would be lost), then named `name`, whose UTF-8 path (the system's names are
+// CP437) goes to `path`; a name without one, or a file the guard keeps, fails.
+void takeName(platform::TextFile& file, std::string_view name, char (&path)[255 * 3 + 1]) {
+  drop(file);
+  file.name.assign(name);
+  if (!pathOf(file.name.view(), path)) fail(file, 2);
+  refuseGuarded(file, path);
+}
+
 }  // namespace
 
 void platform::setRewriteGuard(RewriteGuard guard) {
@@ -129,23 +139,15 @@ void platform::setRewriteGuard(RewriteGuard guard) {
 }
 
 void rewriteFile(platform::TextFile& file, std::string_view name) {
-  // Rewrite of a file still open closes it first, as DOS does; its descriptor would be lost.
-  drop(file);
-  file.name.assign(name);
-  // The system's names are CP437; the file system's are UTF-8.
   char path[255 * 3 + 1];
-  if (!pathOf(file.name.view(), path)) fail(file, 2);
-  refuseGuarded(file, path);
+  takeName(file, name, path);
   file.handle = openInPlace(path);
   if (file.handle < 0) fail(file, platform::dosErrorFromErrno(errno));
 }
 
 void replaceFile(platform::TextFile& file, std::string_view name) {
-  drop(file);
-  file.name.assign(name);
   char path[255 * 3 + 1];
-  if (!pathOf(file.name.view(), path)) fail(file, 2);
-  refuseGuarded(file, path);
+  takeName(file, name, path);
   int fd = -1;
   if (const int error = beginReplace(path, fd, file.temporary); error != 0)
     fail(file, platform::dosErrorFromErrno(error));
