@@ -169,8 +169,11 @@ check_tree() {
   [ "$layout" = package ] && page+=.gz
   [ "$(MANPATH=$root$prefix/share/man man -w orvenka)" = "$page" ] ||
     fail "man -w does not find $page"
+  # 77: no bash-completion on this machine to run it with, which is no failure of the tree.
+  local completion=0
   "$here/check-completion.sh" "$root$prefix/share/bash-completion/completions/orvenka" \
-    "$root$prefix/bin" >/dev/null || fail "the installed completion fails its checks"
+    "$root$prefix/bin" >/dev/null || completion=$?
+  [ "$completion" = 0 ] || [ "$completion" = 77 ] || fail "the installed completion fails its checks"
   [ "$with_window" = 0 ] || check_desktop "$root" "$prefix"
 }
 
