@@ -155,6 +155,38 @@ TEST_F(ReplayRun, ALineCutByACrashIsSkippedByReplayAndRender) {
   EXPECT_TRUE(fs::exists(dir / "out.png"));
 }
 
+// Render, replay and the viewer's picture read one format: a pass counter that wrapped, lines
+// ending in CR LF and a last line cut short read in each, the cut line named alike.
+TEST_F(ReplayRun, EveryPathTakesAWrappedPassCrLfAndACutLastLineAlike) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string warning;  // after "orvenka: [--converter: ]"
+  } files[] = {
+      {"wrapped",
+       kRecordingHeader + "2000-01-01T10:00:00.00,-1,0,1.25,,,,,,,\n" +
+           "2000-01-01T10:00:01.00,-1,1,1.25,,,,,,,\n",
+       ""},
+      {"crlf",
+       "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\r\n"
+       "2000-01-01T10:00:00.00,1,0,1.25,,,,,,,\r\n2000-01-01T10:00:01.00,1,1,1.25,,,,,,,\r\n",
+       ""},
+      {"cut", kRecordingHeader + runLines(1, 0, 2) + "2000-01-01T10:00:02.00,1,2,1.2",
+       "cut.csv, Zeile 4: 4 Spalten statt 11, abgeschnittene Zeile übersprungen\n"},
+  };
+  for (const auto& f : files) {
+    const std::string csv = std::string(f.name) + ".csv";
+    std::ofstream(dir / csv, std::ios::binary) << f.text;
+    for (const std::string& args :
+         {"--render " + csv + " out.png", "--view " + csv + " --png o.png",
+          "--display headless --converter replay:" + csv}) {
+      EXPECT_EQ(command(args), 0) << args << errors;
+      const std::string from = args[2] == 'd' ? "--converter: " : "";
+      EXPECT_EQ(errors, f.warning.empty() ? "" : "orvenka: " + from + f.warning) << args;
+    }
+  }
+}
+
 // A recording of the real clock across the change to winter time: its times carry their UTC
 // offsets, the hour goes back on the clock but not on UTC, and both readers take it.
 TEST_F(ReplayRun, ARecordingAcrossTheChangeToWinterTimeRendersAndReplays) {

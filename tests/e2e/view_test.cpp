@@ -183,7 +183,7 @@ TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
       {recordingText({{at2000(0), {1000}}}) + "2000-01-01T10:00:01.00,1,1,9.9,,,,,,,\n" +
            testing_support::recordingLine({at2000(2), {1000}}, 2),
        "--view rec.csv --png o.png", 0,
-       "orvenka: rec.csv, Zeile 3: ein Wert ist kein Wert des Wandlers, übersprungen"},
+       "orvenka: rec.csv, Zeile 3: Kanal1 9.9 liegt nicht in 0 ... 5.0049 V, übersprungen"},
       {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --from 11:00 --to 10:00",
        2, "orvenka: Option --to: die Zeit liegt nicht nach der von --from"},
       {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --from 25:00", 2,

@@ -1,175 +1,54 @@
 // Reading a recording: the header, then one sample a line, each field checked.
 #include "app/recording/recording_reader.h"
 
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <utility>
 
 #include "app/common/read_file.h"
-#include "app/recording/sample_recorder.h"
 
 namespace app {
 
-namespace {
-
-constexpr int kValueColumns = 8;
-constexpr int kColumns = 3 + kValueColumns;
-// The highest reading is 1023.75 counts (5.0037 V); a little more is kept for the wording of
-// the limit, whose grid test refuses everything above 4095 counts anyway.
-constexpr double kMostVolts = 5.0049;
-
-}  // namespace
-
-namespace {
-
-// Digits only: from_chars would also take a minus sign.
-bool readWhole(std::string_view text, int& value, int digits = 0) {
-  if (text.empty() || (digits > 0 && static_cast<int>(text.size()) != digits)) return false;
-  if (text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc{} && end == text.data() + text.size();
-}
-
-// "YYYY-MM-DDTHH:MM:SS.cc", with or without a UTC offset ("+02:00", "-05:30", "Z") after it,
-// as hundredths since 1 January 1970 of its own time and of UTC.
-bool readTime(std::string_view text, RecordedSample& sample) {
-  if (text.size() < 22) return false;
-  const std::string_view offset = text.substr(22);
-  text = text.substr(0, 22);
-  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
-      text[19] != '.')
-    return false;
-  int offsetMinutes = 0;
-  sample.hasOffset = !offset.empty();
-  if (offset == "Z") {
-    offsetMinutes = 0;
-  } else if (!offset.empty()) {
-    int hours = 0, minutes = 0;
-    if (offset.size() != 6 || (offset[0] != '+' && offset[0] != '-') || offset[3] != ':' ||
-        !readWhole(offset.substr(1, 2), hours, 2) || !readWhole(offset.substr(4, 2), minutes, 2) ||
-        hours > 23 || minutes > 59)
-      return false;
-    offsetMinutes = (offset[0] == '-' ? -1 : 1) * (hours * 60 + minutes);
-  }
-  std::int64_t& hundredths = sample.hundredths;
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, cents = 0;
-  if (!readWhole(text.substr(0, 4), year, 4) || !readWhole(text.substr(5, 2), month, 2) ||
-      !readWhole(text.substr(8, 2), day, 2) || !readWhole(text.substr(11, 2), hour, 2) ||
-      !readWhole(text.substr(14, 2), minute, 2) || !readWhole(text.substr(17, 2), second, 2) ||
-      !readWhole(text.substr(20, 2), cents, 2))
-    return false;
-  const std::chrono::year_month_day date{std::chrono::year(year),
-                                         std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return false;
-  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
-  hundredths = ((days * 24 + hour) * 60 + minute) * 6000 + second * 100 + cents;
-  sample.utcHundredths = hundredths - std::int64_t{offsetMinutes} * 6000;
-  return true;
-}
-
-}  // namespace
-
-int quarterCountsOf(double volts) {
-  if (!(volts >= 0.0 && volts <= kMostVolts)) return -1;
-  const double nearest = std::round(volts / 5.0 * 1023.0 * 4.0);
-  for (int q = static_cast<int>(nearest) - 1; q <= static_cast<int>(nearest) + 1; ++q) {
-    if (q >= 0 && q <= 4095 && voltsOfQuarterCounts(q) == volts) return q;
-  }
-  return -1;
-}
+static_assert(kNotRecordedValue == hosts::RecordedConversions::kNotRecorded);
 
 bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& isSample,
                                 std::string& error) {
   ++lineNo_;
   isSample = false;
   skipped_ = false;
-  // A recording that went through a tool of another system may end its lines in CR LF.
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  // A line of the recorder holds some 220 bytes; the limit keeps the quote in a message short.
-  if (line.size() > kLongestRecordingLine)
-    return fail("länger als " + std::to_string(kLongestRecordingLine) + " Zeichen", error);
   if (lineNo_ == 1) {
-    const std::string_view header = kRecordHeader.substr(0, kRecordHeader.size() - 1);
-    if (line != header)
-      return fail("keine Kopfzeile einer Aufzeichnung (" + std::string(header) + ")", error);
+    if (line.size() > kLongestRecordingLine)
+      return fail(LineVerdict::of(LineFault::TooLong), error);
+    if (!isRecordHeader(line)) {
+      error = noHeaderMessage();
+      return false;
+    }
     return true;
   }
-  std::string_view fields[kColumns];
-  int count = 0;
-  for (std::size_t start = 0;;) {
-    const std::size_t comma = line.find(',', start);
-    if (count < kColumns) fields[count] = line.substr(start, comma - start);
-    ++count;
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  // A line cut short by a crash, which the recorder ended when it appended again: too few
-  // columns, or a last value cut inside. It held at most the one sample being written; the
-  // reader says so and goes on.
-  const auto cutShort = [&](const std::string& why) {
+  LineVerdict verdict = readRecordLine(line, out);
+  // A line cut short by a crash held at most the one sample being written; the reader says so
+  // and goes on.
+  if (verdict.cutShort) {
     skipped_ = true;
-    error = "Zeile " + std::to_string(lineNo_) + ": " + why + ", abgeschnittene Zeile übersprungen";
+    error = skippedLineMessage(lineNo_, verdict);
     return true;
-  };
-  if (count < kColumns)
-    return cutShort(std::to_string(count) + " Spalten statt " + std::to_string(kColumns));
-  if (count != kColumns)
-    return fail(std::to_string(count) + " Spalten statt " + std::to_string(kColumns), error);
-  RecordedSample sample;
-  if (!readTime(fields[0], sample))
-    return fail("Zeit '" + std::string(fields[0]) + "' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc",
-                error);
-  int pass = 0, number = 0;
-  // The pass counter is the system's 16-bit one: after 32767 passes it goes on at -32768.
-  const bool negative = fields[1].size() > 1 && fields[1][0] == '-';
-  if (!readWhole(fields[1].substr(negative ? 1 : 0), pass) || pass > (negative ? 32768 : 32767) ||
-      (negative && pass == 0))
-    return fail("Dg '" + std::string(fields[1]) + "' ist keine Zahl von -32768 bis 32767", error);
-  if (negative) pass = -pass;
-  if (!readWhole(fields[2], number) || number < 0 || number > 32767)
-    return fail("Nr '" + std::string(fields[2]) + "' ist keine Zahl von 0 bis 32767", error);
-  sample.pass = static_cast<std::int16_t>(pass);
-  sample.number = static_cast<std::int16_t>(number);
-  if (number != 0) {
-    if (!haveSample_ || before_.number != number - 1)
-      return fail("Nr " + std::to_string(number) + " folgt nicht auf die Nr davor", error);
+  }
+  if (!verdict.ok()) return fail(verdict, error);
+  const RecordedSample& sample = out.sample;
+  if (sample.number != 0) {
+    if (!haveSample_ || before_.number != sample.number - 1) {
+      verdict.fault = LineFault::NumberOrder;
+      verdict.number = sample.number;
+      return fail(verdict, error);
+    }
     // With their offsets, the times are compared on UTC: the hour that the change to winter
     // time repeats does not go back.
     const bool onUtc = sample.hasOffset && before_.hasOffset;
     if ((onUtc ? sample.utcHundredths < before_.utcHundredths
-               : sample.hundredths < before_.hundredths))
-      return fail("die Zeit geht zurück", error);
+               : sample.hundredths < before_.hundredths)) {
+      verdict.fault = LineFault::TimeBack;
+      return fail(verdict, error);
+    }
   }
-  int channels = 0;
-  for (int c = 0; c < kValueColumns; ++c) {
-    const std::string_view field = fields[3 + c];
-    out.quarters[static_cast<std::size_t>(c)] = hosts::RecordedConversions::kNotRecorded;
-    if (field.empty()) continue;
-    // Named only in a message: a day of unit "s" has millions of values.
-    const auto name = [c] { return "Kanal" + std::to_string(c + 1); };
-    if (channels != c) return fail(name() + " hat einen Wert nach einem leeren Kanal", error);
-    double volts = 0;
-    const auto [last, ec] = std::from_chars(field.data(), field.data() + field.size(), volts);
-    // The last column is where a cut line of eight channels ends.
-    const auto bad = [&](const std::string& why) {
-      return c == kValueColumns - 1 ? cutShort(why) : fail(why, error);
-    };
-    if (ec != std::errc{} || last != field.data() + field.size())
-      return bad(name() + " '" + std::string(field) + "' ist keine Zahl");
-    if (!(volts >= 0.0 && volts <= kMostVolts))
-      return bad(name() + " " + std::string(field) + " liegt nicht in 0 ... 5.0049 V");
-    const int q = quarterCountsOf(volts);
-    if (q < 0)
-      return bad(name() + " " + std::string(field) +
-                 " ist kein Wert des Wandlers (Viertel von 5 V / 1023)");
-    out.quarters[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(q);
-    channels = c + 1;
-  }
-  if (channels == 0) return fail("kein Kanal hat einen Wert", error);
-  out.sample = sample;
-  out.channels = channels;
   before_ = sample;
   haveSample_ = true;
   isSample = true;
@@ -179,7 +58,8 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
 bool RecordingLineChecker::finish(std::string& error) {
   if (lineNo_ == 0) {
     lineNo_ = 1;
-    return fail("leere Datei, keine Kopfzeile einer Aufzeichnung", error);
+    error = emptyRecordingMessage();
+    return false;
   }
   return true;
 }
@@ -216,8 +96,8 @@ bool forEachLineOfFile(const std::string& path, LineFile& file, RecordingLineChe
         }
         continue;
       case LineFile::Next::TooLong:
-        error = path + ", Zeile " + std::to_string(checker.lineNo() + 1) + ": länger als " +
-                std::to_string(kLongestRecordingLine) + " Zeichen";
+        error = path + ", " +
+                damagedLineMessage(checker.lineNo() + 1, LineVerdict::of(LineFault::TooLong));
         return false;
       case LineFile::Next::Failed:
         error = "Aufzeichnung " + path + " lässt sich nicht lesen: " + fileErrorText(file.error());
@@ -356,8 +236,8 @@ bool RecordingStream::readOne() {
       continue;
     }
     if (next == LineFile::Next::TooLong)
-      error_ = path_ + ", Zeile " + std::to_string(checker_.lineNo() + 1) + ": länger als " +
-               std::to_string(kLongestRecordingLine) + " Zeichen";
+      error_ = path_ + ", " +
+               damagedLineMessage(checker_.lineNo() + 1, LineVerdict::of(LineFault::TooLong));
     else if (next == LineFile::Next::Failed)
       error_ = "Aufzeichnung " + path_ + " lässt sich nicht lesen: " + fileErrorText(file_.error());
     else

@@ -1,4 +1,5 @@
-// Reading a recording of --record back: every line checked, the conversions and the times.
+// Reading a recording of --record back: every line checked in order (recording_format.h reads
+// each), the conversions and the times.
 #pragma once
 
 #include <array>
@@ -10,32 +11,11 @@
 
 #include "app/common/read_file.h"
 #include "app/common/sample_text.h"
+#include "app/recording/recording_format.h"
 #include "hosts/ports/replay_converter.h"
 #include "platform/clock_time.h"
 
 namespace app {
-
-// One recorded sample's place in time and in its run.
-struct RecordedSample {
-  std::int64_t hundredths = 0;  // date and time of day, hundredths since 1 January 1970
-  // The same moment on UTC where the line gives the offset of its time ("+02:00"), else the
-  // same as `hundredths`: older recordings and those of the virtual clock have none.
-  std::int64_t utcHundredths = 0;
-  bool hasOffset = false;
-  std::int16_t pass = 0;    // Dg
-  std::int16_t number = 0;  // Nr
-};
-
-// The longest line a recording may have (a line of the recorder holds some 220 bytes).
-inline constexpr std::size_t kLongestRecordingLine = 1024;
-
-// One sample line read: its place in time and its conversions (channels 1 to `channels` hold
-// values, the rest kNotRecorded).
-struct RecordedLine {
-  RecordedSample sample;
-  std::array<std::uint16_t, 8> quarters{};
-  int channels = 0;
-};
 
 // Checks one line after another of a recording, keeping nothing but the sample before: no
 // header, too many columns, a time, number or value that does not read, a value
@@ -56,8 +36,8 @@ class RecordingLineChecker {
   std::size_t lineNo() const { return lineNo_; }
 
  private:
-  bool fail(const std::string& why, std::string& error) const {
-    error = "Zeile " + std::to_string(lineNo_) + ": " + why;
+  bool fail(const LineVerdict& verdict, std::string& error) const {
+    error = damagedLineMessage(lineNo_, verdict);
     return false;
   }
 
@@ -73,10 +53,6 @@ struct Recording {
   std::vector<std::string> skipped;        // the lines skipped as cut short, as the checker says
   hosts::RecordedConversions conversions;  // the same samples' quarter counts
 };
-
-// The quarter counts of a recorded value, when it is one the converter gives (0 to 4095
-// quarter counts of 5 V / 1023, to the last bit of the double the scan computes); -1 when not.
-int quarterCountsOf(double volts);
 
 // Reads the recording `text` (the bytes of a file of --record), every line checked by a
 // RecordingLineChecker. Returns false with `error` saying the line number and what is wrong.

@@ -31,19 +31,7 @@ bool SampleRecorder::open(const std::string& path, std::string& error) {
 
 void SampleRecorder::recordSample(const Sample& sample) {
   if (!log_.isOpen() || !sample.runOn) return;
-  char* out = line_.data();
-  char* const end = line_.data() + line_.size();
-  out = putInstant(out, end, sample.instant);
-  out = putChar(out, end, ',');
-  out = putNumber(out, end, sample.pass);
-  out = putChar(out, end, ',');
-  out = putNumber(out, end, sample.number);
-  for (int n = 1; n <= kChannels; ++n) {
-    out = putChar(out, end, ',');
-    if (n <= sample.channelCount)
-      out = putChannelValue(out, end, sample.values[static_cast<std::size_t>(n)]);
-  }
-  out = putChar(out, end, '\n');
+  char* const out = putRecordLine(line_.data(), line_.data() + line_.size(), sample);
   log_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
 }
 

@@ -11,22 +11,13 @@
 #include "app/common/sample_text.h"
 #include "app/recording/line_log.h"
 #include "app/recording/record_file.h"
+#include "app/recording/recording_format.h"
 
 namespace app {
 
-// The first line of a new recording: the columns of every line after it.
-inline constexpr std::string_view kRecordHeader =
-    "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,Kanal7,Kanal8\n";
-
-// The longest line: date, time and UTC offset (28), pass and sample number (2 × 6), eight
-// values of at most 24 characters each (-1.2345678901234567e-308), the commas and the line end.
-inline constexpr std::size_t kRecordLineCapacity = kSampleTimeCapacity + 2 * 6 + 8 * 24 + 10 + 1;
-
-// Takes every sample (the first sink of app/common/sample_sinks.h) and appends it as a line: the
-// date and time of day of the sample (ISO 8601, hundredths, the UTC offset on the real clock), the
-// pass number and the sample number as the screens show them, and the eight channel values in volts
-// with 17 significant digits, empty above the channel count. The recorder only reads: the screens
-// and the system's own files stay exactly as they are without it.
+// Takes every sample (the first sink of app/common/sample_sinks.h) and appends it as a line of the
+// recording's format (app/recording/recording_format.h: putRecordLine). The recorder only reads:
+// the screens and the system's own files stay exactly as they are without it.
 class SampleRecorder {
  public:
   // Records into `file`; the file system's when none is given.

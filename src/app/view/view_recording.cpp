@@ -1,5 +1,5 @@
-// Loading a recording for the viewer: the file read in parallel chunks, each line parsed with
-// std::from_chars, damaged lines skipped and named.
+// Loading a recording for the viewer: the file read in parallel chunks, each line read as the
+// recording's format reads it (app/recording/recording_format.h), damaged lines skipped and named.
 #include "app/view/view_recording.h"
 
 #include <fcntl.h>
@@ -9,22 +9,19 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string_view>
 #include <thread>
 
 #include "app/common/read_file.h"
-#include "app/recording/recording_reader.h"
-#include "app/recording/sample_recorder.h"
+#include "app/recording/recording_format.h"
 
 namespace app::view {
 
 namespace {
 
-constexpr int kValueColumns = 8;
+constexpr int kValueColumns = kRecordValueColumns;
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 // Below this a file is read by one thread: starting more costs more than it saves.
 constexpr std::uint64_t kParallelFrom = std::uint64_t{8} << 20;
@@ -98,158 +95,24 @@ class RangeLines {
   int error_ = 0;
 };
 
-bool digitsAt(std::string_view s, std::size_t at, std::size_t n, int& value) {
-  int v = 0;
-  for (std::size_t i = at; i < at + n; ++i) {
-    const char c = s[i];
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  value = v;
-  return true;
-}
-
-// "YYYY-MM-DDTHH:MM:SS.cc" with an optional "+HH:MM" or "-HH:MM" behind it.
-bool readTime(std::string_view text, std::int64_t& hundredths, int& offsetMinutes,
-              bool& hasOffset) {
-  if (text.size() != 22 && text.size() != 28) return false;
-  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
-      text[19] != '.')
-    return false;
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, cents = 0;
-  if (!digitsAt(text, 0, 4, year) || !digitsAt(text, 5, 2, month) || !digitsAt(text, 8, 2, day) ||
-      !digitsAt(text, 11, 2, hour) || !digitsAt(text, 14, 2, minute) ||
-      !digitsAt(text, 17, 2, second) || !digitsAt(text, 20, 2, cents))
-    return false;
-  const std::chrono::year_month_day date{std::chrono::year(year),
-                                         std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return false;
-  offsetMinutes = 0;
-  hasOffset = text.size() == 28;
-  if (hasOffset) {
-    int oh = 0, om = 0;
-    if ((text[22] != '+' && text[22] != '-') || text[25] != ':' || !digitsAt(text, 23, 2, oh) ||
-        !digitsAt(text, 26, 2, om) || oh > 14 || om > 59)
-      return false;
-    offsetMinutes = (text[22] == '-' ? -1 : 1) * (oh * 60 + om);
-  }
-  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
-  hundredths = ((days * 24 + hour) * 60 + minute) * 6000 + second * 100 + cents -
-               std::int64_t{offsetMinutes} * 6000;
-  return true;
-}
-
-bool readSmall(std::string_view text) {
-  if (text.empty() || text.size() > 5) return false;
-  int v = 0;
-  return digitsAt(text, 0, text.size(), v) && v <= 32767;
-}
-
-// The recorder writes a value as the 17 digits std::to_chars gives its volts: of the 4096
-// quarter counts' texts a table finds a value's counts without reading it as a number (a
-// value written otherwise is read with std::from_chars).
-class ValueTexts {
- public:
-  ValueTexts() {
-    for (int q = 0; q <= 4095; ++q) {
-      char text[32];
-      const double volts = (q * 0.25) / 1023.0 * 5.0;
-      const auto r = std::to_chars(text, text + sizeof text, volts, std::chars_format::general, 17);
-      const std::string_view t(text, static_cast<std::size_t>(r.ptr - text));
-      if (t.size() > kLongest) continue;
-      std::size_t i = hash(t) & kMask;
-      while (slots_[i].length != 0)
-        i = (i + 1) & kMask;
-      std::memcpy(slots_[i].text, t.data(), t.size());
-      slots_[i].length = static_cast<std::uint8_t>(t.size());
-      slots_[i].quarters = static_cast<std::uint16_t>(q);
-    }
-  }
-  // The quarter counts whose text `t` is, or -1.
-  int find(std::string_view t) const {
-    if (t.empty() || t.size() > kLongest) return -1;
-    for (std::size_t i = hash(t) & kMask;; i = (i + 1) & kMask) {
-      const Slot& s = slots_[i];
-      if (s.length == 0) return -1;
-      if (s.length == t.size() && std::memcmp(s.text, t.data(), t.size()) == 0) return s.quarters;
-    }
-  }
-
- private:
-  static constexpr std::size_t kLongest = 24;
-  static constexpr std::size_t kMask = 16383;
-  struct Slot {
-    char text[kLongest];
-    std::uint8_t length = 0;
-    std::uint16_t quarters = 0;
-  };
-  static std::uint64_t hash(std::string_view t) {
-    std::uint64_t head = 0, tail = 0;
-    std::memcpy(&head, t.data(), std::min<std::size_t>(8, t.size()));
-    if (t.size() > 8) std::memcpy(&tail, t.data() + t.size() - 8, 8);
-    std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ t.size();
-    return h ^ (h >> 29);
-  }
-  std::array<Slot, kMask + 1> slots_{};
-};
-
-const ValueTexts& valueTexts() {
-  static const ValueTexts table;
-  return table;
-}
-
+// A sample's line for the viewer: its time on one axis (UTC where the line gives an offset), the
+// offset, and its values; `verdict` says what is wrong with a line that is not one.
 struct ParsedLine {
+  RecordedLine line;
   std::int64_t time = 0;
-  int offset = 0;
-  bool hasOffset = false;
-  std::uint16_t quarters[kValueColumns] = {};
-  int channels = 0;
+  LineVerdict verdict;
 };
 
-// Why the line is damaged, or nullptr for a good one.
-const char* parseLine(std::string_view line, ParsedLine& out) {
-  std::string_view fields[3 + kValueColumns];
-  int count = 0;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', start);
-    if (count == 3 + kValueColumns) return "mehr als 11 Spalten";
-    fields[count++] = line.substr(start, comma - start);
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  if (count != 3 + kValueColumns) return "weniger als 11 Spalten";
-  if (!readTime(fields[0], out.time, out.offset, out.hasOffset))
-    return "keine Zeit JJJJ-MM-TTTHH:MM:SS.cc";
-  if (!readSmall(fields[1])) return "Dg ist keine Zahl von 0 bis 32767";
-  if (!readSmall(fields[2])) return "Nr ist keine Zahl von 0 bis 32767";
-  out.channels = 0;
-  for (int c = 0; c < kValueColumns; ++c) {
-    const std::string_view f = fields[3 + c];
-    out.quarters[c] = kNoValue;
-    if (f.empty()) continue;
-    if (out.channels != c) return "ein Wert nach einem leeren Kanal";
-    if (const int known = valueTexts().find(f); known >= 0) {
-      out.quarters[c] = static_cast<std::uint16_t>(known);
-      out.channels = c + 1;
-      continue;
-    }
-    double volts = 0;
-    const auto [last, ec] = std::from_chars(f.data(), f.data() + f.size(), volts);
-    if (ec != std::errc{} || last != f.data() + f.size()) return "ein Wert ist keine Zahl";
-    const int q = quarterCountsOf(volts);
-    if (q < 0) return "ein Wert ist kein Wert des Wandlers";
-    out.quarters[c] = static_cast<std::uint16_t>(q);
-    out.channels = c + 1;
-  }
-  if (out.channels == 0) return "kein Kanal hat einen Wert";
-  return nullptr;
+bool parseLine(std::string_view text, ParsedLine& out) {
+  out.verdict = readRecordLine(text, out.line);
+  out.time = out.line.sample.utcHundredths;
+  return out.verdict.ok();
 }
 
 struct Warning {
   std::size_t line = 0;  // from 1 within the chunk
-  std::string why;
+  LineVerdict verdict;   // its field copied into `field`
+  std::string field;
 };
 
 // What one chunk of the file gave.
@@ -269,9 +132,12 @@ struct Chunk {
   int error = 0;
 };
 
-void warn(Chunk& c, std::size_t line, std::string why) {
+void warn(Chunk& c, std::size_t line, const LineVerdict& verdict) {
   ++c.skipped;
-  if (c.warnings.size() < kKeptWarnings) c.warnings.push_back({line, std::move(why)});
+  if (c.warnings.size() < kKeptWarnings) {
+    Warning& w = c.warnings.emplace_back(Warning{line, verdict, std::string(verdict.field)});
+    w.verdict.field = {};
+  }
 }
 
 // Parses chunk `c`; samples before `before` (and going back within it) are skipped.
@@ -302,26 +168,27 @@ void parseChunk(int fd, Chunk& c, std::int64_t before, bool takeUnfinished) {
     ++c.lines;
     c.consumed = lines.consumed();
     if (next == RangeLines::Next::TooLong) {
-      warn(c, c.lines, "länger als " + std::to_string(kLongestRecordingLine) + " Zeichen");
+      warn(c, c.lines, LineVerdict::of(LineFault::TooLong));
       continue;
     }
-    if (const char* why = parseLine(line, p)) {
-      warn(c, c.lines, why);
+    if (!parseLine(line, p)) {
+      warn(c, c.lines, p.verdict);
       continue;
     }
     if (p.time < last) {
-      warn(c, c.lines, "die Zeit geht zurück");
+      warn(c, c.lines, LineVerdict::of(LineFault::TimeBack));
       continue;
     }
     last = p.time;
-    if (p.hasOffset) c.hasOffset = true;
-    if (p.offset != lastOffset) {
-      c.offsets.push_back({c.times.size(), p.offset});
-      lastOffset = p.offset;
+    const RecordedSample& sample = p.line.sample;
+    if (sample.hasOffset) c.hasOffset = true;
+    if (sample.offsetMinutes != lastOffset) {
+      c.offsets.push_back({c.times.size(), sample.offsetMinutes});
+      lastOffset = sample.offsetMinutes;
     }
     c.times.push_back(p.time);
-    c.values.insert(c.values.end(), p.quarters, p.quarters + kValueColumns);
-    c.channels = std::max(c.channels, p.channels);
+    c.values.insert(c.values.end(), p.line.quarters.begin(), p.line.quarters.end());
+    c.channels = std::max(c.channels, p.line.channels);
   }
 }
 
@@ -342,10 +209,10 @@ void widen(ViewRecording& rec, int channels) {
 // the chunk's channels).
 void appendChunk(ViewRecording& rec, Chunk& c) {
   const std::size_t firstLine = rec.lines;
-  for (const Warning& w : c.warnings) {
+  for (Warning& w : c.warnings) {
+    w.verdict.field = w.field;
     if (rec.warnings.size() < kKeptWarnings)
-      rec.warnings.push_back("Zeile " + std::to_string(firstLine + w.line) + ": " + w.why +
-                             ", übersprungen");
+      rec.warnings.push_back(skippedLineMessage(firstLine + w.line, w.verdict));
   }
   rec.skipped += c.skipped;
   rec.lines += c.lines;
@@ -484,22 +351,20 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
     error = fileError(path, first.error());
     return false;
   }
-  const std::string_view header = kRecordHeader.substr(0, kRecordHeader.size() - 1);
   if (next == RangeLines::Next::End) {
-    error = path + ", Zeile 1: leere Datei, keine Kopfzeile einer Aufzeichnung";
+    error = path + ", " + emptyRecordingMessage();
     return false;
   }
-  if (line != header) {
-    error = path + ", Zeile 1: keine Kopfzeile einer Aufzeichnung (" + std::string(header) + ")";
+  if (!isRecordHeader(line)) {
+    error = path + ", " + noHeaderMessage();
     return false;
   }
   out.lines = 1;
   out.bytesTaken = first.consumed();
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  valueTexts();  // made once, before the threads read
   if (!readLines(f.fd, out, out.bytesTaken, size, takeUnfinished, threads, error)) return false;
   if (out.times.empty()) {
-    error = path + ", Zeile 2: keine Messung in der Aufzeichnung";
+    error = path + ", " + noSampleMessage(2);
     return false;
   }
   return true;

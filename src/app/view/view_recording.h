@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/recording/recording_format.h"
+
 namespace app::view {
 
 // A value a sample does not have (a channel the run did not record).
-inline constexpr std::uint16_t kNoValue = 0xFFFF;
+inline constexpr std::uint16_t kNoValue = kNotRecordedValue;
 
 // Where the recording's times change their UTC offset: from sample `first` on, `minutes`.
 struct OffsetChange {

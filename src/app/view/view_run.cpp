@@ -135,7 +135,7 @@ int runView(platform::Host& host, ViewData& d) {
     }
   } catch (const platform::ProgramHalt& halt) {
     host.shutdown();
-    if (!halt.text().empty()) writeMessageLine(halt.text());
+    if (!halt.text().empty()) reportError(halt.text());
     return halt.code;
   } catch (...) {
     host.shutdown();

@@ -81,16 +81,24 @@ TEST_F(ViewRecordingTest, ADamagedLineIsSkippedAndNamed) {
     const char* why;
   };
   const Case cases[] = {
-      {"2000-01-01T10:00:01.00,1,1,1.0,,,,,,,", "kein Wert des Wandlers"},
-      {"2000-01-01T10:00:01.00,1,1,-0.5,,,,,,,", "kein Wert des Wandlers"},
-      {"2000-01-01T10:00:01.00,1,1,1.2218963831867058x,,,,,,,", "keine Zahl"},
+      {"2000-01-01T10:00:01.00,1,1,1.0,,,,,,,",
+       "Kanal1 1.0 ist kein Wert des Wandlers (Viertel von 5 V / 1023), übersprungen"},
+      {"2000-01-01T10:00:01.00,1,1,-0.5,,,,,,,", "Kanal1 -0.5 liegt nicht in 0 ... 5.0049 V"},
+      {"2000-01-01T10:00:01.00,1,1,1.2218963831867058x,,,,,,,",
+       "Kanal1 '1.2218963831867058x' ist keine Zahl, übersprungen"},
       {"2000-01-01T10:00:01.00,1,1,,1.2218963831867058,,,,,,", "nach einem leeren Kanal"},
       {"2000-01-01T10:00:01.00,1,1,,,,,,,,", "kein Kanal hat einen Wert"},
-      {"2000-01-01T10:00:01.00,1,1,1.2218963831867058,,,,,,", "weniger als 11 Spalten"},
+      {"2000-01-01T10:00:01.00,1,1,1.2218963831867058,,,,,,",
+       "10 Spalten statt 11, abgeschnittene Zeile übersprungen"},
+      {"2000-01-01T10:00:01.00,1,1,0,0,0,0,0,0,0,1.2",
+       "Kanal8 1.2 ist kein Wert des Wandlers (Viertel von 5 V / 1023), abgeschnittene Zeile "
+       "übersprungen"},
       {"2000-13-01T10:00:01.00,1,1,1.2218963831867058,,,,,,,", "keine Zeit"},
       {"2000-01-01T10:00:01.00+2:00,1,1,1.2218963831867058,,,,,,,", "keine Zeit"},
-      {"2000-01-01T10:00:01.00,x,1,1.2218963831867058,,,,,,,", "Dg"},
-      {"2000-01-01T09:00:01.00,1,1,1.2218963831867058,,,,,,,", "die Zeit geht zurück"},
+      {"2000-01-01T10:00:01.00,x,1,1.2218963831867058,,,,,,,",
+       "Dg 'x' ist keine Zahl von -32768 bis 32767"},
+      {"2000-01-01T09:00:01.00,1,1,1.2218963831867058,,,,,,,",
+       "die Zeit geht zurück, übersprungen"},
   };
   for (const Case& c : cases) {
     write(std::string(recordingHeader()) +
