@@ -10,14 +10,22 @@ FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437 broker_
 
 .PHONY: run test bench format format-check build release asan fuzz clean install package
 
-run: release
-	./build/release/orvenka $(ARGS)
+# The program runs in build/run/ (made on the first run), so what it writes there (Orvenka.opt,
+# Orvenka.dat, recordings) never lands among the sources; a relative path in ARGS is taken from
+# there. RUN_BINARY runs another build's program instead of the release build's.
+RUN_BINARY ?=
+run: $(if $(RUN_BINARY),,release)
+	@mkdir -p build/run
+	cd build/run && '$(abspath $(or $(RUN_BINARY),build/release/orvenka))' $(ARGS)
 
 # ctest's lines without their start lines and the dots that pad each name to the longest;
-# the output of a failed test is shown in full, and ctest's exit status is make's.
+# the output of a failed test is shown in full. At the end, each skipped test and why
+# (tests/skip_report.sh, which fails where a skip gives no reason); ctest's exit status is make's.
 SHELL := /bin/bash
 test: build
-	@set -o pipefail; ctest --preset $(PRESET) | sed -u -E '/^ +Start +[0-9]+: /d; s/ \.{3,} */  /'
+	@set -o pipefail; out=build/$(PRESET)/ctest-output.txt; \
+	ctest --preset $(PRESET) | tee $$out | sed -u -E '/^ +Start +[0-9]+: /d; s/ \.{3,} */  /'; \
+	status=$$?; tests/skip_report.sh $$out build/$(PRESET) || status=1; exit $$status
 
 # CMake's own lines are hidden; its summary says which displays and graphics were built.
 build:

@@ -169,11 +169,16 @@ check_tree() {
   [ "$layout" = package ] && page+=.gz
   [ "$(MANPATH=$root$prefix/share/man man -w orvenka)" = "$page" ] ||
     fail "man -w does not find $page"
-  # 77: no bash-completion on this machine to run it with, which is no failure of the tree.
-  local completion=0
+  # Without bash-completion the completion cannot be run (check-completion.sh exits 77): the
+  # install is checked without it, and the line says so.
+  local completed=0
   "$here/check-completion.sh" "$root$prefix/share/bash-completion/completions/orvenka" \
-    "$root$prefix/bin" >/dev/null || completion=$?
-  [ "$completion" = 0 ] || [ "$completion" = 77 ] || fail "the installed completion fails its checks"
+    "$root$prefix/bin" >/dev/null 2>"$work/completion.err" || completed=$?
+  case "$completed" in
+    0) ;;
+    77) echo "check-install: $(cat "$work/completion.err"): the installed completion is not run" >&2 ;;
+    *) fail "the installed completion fails its checks:"$'\n'"$(cat "$work/completion.err")" ;;
+  esac
   [ "$with_window" = 0 ] || check_desktop "$root" "$prefix"
 }
 
@@ -228,7 +233,11 @@ case "$mode" in
     grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
       "$work/root/usr/share/doc/orvenka/copyright" || fail "the copyright file is not machine-readable"
     # lintian: no errors (warnings are listed, not fatal).
-    lintian --fail-on error "$deb" || fail "lintian reports errors in $deb"
+    if command -v lintian >/dev/null; then
+      lintian --fail-on error "$deb" || fail "lintian reports errors in $deb"
+    else
+      echo "check-install: lintian is not installed (Debian package lintian): $deb is not checked by it" >&2
+    fi
     # Installed on this machine, then removed again.
     if dpkg-query -W -f='${Status}' orvenka 2>/dev/null | grep -q 'install ok installed'; then
       fail "a package orvenka is installed already; not touching it"
