@@ -18,7 +18,7 @@ namespace {
 
 // What `command` prints on standard output, run by the shell in `folder`; "!" and its status
 // when it fails.
-std::string shellOutput(const fs::path& folder, const std::string& command) {
+[[maybe_unused]] std::string shellOutput(const fs::path& folder, const std::string& command) {
   const fs::path out = folder.parent_path() / "shell.out";
   const std::string line =
       "cd '" + folder.string() + "' && { " + command + "; } >'" + out.string() + "' 2>&1";
@@ -29,7 +29,7 @@ std::string shellOutput(const fs::path& folder, const std::string& command) {
 }
 
 // Waits, a bounded while, until `file` exists.
-bool appears(const fs::path& file) {
+[[maybe_unused]] bool appears(const fs::path& file) {
   for (int i = 0; i < 400 && !fs::exists(file); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   return fs::exists(file);
@@ -45,8 +45,8 @@ TEST(MakeRun, AFormSaveAndAltPLeaveTheClonesGitStatusAsItWas) {
   if (std::system("command -v git >/dev/null 2>&1 && command -v make >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "git or make is not installed";
   const fs::path source = ORVENKA_SOURCE_DIR;
-  if (std::system(("git -C '" + source.string() + "' rev-parse --git-dir >/dev/null 2>&1").c_str()) !=
-      0)
+  if (std::system(
+          ("git -C '" + source.string() + "' rev-parse --git-dir >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << source << " is not a git checkout";
 
   // A clone of the committed sources with this tree's Makefile, whose run is the one tested.
