@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -213,6 +214,55 @@ TEST_F(RecordRun, AFifoWhoseReaderWentAwayIsRuntimeError101ThatSaysSo) {
           "orvenka: Laufzeitfehler 101: Schreibfehler (der Leser der Pipe ist fort) (fifo.csv)"),
       std::string::npos)
       << result.errors;
+}
+
+// A FIFO whose reader holds it open and reads nothing (a reader stopped with SIGSTOP): once the
+// pipe and the buffer are full, the run and its end wait no longer than the stall time, and the
+// program ends with the write's runtime error and the count of the lines the reader never got.
+TEST_F(RecordRun, AFifoWhoseReaderStoppedEndsWith101AndCountsTheLinesNotWritten) {
+  // Unit "s" and eight channels: some 190 bytes a second, more than buffer and pipe hold.
+  std::ofstream(dir / "run.opt", std::ios::binary)
+      << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n8\r\n"
+         "Volt\r\n10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
+         " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  // Runs of 601 samples, one after the other.
+  std::string script;
+  for (int k = 0; k < 20; ++k)
+    script += "key alt-e\nwait 11m\n";
+  // The same run into a file: the lines the run makes.
+  ASSERT_EQ(run(script, "--options run.opt --record all.csv"), 0) << stderrText();
+  // Without the header, which goes into the FIFO as it opens.
+  const std::size_t made = linesOf(testing_support::readFile(dir / "all.csv")).size() - 1;
+  ASSERT_GT(made, 10000u);
+  const fs::path fifo = dir / "fifo.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  std::ofstream(dir / "run.script") << script;
+  // A hang is ended from outside, and fails the test.
+  const testing_support::ProgramResult result = testing_support::runProgram(
+      dir, "run.script", "--options run.opt --record fifo.csv", "timeout -s KILL 120 ");
+  std::string got;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<std::size_t>(n));
+  ::close(reader);
+  ASSERT_TRUE(result.exited) << "ended by a signal: " << result.status;
+  EXPECT_EQ(result.status, 101) << result.errors;
+  EXPECT_NE(result.errors.find("orvenka: Laufzeitfehler 101: Schreibfehler (die Datei nimmt "
+                               "nichts an) (fifo.csv)"),
+            std::string::npos)
+      << result.errors;
+  // Whole lines only, the header first.
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), '\n');
+  EXPECT_EQ(got.substr(0, 10), "Zeit,Dg,Nr");
+  const std::size_t whole = static_cast<std::size_t>(std::count(got.begin(), got.end(), '\n')) - 1;
+  EXPECT_NE(result.errors.find("orvenka: Aufzeichnung: " + std::to_string(made - whole) +
+                               " Zeilen nicht geschrieben, die Datei nimmt nichts mehr an"),
+            std::string::npos)
+      << result.errors << "(" << whole << " of " << made << " lines read)";
 }
 
 // kill -9 in the middle of a fast run (unit "s", eight channels, on the virtual clock): the

@@ -42,10 +42,69 @@ constexpr std::chrono::milliseconds kLingerTime{1};
 // The most the writer copies out of the ring for one write.
 constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 
+using Clock = std::chrono::steady_clock;
+
+std::int64_t ticksOf(Clock::time_point t) {
+  return std::max<std::int64_t>(1, t.time_since_epoch().count());
+}
+
 }  // namespace
 
+// What the writer thread uses: shared with the program's thread, and kept alive by the writer as
+// long as it runs, so that a writer left hanging in a write at the program's end touches nothing
+// that has gone.
+struct LineLog::Writer {
+  Writer(std::unique_ptr<RecordFile> f, const LineLogTiming& t) : file(std::move(f)), timing(t) {}
+  void loop();
+  // Writes `lines`, counting in `linesDone` those that went in whole.
+  int writeLines(std::string_view lines, std::uint64_t& linesDone);
+  // Waits on `done` until `ready`, or until one write or sync has hung for the stall time;
+  // false for a hang.
+  template <typename Ready>
+  bool waitUnlessHung(std::unique_lock<std::mutex>& lock, Ready ready);
+
+  std::unique_ptr<RecordFile> file;
+  LineLogTiming timing;
+  // The ring of bytes handed over, [taken, handed) modulo its size: the program's thread alone
+  // puts bytes in and moves handed, the writer alone takes them out and moves taken, so a
+  // hand-over takes no lock unless the writer waits to be woken. The rest under mutex.
+  std::vector<char> ring;
+  std::atomic<std::uint64_t> handed{0};        // bytes handed over since open
+  std::atomic<std::uint64_t> taken{0};         // of those, taken out of the ring by the writer
+  std::uint64_t written = 0;                   // of those, written (or given up after a failure)
+  std::uint64_t synced = 0;                    // of those, synced
+  std::atomic<std::uint64_t> writtenLines{0};  // lines written since open
+  // When the write or sync under way began (ticks of the steady clock), 0 while none is.
+  std::atomic<std::int64_t> busySince{0};
+  bool appending = false;  // the write under way is of chunk (not a sync)
+  bool stop = false;
+  bool ended = false;                   // the writer has returned
+  bool syncAsked = false;               // finish waits for a sync now
+  std::atomic<bool> writerIdle{false};  // the writer waits to be woken
+  std::mutex mutex;
+  std::condition_variable wake;  // the writer: bytes or the stop have come
+  std::condition_variable done;  // the program: bytes have been written and synced
+  std::atomic<int> failure{0};   // errno value of the writer's first failure
+  std::vector<char> chunk;       // the writer's copy of the bytes it writes
+};
+
+template <typename Ready>
+bool LineLog::Writer::waitUnlessHung(std::unique_lock<std::mutex>& lock, Ready ready) {
+  for (;;) {
+    if (ready()) return true;
+    const Clock::time_point now = Clock::now();
+    const std::int64_t since = busySince.load();
+    Clock::time_point deadline = now + timing.stallTime;
+    if (since != 0) {
+      deadline = Clock::time_point(Clock::duration(since)) + timing.stallTime;
+      if (now >= deadline) return false;
+    }
+    done.wait_until(lock, deadline);
+  }
+}
+
 LineLog::LineLog(std::unique_ptr<RecordFile> file, LineLogTiming timing)
-    : file_(std::move(file)), timing_(timing) {}
+    : timing_(timing), writer_(std::make_shared<Writer>(std::move(file), timing)) {}
 
 LineLog::~LineLog() {
   std::string ignored;
@@ -61,40 +120,45 @@ bool LineLog::open(const std::string& path, std::string_view header, std::string
   subject_.clear();
   platform::utf8ToCp437(
       path, [&](char code) { subject_.append(code); }, platform::MissingInCp437::Question);
+  if (!writer_ || !writer_->file) {
+    // A writer left hanging at an earlier end still holds the device.
+    error = what_ + " in " + path + " nicht möglich: " + platform::errnoText(EBUSY);
+    return false;
+  }
+  RecordFile& file = *writer_->file;
   // A FIFO whose reader has gone fails its write with EPIPE, which is told as such, instead of
   // ending the program silently by the signal.
   std::signal(SIGPIPE, SIG_IGN);
-  const RecordFile::Opened opened = file_->open(path);
+  const RecordFile::Opened opened = file.open(path);
   const auto fail = [&](int errnoValue) {
     const std::string why =
         errnoValue == EWOULDBLOCK
             ? std::string("ein anderes Programm zeichnet schon in diese Datei auf")
             : platform::errnoText(errnoValue);
     error = what_ + " in " + path + " nicht möglich: " + why;
-    file_->close();
+    file.close();
     return false;
   };
   if (opened.error != 0) return fail(opened.error);
   // A line cut off by a crash gets its end, so the first new line stands on a line of its own.
   const std::string_view start = opened.empty ? header : opened.endsInLine ? "" : "\n";
   if (!start.empty()) {
-    int result = file_->append(start);
-    if (result == 0) result = file_->sync();
+    int result = file.append(start);
+    if (result == 0) result = file.sync();
     if (result != 0) return fail(result);
   }
   device_ = opened.device;
   inode_ = opened.inode;
-  ring_.assign(timing_.bufferBytes, '\0');
-  chunk_.assign(kChunkBytes < timing_.bufferBytes ? kChunkBytes : timing_.bufferBytes, '\0');
-  handed_ = 0;
-  taken_ = 0;
-  written_ = synced_ = 0;
-  writerIdle_ = false;
-  stop_ = false;
-  failure_ = 0;
+  // A fresh state for the thread, the device handed on to it.
+  writer_ = std::make_shared<Writer>(std::move(writer_->file), timing_);
+  Writer& w = *writer_;
+  w.ring.assign(timing_.bufferBytes, '\0');
+  w.chunk.assign(kChunkBytes < timing_.bufferBytes ? kChunkBytes : timing_.bufferBytes, '\0');
+  handedLines_ = 0;
   unwritten_ = 0;
   toldBehind_ = false;
-  writer_ = std::thread([this] { writerLoop(); });
+  stalled_ = false;
+  thread_ = std::thread([shared = writer_] { shared->loop(); });
   open_ = true;
   enlist(this);
   // Alt-P or Alt-O saving into it would cut it off and put the settings in its place.
@@ -111,32 +175,47 @@ platform::ProgramHalt LineLog::failureHalt(int errnoValue) const {
   return platform::runtimeErrorHalt(platform::dosWriteErrorFromErrno(errnoValue), subject_.view());
 }
 
+platform::ProgramHalt LineLog::stallHalt() const {
+  return platform::runtimeErrorHalt(101, subject_.view(),
+                                    "Schreibfehler (die Datei nimmt nichts an)");
+}
+
+std::uint64_t LineLog::pendingLines() const {
+  if (!writer_) return 0;
+  Writer& w = *writer_;
+  // Under the lock the writer is either between writes or in one with the chunk it copied,
+  // which it only reads there: the part of it the device has taken counts as written.
+  const std::lock_guard lock(w.mutex);
+  std::uint64_t written = w.writtenLines.load();
+  if (w.appending && w.file) {
+    const std::size_t taken = std::min(w.file->appendedSoFar(), w.chunk.size());
+    written += static_cast<std::uint64_t>(
+        std::count(w.chunk.begin(), w.chunk.begin() + static_cast<std::ptrdiff_t>(taken), '\n'));
+  }
+  return handedLines_ > written ? handedLines_ - written : 0;
+}
+
 void LineLog::append(std::string_view bytes) {
   if (!open_) return;
-  if (const int failure = failure_.load(std::memory_order_acquire); failure != 0) {
+  Writer& w = *writer_;
+  if (const int failure = w.failure.load(std::memory_order_acquire); failure != 0) {
     std::string ignored;
     close(ignored);
     throw failureHalt(failure);
   }
-  const std::uint64_t handed = handed_.load(std::memory_order_relaxed);
+  const std::uint64_t handed = w.handed.load(std::memory_order_relaxed);
   const auto room = [&] {
-    return ring_.size() - static_cast<std::size_t>(handed - taken_.load(std::memory_order_acquire));
+    return w.ring.size() -
+           static_cast<std::size_t>(handed - w.taken.load(std::memory_order_acquire));
   };
-  if (waitForRoom && bytes.size() <= ring_.size() && room() < bytes.size()) {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return room() >= bytes.size() || failure_.load() != 0; });
+  if (waitForRoom && bytes.size() <= w.ring.size() && room() < bytes.size()) {
+    // A writer that hangs in one write gets no more waiting: its lines are counted as not
+    // written until it moves again.
+    std::unique_lock lock(w.mutex);
+    if (!w.waitUnlessHung(lock, [&] { return room() >= bytes.size() || w.failure.load() != 0; }))
+      stalled_ = true;
   }
   const bool behind = room() < bytes.size();
-  if (!behind) {
-    // In at most two pieces: up to the ring's end, the rest from its start.
-    const std::size_t at = static_cast<std::size_t>(handed % ring_.size());
-    const std::size_t first = std::min(bytes.size(), ring_.size() - at);
-    std::memcpy(ring_.data() + at, bytes.data(), first);
-    std::memcpy(ring_.data(), bytes.data() + first, bytes.size() - first);
-    // Published before the writer's idleness is read: a writer that went idle before it sees
-    // the bytes when it checks again, or is seen idle here and woken.
-    handed_.store(handed + bytes.size(), std::memory_order_seq_cst);
-  }
   if (behind) {
     ++unwritten_;
     if (!toldBehind_) {
@@ -146,114 +225,141 @@ void LineLog::append(std::string_view bytes) {
     }
     return;
   }
+  // In at most two pieces: up to the ring's end, the rest from its start.
+  const std::size_t at = static_cast<std::size_t>(handed % w.ring.size());
+  const std::size_t first = std::min(bytes.size(), w.ring.size() - at);
+  std::memcpy(w.ring.data() + at, bytes.data(), first);
+  std::memcpy(w.ring.data(), bytes.data() + first, bytes.size() - first);
+  handedLines_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  // Published before the writer's idleness is read: a writer that went idle before it sees
+  // the bytes when it checks again, or is seen idle here and woken.
+  w.handed.store(handed + bytes.size(), std::memory_order_seq_cst);
   // A writer that is busy or lingers after its last write takes the line without a wake-up.
-  if (writerIdle_.load(std::memory_order_seq_cst)) {
+  if (w.writerIdle.load(std::memory_order_seq_cst)) {
     {
-      const std::lock_guard lock(mutex_);
-      writerIdle_.store(false, std::memory_order_relaxed);
+      const std::lock_guard lock(w.mutex);
+      w.writerIdle.store(false, std::memory_order_relaxed);
     }
-    wake_.notify_one();
+    w.wake.notify_one();
   }
 }
 
-int LineLog::writeLines(std::string_view lines) {
-  const int e = file_->append(lines);
-  if (e == 0) return 0;
+int LineLog::Writer::writeLines(std::string_view lines, std::uint64_t& linesDone) {
+  const int e = file->append(lines);
+  if (e == 0) {
+    linesDone = static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n'));
+    return 0;
+  }
   // The device took none of them: each line that still fits goes in on its own, so that the
   // file ends with the last line before the one that failed.
   while (!lines.empty()) {
     const std::size_t end = lines.find('\n');
     const std::size_t length = end == std::string_view::npos ? lines.size() : end + 1;
     if (length == lines.size()) return e;  // the last line has failed already
-    if (const int again = file_->append(lines.substr(0, length)); again != 0) return again;
+    if (const int again = file->append(lines.substr(0, length)); again != 0) return again;
+    ++linesDone;
     lines.remove_prefix(length);
   }
   return e;
 }
 
-void LineLog::writerLoop() {
-  using Clock = std::chrono::steady_clock;
-  std::unique_lock lock(mutex_);
+void LineLog::Writer::loop() {
+  std::unique_lock lock(mutex);
   bool dirty = false;  // written and not yet synced
   Clock::time_point syncDue{};
   for (;;) {
-    const auto waiting = [&] { return handed_.load() - taken_.load(std::memory_order_relaxed); };
-    const auto due = [&] { return waiting() > 0 || stop_ || (dirty && syncAsked_); };
+    const auto waiting = [&] { return handed.load() - taken.load(std::memory_order_relaxed); };
+    const auto due = [&] { return waiting() > 0 || stop || (dirty && syncAsked); };
     if (!due()) {
       // After a write the writer lingers a moment and takes what came meanwhile in one write:
       // lines handed over in quick succession (a run on the virtual clock) cost no wake-up
       // each. Only then it waits to be woken.
-      wake_.wait_for(lock, kLingerTime, [&] { return stop_ || (dirty && syncAsked_); });
+      wake.wait_for(lock, kLingerTime, [&] { return stop || (dirty && syncAsked); });
       if (!due()) {
-        writerIdle_.store(true, std::memory_order_seq_cst);
+        writerIdle.store(true, std::memory_order_seq_cst);
         if (dirty) {
-          wake_.wait_until(lock, syncDue, due);
+          wake.wait_until(lock, syncDue, due);
         } else {
-          wake_.wait(lock, due);
+          wake.wait(lock, due);
         }
-        writerIdle_.store(false, std::memory_order_relaxed);
+        writerIdle.store(false, std::memory_order_relaxed);
       }
     }
-    std::size_t taken = 0;
-    const std::uint64_t from = taken_.load(std::memory_order_relaxed);
+    std::size_t took = 0;
+    const std::uint64_t from = taken.load(std::memory_order_relaxed);
     const std::size_t used =
-        static_cast<std::size_t>(handed_.load(std::memory_order_acquire) - from);
+        static_cast<std::size_t>(handed.load(std::memory_order_acquire) - from);
     if (used > 0) {
-      const std::size_t tail = static_cast<std::size_t>(from % ring_.size());
-      taken = used < chunk_.size() ? used : chunk_.size();
-      const std::size_t first = std::min(taken, ring_.size() - tail);
-      std::memcpy(chunk_.data(), ring_.data() + tail, first);
-      std::memcpy(chunk_.data() + first, ring_.data(), taken - first);
+      const std::size_t tail = static_cast<std::size_t>(from % ring.size());
+      took = used < chunk.size() ? used : chunk.size();
+      const std::size_t first = std::min(took, ring.size() - tail);
+      std::memcpy(chunk.data(), ring.data() + tail, first);
+      std::memcpy(chunk.data() + first, ring.data(), took - first);
       // Whole lines only: a failed write takes its bytes back and leaves whole lines.
-      if (taken < used) {
-        while (taken > 0 && chunk_[taken - 1] != '\n')
-          --taken;
-        if (taken == 0) taken = used < chunk_.size() ? used : chunk_.size();
+      if (took < used) {
+        while (took > 0 && chunk[took - 1] != '\n')
+          --took;
+        if (took == 0) took = used < chunk.size() ? used : chunk.size();
       }
-      taken_.store(from + taken, std::memory_order_release);
+      taken.store(from + took, std::memory_order_release);
     }
-    const bool stopping = stop_ && used == taken;
-    const bool asked = syncAsked_;
-    syncAsked_ = false;
+    const bool stopping = stop && used == took;
+    const bool asked = syncAsked;
+    syncAsked = false;
+    const bool failed = failure.load(std::memory_order_relaxed) != 0;
+    if (!failed && took > 0) busySince.store(ticksOf(Clock::now()));
+    appending = !failed && took > 0;
     lock.unlock();
-    if (failure_.load(std::memory_order_relaxed) == 0) {
-      if (taken > 0) {
-        if (const int e = writeLines(std::string_view(chunk_.data(), taken)); e != 0) {
-          failure_.store(e, std::memory_order_release);
-        } else if (!dirty) {
+    std::uint64_t linesDone = 0;
+    if (!failed && took > 0) {
+      if (const int e = writeLines(std::string_view(chunk.data(), took), linesDone); e != 0) {
+        failure.store(e, std::memory_order_release);
+      } else {
+        if (!dirty) {
           dirty = true;
-          syncDue = Clock::now() + timing_.syncInterval;
+          syncDue = Clock::now() + timing.syncInterval;
         }
       }
     }
     // Synced at the interval after the first line not yet synced, at the end, and when finish
     // asks: a power cut loses at most the lines of one interval.
-    const bool syncNow = dirty && (stopping || asked || Clock::now() >= syncDue);
-    bool synced = false;
-    if (syncNow && failure_.load(std::memory_order_relaxed) == 0) {
-      if (const int e = file_->sync(); e != 0) failure_.store(e, std::memory_order_release);
+    bool didSync = false;
+    if (dirty && (stopping || asked || Clock::now() >= syncDue) &&
+        failure.load(std::memory_order_relaxed) == 0) {
+      busySince.store(ticksOf(Clock::now()));
+      if (const int e = file->sync(); e != 0) failure.store(e, std::memory_order_release);
       dirty = false;
-      synced = true;
+      didSync = true;
     }
     lock.lock();
-    written_ += taken;
-    if (synced || failure_.load(std::memory_order_relaxed) != 0) synced_ = written_;
-    done_.notify_all();
+    busySince.store(0);
+    appending = false;
+    writtenLines.fetch_add(linesDone);
+    written += took;
+    if (didSync || failure.load(std::memory_order_relaxed) != 0) synced = written;
+    if (stopping) ended = true;
+    done.notify_all();
     if (stopping) return;
   }
 }
 
 bool LineLog::finish(platform::ProgramHalt& halt) {
   if (!open_) return true;
+  Writer& w = *writer_;
   {
-    std::unique_lock lock(mutex_);
-    const std::uint64_t target = handed_.load();
-    syncAsked_ = true;  // at once, not at the interval
-    wake_.notify_one();
-    done_.wait(lock,
-               [&] { return (written_ >= target && synced_ >= target) || failure_.load() != 0; });
+    std::unique_lock lock(w.mutex);
+    const std::uint64_t target = w.handed.load();
+    w.syncAsked = true;  // at once, not at the interval
+    w.wake.notify_one();
+    if (!w.waitUnlessHung(lock, [&] {
+          return (w.written >= target && w.synced >= target) || w.failure.load() != 0;
+        })) {
+      stalled_ = true;
+      halt = stallHalt();
+      return false;
+    }
   }
-  if (const int failure = failure_.load(); failure != 0) {
+  if (const int failure = w.failure.load(); failure != 0) {
     halt = failureHalt(failure);
     return false;
   }
@@ -261,13 +367,22 @@ bool LineLog::finish(platform::ProgramHalt& halt) {
 }
 
 void LineLog::stopWriter() {
-  if (!writer_.joinable()) return;
-  {
-    const std::lock_guard lock(mutex_);
-    stop_ = true;
+  if (!thread_.joinable()) return;
+  Writer& w = *writer_;
+  std::unique_lock lock(w.mutex);
+  w.stop = true;
+  w.wake.notify_one();
+  // A writer that hangs in a write is left to the end of the process, with the state it
+  // shares: waiting for it would hold the end up as long as the device does.
+  if (!w.waitUnlessHung(lock, [&] { return w.ended; })) {
+    stalled_ = true;
+    lock.unlock();
+    thread_.detach();
+    writer_.reset();
+    return;
   }
-  wake_.notify_one();
-  writer_.join();
+  lock.unlock();
+  thread_.join();
 }
 
 bool LineLog::close(std::string& error) {
@@ -276,10 +391,15 @@ bool LineLog::close(std::string& error) {
   delist(this);
   unprotect(this);
   stopWriter();
-  ring_ = {};
-  chunk_ = {};
-  const int failure = failure_.load();
-  const int result = file_->close();
+  if (!writer_) {
+    error = what_ + ": Schreiben fehlgeschlagen: die Datei nimmt nichts an";
+    return false;
+  }
+  Writer& w = *writer_;
+  w.ring = {};
+  w.chunk = {};
+  const int failure = w.failure.load();
+  const int result = w.file->close();
   if (failure != 0) {
     error = what_ + ": Schreiben fehlgeschlagen: " + platform::errnoText(failure);
     return false;
@@ -295,10 +415,18 @@ platform::ProgramHalt finishLineLogs(const platform::ProgramHalt& end) {
     if (!log) continue;
     platform::ProgramHalt failed;
     if (!log->finish(failed)) {
+      // A failure or a hang takes the place of an ordinary end; a hang also of an end by a
+      // signal, since lines were lost.
+      if (result.code == 0 || (log->stalled() && result.text().empty())) result = failed;
+      if (log->stalled()) {
+        reportError(log->what() + ": " +
+                    std::to_string(log->unwrittenLines() + log->pendingLines()) +
+                    " Zeilen nicht geschrieben, die Datei nimmt nichts mehr an");
+      }
       // Closed as a failure during the run closes it.
       std::string ignored;
       log->close(ignored);
-      if (result.code == 0) result = failed;
+      continue;
     }
     if (log->unwrittenLines() > 0) {
       reportError(log->what() + ": " + std::to_string(log->unwrittenLines()) +

@@ -32,6 +32,10 @@ struct LineLogTiming {
   // Room for lines handed over and not yet written (some 4,000 lines of the recorder, 40 s of
   // unit "s" at 100 lines a second): what a slow or stalled disk may fall behind.
   std::size_t bufferBytes = std::size_t{1} << 20;
+  // The longest one write or sync may hang before the log is given up: the end of the program
+  // waits no longer for it (the program ends with its lines counted), and a run that waits for
+  // room (the virtual clock) takes it as a disk that does not keep up.
+  std::chrono::milliseconds stallTime{5000};
 };
 
 class LineLog {
@@ -54,8 +58,9 @@ class LineLog {
   // buffer has no room (the disk has fallen behind by all of it) the lines are counted as not
   // written, and the host is told once (unless setLineLogsWaitForRoom asks to wait).
   void append(std::string_view bytes);
-  // Waits until every line handed over is written and synced. Returns false with `halt` set
-  // to the runtime error of the file when a write or the sync failed.
+  // Waits until every line handed over is written and synced, or until one write has hung for
+  // the stall time (a FIFO whose reader stopped, a stalled network share). Returns false with
+  // `halt` set to the runtime error of the file when a write or the sync failed or hung.
   bool finish(platform::ProgramHalt& halt);
   // Finishes, stops the writer and closes the file. Returns false with `error` when the
   // device reports a failure.
@@ -65,50 +70,42 @@ class LineLog {
   const std::string& what() const { return what_; }
   // Lines that found no room in the buffer since open.
   std::uint64_t unwrittenLines() const { return unwritten_; }
+  // Lines handed over and not (yet) written: those a writer that hangs still holds.
+  std::uint64_t pendingLines() const;
+  // Whether the writer has hung in one write past its stall time, at finish.
+  bool stalled() const { return stalled_; }
   // The file's identity while it is open (device and inode; 0 and 0 when it is none).
   dev_t device() const { return device_; }
   ino_t inode() const { return inode_; }
 
  private:
-  void writerLoop();
-  int writeLines(std::string_view lines);
+  struct Writer;  // what the writer thread shares with the program's thread
   platform::ProgramHalt failureHalt(int errnoValue) const;
+  platform::ProgramHalt stallHalt() const;
   void stopWriter();
 
-  std::unique_ptr<RecordFile> file_;
   LineLogTiming timing_;
   bool open_ = false;
   std::string what_;
   platform::BoundedText<255> subject_;  // the file's name in CP437, for runtime errors
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  // Owned with the writer thread: a writer that hangs in a write when the program ends is left
+  // to the end of the process with what it uses, instead of holding the end up.
+  std::shared_ptr<Writer> writer_;
+  std::thread thread_;
 
-  // The ring of bytes handed over, [taken_, handed_) modulo its size: the program's thread alone
-  // puts bytes in and moves handed_, the writer alone takes them out and moves taken_, so a
-  // hand-over takes no lock unless the writer waits to be woken. The rest under mutex_.
-  std::vector<char> ring_;
-  std::atomic<std::uint64_t> handed_{0};  // bytes handed over since open
-  std::atomic<std::uint64_t> taken_{0};   // of those, taken out of the ring by the writer
-  std::uint64_t written_ = 0;             // of those, written (or given up after a failure)
-  std::uint64_t synced_ = 0;              // of those, synced
-  bool stop_ = false;
-  bool syncAsked_ = false;               // finish waits for a sync now
-  std::atomic<bool> writerIdle_{false};  // the writer waits to be woken
-  std::mutex mutex_;
-  std::condition_variable wake_;  // the writer: bytes or the stop have come
-  std::condition_variable done_;  // the program: bytes have been written and synced
-  std::atomic<int> failure_{0};   // errno value of the writer's first failure
-  std::vector<char> chunk_;       // the writer's copy of the bytes it writes
-  std::thread writer_;
-
+  std::uint64_t handedLines_ = 0;  // lines handed over since open
   std::uint64_t unwritten_ = 0;
   bool toldBehind_ = false;
+  bool stalled_ = false;  // the writer hung in a write past its stall time
 };
 
 // Waits until every open line log has written and synced what it was handed, at the end of
-// the program. Returns `end`, or the runtime error of a log whose writing failed in place of an
-// ordinary end (code 0), and writes a line on standard error for a log that lost lines for a
-// disk that did not keep up.
+// the program, each at most until its writer has hung for its stall time. Returns `end`, or
+// the runtime error of a log whose writing failed in place of an ordinary end (code 0), or of
+// one whose writer hung in place of any end but a runtime error, and writes a line on standard
+// error for a log that lost lines (how many, and why).
 platform::ProgramHalt finishLineLogs(const platform::ProgramHalt& end);
 
 // Whether a log whose buffer is full waits for room (true) or counts the lines as not written

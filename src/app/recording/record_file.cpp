@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "app/common/report_error.h"
 
@@ -63,6 +64,7 @@ RecordFile::Opened PosixRecordFile::open(const std::string& path) {
   }
   result.device = info.st_dev;
   result.inode = info.st_ino;
+  pipe_ = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
   if (!S_ISREG(info.st_mode)) return result;  // a device or a pipe: nothing to append after
   result.empty = info.st_size == 0;
   if (result.empty) {
@@ -83,12 +85,26 @@ RecordFile::Opened PosixRecordFile::open(const std::string& path) {
 
 int PosixRecordFile::append(std::string_view bytes) {
   if (fd_ < 0) return EBADF;
+  appended_.store(0);
   std::size_t done = 0;
   int error = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    std::size_t piece = bytes.size() - done;
+    if (pipe_ && piece > PIPE_BUF) {
+      // Whole lines up to PIPE_BUF bytes; a longer line goes alone.
+      const std::string_view ahead = bytes.substr(done, PIPE_BUF);
+      const std::size_t end = ahead.rfind('\n');
+      if (end != std::string_view::npos) {
+        piece = end + 1;
+      } else {
+        const std::size_t lineEnd = bytes.find('\n', done);
+        piece = lineEnd == std::string_view::npos ? bytes.size() - done : lineEnd + 1 - done;
+      }
+    }
+    const ssize_t n = ::write(fd_, bytes.data() + done, piece);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      appended_.store(done);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {

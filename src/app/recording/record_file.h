@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,9 @@ class RecordFile {
   // device took only part of them); on a failure none of `bytes` stays in the file, so every
   // line before them stays whole.
   virtual int append(std::string_view bytes) = 0;
+  // Of the append under way, the bytes the device has taken already (read from another thread
+  // while the append hangs; 0 when the device does not tell).
+  virtual std::size_t appendedSoFar() const { return 0; }
   // Puts what was appended on the disk. Returns 0 or the errno value of the failure.
   virtual int sync() { return 0; }
   // Closes the file; returns 0 or the errno value of the failure. Closing a closed file is 0.
@@ -37,7 +42,9 @@ class RecordFile {
 };
 
 // A file of the file system, through open(2) with O_APPEND, write(2) and fdatasync(2), locked
-// with flock(2) while it is open.
+// with flock(2) while it is open. Into a FIFO it writes whole lines in pieces of at most
+// PIPE_BUF bytes, which the kernel takes whole or not at all: a reader that stops leaves no
+// line in the pipe half written, and what the pipe took is known to the line.
 class PosixRecordFile final : public RecordFile {
  public:
   PosixRecordFile() = default;
@@ -47,11 +54,14 @@ class PosixRecordFile final : public RecordFile {
 
   Opened open(const std::string& path) override;
   int append(std::string_view bytes) override;
+  std::size_t appendedSoFar() const override { return appended_.load(); }
   int sync() override;
   int close() override;
 
  private:
   int fd_ = -1;
+  bool pipe_ = false;  // a FIFO or a socket: written in pieces the kernel takes whole
+  std::atomic<std::size_t> appended_{0};
 };
 
 }  // namespace app

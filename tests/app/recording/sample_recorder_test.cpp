@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -364,6 +366,68 @@ TEST_F(SampleRecorderTest, ADiskThatFallsBehindCostsLinesNotSamples) {
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(errors, "orvenka: Aufzeichnung: " + std::to_string(log.unwrittenLines()) +
                         " Zeilen nicht geschrieben, der Datenträger kam nicht nach\n");
+}
+
+// A device that hangs in a write (a FIFO whose reader was stopped, a stalled network share)
+// holds the end of the program no longer than the stall time: the end is the write's runtime
+// error, also in place of an end by a signal, and the lines the writer still holds are counted.
+TEST_F(SampleRecorderTest, AWriterHungInAWriteEndsTheProgramWith101AndCountsItsLines) {
+  // Shared with the writer, which the log leaves hanging when it gives up on it.
+  struct Gate {
+    std::mutex mutex;
+    std::atomic<bool> entered{false};
+  };
+  struct HungDevice final : app::RecordFile {
+    std::shared_ptr<Gate> gate;
+    explicit HungDevice(std::shared_ptr<Gate> g) : gate(std::move(g)) {}
+    Opened open(const std::string&) override { return {}; }
+    int append(std::string_view) override {
+      gate->entered.store(true);
+      const std::lock_guard wait(gate->mutex);
+      return 0;
+    }
+    int close() override { return 0; }
+  };
+  struct Case {
+    int endCode;       // the end the program was on its way to: Alt-X, SIGTERM
+    bool waitForRoom;  // the virtual clock's hand-over, which waits for room
+  };
+  for (const Case c : {Case{0, false}, Case{143, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.endCode);
+    SCOPED_TRACE(c.waitForRoom);
+    auto gate = std::make_shared<Gate>();
+    app::LineLogTiming timing;
+    timing.bufferBytes = 4096;
+    timing.stallTime = std::chrono::milliseconds(50);
+    app::setLineLogsWaitForRoom(c.waitForRoom);
+    app::LineLog log(std::make_unique<HungDevice>(gate), timing);
+    std::string error;
+    ASSERT_TRUE(log.open("messung.csv", "", "Aufzeichnung", error)) << error;
+    const std::string line = "2000-01-01T12:00:00.00,1,0,0,,,,,,,\n";
+    gate->mutex.lock();
+    log.append(line);  // the writer takes it and hangs in the write
+    while (!gate->entered.load())
+      std::this_thread::yield();
+    // More than the buffer holds: waiting for room ends with the hang as well.
+    for (int k = 0; k < 199; ++k)
+      log.append(line);
+    platform::ProgramHalt end;
+    end.code = c.endCode;
+    testing::internal::CaptureStderr();
+    const platform::ProgramHalt result = app::finishLineLogs(end);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    app::setLineLogsWaitForRoom(false);
+    EXPECT_EQ(result.code, 101);
+    EXPECT_EQ(result.text(),
+              "Laufzeitfehler 101: Schreibfehler (die Datei nimmt nichts an) (messung.csv)");
+    // Every line handed over or not: the one in the write, those in the buffer, those that
+    // found no room.
+    EXPECT_EQ(errors,
+              "orvenka: Aufzeichnung: 200 Zeilen nicht geschrieben, die Datei nimmt "
+              "nichts mehr an\n");
+    EXPECT_FALSE(log.isOpen());
+    gate->mutex.unlock();  // the writer left behind ends on its own
+  }
 }
 
 TEST_F(SampleRecorderTest, OpenFailureSaysWhy) {
