@@ -167,6 +167,59 @@ TEST_F(ViewProgram, PngRefusesToOverwriteItsInputs) {
   EXPECT_EQ(readFile(dir / "other.opt"), "y");
 }
 
+// The files beside the recording are its own also before they are made: a picture in place of
+// its settings would make the recording unreadable, one over its alarm list would lose it.
+TEST_F(ViewProgram, PngRefusesTheRecordingsFilesAlsoBeforeTheyAreMade) {
+  writeRecording(twoRuns());
+  std::ofstream(dir / "rec.alarms.csv") << "alarms";
+  std::ofstream(dir / "other.opt") << "y";
+  const struct {
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {"--view rec.csv --png rec.opt", "--png: das Bild rec.opt ist rec.opt"},
+      {"--view rec.csv --png sub/../rec.opt", "--png: das Bild sub/../rec.opt ist rec.opt"},
+      {"--view rec.csv --png rec.alarms.csv", "--png: das Bild rec.alarms.csv ist rec.alarms.csv"},
+      {"--view rec.csv --options other.opt --png rec.opt", "das Bild rec.opt ist rec.opt"},
+  };
+  fs::create_directory(dir / "sub");
+  for (const auto& c : cases) {
+    EXPECT_EQ(command(c.args), 2) << c.args;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+  }
+  EXPECT_FALSE(fs::exists(dir / "rec.opt"));
+  EXPECT_EQ(readFile(dir / "rec.alarms.csv"), "alarms");
+  // The recording still opens.
+  EXPECT_EQ(command("--view rec.csv --png rec.png"), 0) << errors;
+}
+
+// The export key makes its picture new: a link planted at the next name is passed over, and
+// what it points at is not made.
+TEST_F(ViewProgram, TheExportKeyNeverWritesThroughALink) {
+  writeRecording(twoRuns());
+  fs::create_symlink(dir / "elsewhere.png", dir / "rec.ansicht-1.png");
+  ASSERT_EQ(run("key b\n", "--view rec.csv"), 0) << errors;
+  EXPECT_FALSE(fs::exists(dir / "elsewhere.png"));
+  EXPECT_TRUE(fs::is_symlink(dir / "rec.ansicht-1.png"));
+  EXPECT_EQ(readIndexedPng(dir / "rec.ansicht-2.png").width, 640);
+}
+
+// A picture that does not fit on the disk leaves the old one as it was, no file of its own
+// and the program's own message only.
+TEST_F(ViewProgram, APngThatDoesNotFitLeavesTheOldPicture) {
+  writeRecording(twoRuns());
+  ASSERT_EQ(command("--view rec.csv --png out.png --size 320x240"), 0) << errors;
+  const std::string old = readFile(dir / "out.png");
+  ASSERT_LT(old.size(), 16u * 1024u);
+  const testing_support::ProgramResult result = testing_support::runCommand(
+      dir, "--view rec.csv --png out.png --size 4000x3000", "trap '' XFSZ; ulimit -f 16 && ");
+  EXPECT_EQ(result.status, 101) << result.errors;
+  EXPECT_EQ(result.errors,
+            "orvenka: Laufzeitfehler 101: Schreibfehler (Datenträger voll) (out.png)\n");
+  EXPECT_EQ(readFile(dir / "out.png"), old);
+  EXPECT_FALSE(fs::exists(dir / "out.png.~tmp"));
+}
+
 TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
   const struct {
     std::string text;

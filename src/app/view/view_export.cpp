@@ -68,24 +68,48 @@ bool readTimeOption(const ViewRecording& rec, std::string_view s, std::int64_t& 
 }  // namespace
 
 int writeCanvasPng(const Canvas& canvas, const std::string& path) {
-  return hosts::writePalettePng(canvas.pixels.data(), canvas.width, canvas.height, path);
+  return hosts::writePalettePng(canvas.pixels.data(), canvas.width, canvas.height, path,
+                                hosts::PngPlace::Replace);
 }
 
-std::string nextExportName(const std::string& recordingPath) {
-  for (int n = 1;; ++n) {
-    const std::string name =
-        besideRecording(recordingPath, ".ansicht-" + std::to_string(n) + ".png");
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code unknown;
+  if (std::filesystem::equivalent(a, b, unknown)) return true;
+  const auto normal = [](const std::string& p) {
     std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) return name;
+    const std::filesystem::path absolute = std::filesystem::absolute(p, ec).lexically_normal();
+    std::filesystem::path whole = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? absolute : whole;
+  };
+  return normal(a) == normal(b);
+}
+
+std::vector<std::string> viewInputs(const std::string& recordingPath, const std::string& options) {
+  std::vector<std::string> inputs{recordingPath, besideRecording(recordingPath, ".opt"),
+                                  besideRecording(recordingPath, ".alarms.csv")};
+  if (!options.empty()) inputs.push_back(options);
+  return inputs;
+}
+
+int exportCanvasPng(const Canvas& canvas, const std::string& recordingPath,
+                    const std::vector<std::string>& inputs, std::string& name) {
+  for (int n = 1;; ++n) {
+    name = besideRecording(recordingPath, ".ansicht-" + std::to_string(n) + ".png");
+    bool input = false;
+    for (const std::string& file : inputs)
+      input = input || sameFile(name, file);
+    if (input) continue;
+    const int code = hosts::writePalettePng(canvas.pixels.data(), canvas.width, canvas.height, name,
+                                            hosts::PngPlace::New);
+    if (code != EEXIST) return code;
   }
 }
 
 int exportRecording(const PngRequest& r) {
-  // The picture must not take the place of what it is drawn from.
-  const std::string beside = besideRecording(r.recording, ".opt");
-  for (const std::string& input : {r.recording, r.options.empty() ? beside : r.options}) {
-    std::error_code unknown;
-    if (std::filesystem::equivalent(r.picture, input, unknown)) {
+  // The picture must not take the place of what it is drawn from, nor of the files beside the
+  // recording, made yet or not.
+  for (const std::string& input : viewInputs(r.recording, r.options)) {
+    if (sameFile(r.picture, input)) {
       reportError("--png: das Bild " + r.picture + " ist " + input +
                   ", das Bild würde es überschreiben");
       return 2;

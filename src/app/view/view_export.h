@@ -2,17 +2,29 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/view/canvas.h"
 
 namespace app::view {
 
-// Writes `canvas` as an indexed PNG with the 16 VGA colours (as the snapshots are written).
-// Returns 0 or the errno of the failed write.
+// Writes `canvas` as an indexed PNG with the 16 VGA colours (as the snapshots are written),
+// replacing a file at `path` whole or not at all. Returns 0 or the errno of the failed write.
 int writeCanvasPng(const Canvas& canvas, const std::string& path);
 
-// The next free name beside the recording for the export key: NAME.ansicht-N.png.
-std::string nextExportName(const std::string& recordingPath);
+// The export key's picture: made new beside the recording at the first free name
+// NAME.ansicht-N.png (never through a link, never over anything there, never over one of
+// `inputs`), named in `name`. Returns 0 or the errno of the failed write.
+int exportCanvasPng(const Canvas& canvas, const std::string& recordingPath,
+                    const std::vector<std::string>& inputs, std::string& name);
+
+// Whether `a` and `b` name one file: the same file where both exist, else the same path once
+// made absolute and normal (a file still to be made).
+bool sameFile(const std::string& a, const std::string& b);
+
+// The files the view reads of `recordingPath`, which no picture may take the place of: the
+// recording, its settings (or `options`) and its alarm list.
+std::vector<std::string> viewInputs(const std::string& recordingPath, const std::string& options);
 
 // What --view FILE --png OUT [--from TIME] [--to TIME] [--size WxH] asks for.
 struct PngRequest {

@@ -78,6 +78,7 @@ bool openRecording(const std::string& path, const std::string& optionsPath, View
     return false;
   }
   reportWarnings(d.rec, 0, 0);
+  d.inputs = viewInputs(path, optionsPath);
   d.pyramid.build(d.rec);
   d.gapLimit = gapLimitOf(d.rec);
   return true;
@@ -118,9 +119,9 @@ int runView(platform::Host& host, ViewData& d) {
             redraw = true;
             break;
           case KeyResult::Export: {
-            const std::string name = nextExportName(d.rec.path);
+            std::string name;
             drawView(d, v, canvas);
-            const int failure = writeCanvasPng(canvas, name);
+            const int failure = exportCanvasPng(canvas, d.rec.path, d.inputs, name);
             v.message = cp437Of(failure == 0 ? "Bild " + name + " gespeichert"
                                              : "Bild " + name + ": " + fileErrorText(failure));
             redraw = true;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/view/pyramid.h"
 #include "app/view/view_recording.h"
@@ -18,6 +19,8 @@ struct ViewData {
   ViewStyle style;
   // Two samples further apart than this have a gap between them (no line joins them).
   std::int64_t gapLimit = 0;
+  // The files the view reads, which the export key's picture never takes the place of.
+  std::vector<std::string> inputs;
 };
 
 // The picture's parts: the plot from column `left` to `right` and row `top` to `bottom`.

@@ -86,7 +86,14 @@ void writeMonitorPng(const std::string& path);
 // PNG with the 16-colour palette: 0, or the errno of what failed. Snapshots, --render and the
 // viewer's pictures share it, so equal pixels give equal bytes. libpng is opened at the first
 // picture; ELIBACC, with the reason on stderr and no file made, when it does not load.
-int writePalettePng(const std::uint8_t* indices, int width, int height, const std::string& path);
+// `place` says how the file takes its name: written in place (the snapshots), replacing the
+// file there whole or not at all through "NAME.~tmp" beside it (a regular file or a new one;
+// anything else is written in place), or made new (EEXIST when there is anything of that name,
+// a dangling link included). A failure leaves no file of its own behind, and libpng's own
+// messages stay off standard error.
+enum class PngPlace { InPlace, Replace, New };
+int writePalettePng(const std::uint8_t* indices, int width, int height, const std::string& path,
+                    PngPlace place = PngPlace::InPlace);
 // Writes `image` as an indexed PNG with the 16 VGA colours to `path`; a failure ends the
 // program with the runtime error of the file.
 void writeIndexedPng(const platform::MonitorImage& image, const std::string& path);

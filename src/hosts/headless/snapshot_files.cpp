@@ -1,5 +1,8 @@
 // Snapshot files of the screens: NAME.txt, NAME.attr and an indexed NAME.png.
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -84,6 +87,7 @@ struct Png {
   decltype(&png_create_info_struct) create_info_struct = nullptr;
   decltype(&png_destroy_write_struct) destroy_write_struct = nullptr;
   decltype(&png_set_longjmp_fn) set_longjmp_fn = nullptr;
+  decltype(&png_longjmp) longjmp = nullptr;
   decltype(&png_init_io) init_io = nullptr;
   decltype(&png_set_IHDR) set_IHDR = nullptr;
   decltype(&png_set_PLTE) set_PLTE = nullptr;
@@ -108,6 +112,7 @@ const Png* loadedPng() {
       find(png.create_info_struct, "png_create_info_struct");
       find(png.destroy_write_struct, "png_destroy_write_struct");
       find(png.set_longjmp_fn, "png_set_longjmp_fn");
+      find(png.longjmp, "png_longjmp");
       find(png.init_io, "png_init_io");
       find(png.set_IHDR, "png_set_IHDR");
       find(png.set_PLTE, "png_set_PLTE");
@@ -123,24 +128,73 @@ const Png* loadedPng() {
 
 }  // namespace
 
-int writePalettePng(const std::uint8_t* indices, int width, int height, const std::string& path) {
+namespace {
+
+// libpng's failures end the picture through its jump, without a line of libpng's own; the
+// picture's failure is told by its caller.
+void pngFailed(png_structp png, png_const_charp) {
+  loadedPng()->longjmp(png, 1);
+}
+void pngWarned(png_structp, png_const_charp) {}
+
+// The file the picture is written to, as `place` asks: `written` is the name of a file this
+// write made (the temporary file's when it replaces), empty when it writes one that was there.
+int openPicture(const std::string& path, PngPlace place, std::string& written) {
+  written.clear();
+  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  std::string name = path;
+  if (place == PngPlace::New) {
+    flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  } else if (place == PngPlace::Replace) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
+      name = path + ".~tmp";
+      flags |= O_NOFOLLOW;
+    }
+  }
+  int fd = -1;
+  do {
+    fd = ::open(name.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && (place == PngPlace::New || name != path)) written = name;
+  return fd;
+}
+
+}  // namespace
+
+int writePalettePng(const std::uint8_t* indices, int width, int height, const std::string& path,
+                    PngPlace place) {
   // Without libpng no file is made.
   const Png* const lib = loadedPng();
   if (lib == nullptr) return ELIBACC;
   File file;
+  std::string written;
   errno = 0;
-  file.f = std::fopen(path.c_str(), "wb");
-  if (!file.f) return errno != 0 ? errno : EIO;
-  png_structp png = lib->create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  const int fd = openPicture(path, place, written);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  // Whatever fails from here removes the file this write made.
+  const auto failed = [&](int code) {
+    if (file.f) std::fclose(file.f);
+    file.f = nullptr;
+    if (!written.empty()) ::unlink(written.c_str());
+    return code;
+  };
+  file.f = ::fdopen(fd, "wb");
+  if (!file.f) {
+    const int code = errno != 0 ? errno : ENOMEM;
+    ::close(fd);
+    return failed(code);
+  }
+  png_structp png = lib->create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
   png_infop info = png ? lib->create_info_struct(png) : nullptr;
   if (!png || !info) {
     lib->destroy_write_struct(&png, &info);
-    return ENOMEM;
+    return failed(ENOMEM);
   }
   // png_jmpbuf(), through the loaded function.
   if (setjmp(*lib->set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) {
     lib->destroy_write_struct(&png, &info);
-    return errno != 0 ? errno : EIO;
+    return failed(errno != 0 ? errno : EIO);
   }
   lib->init_io(png, file.f);
   lib->set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -158,11 +212,19 @@ int writePalettePng(const std::uint8_t* indices, int width, int height, const st
     lib->write_row(png, indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
   lib->write_end(png, nullptr);
   lib->destroy_write_struct(&png, &info);
-  const bool bad = std::ferror(file.f) != 0;
   errno = 0;
+  bool bad = std::fflush(file.f) != 0 || std::ferror(file.f) != 0;
+  // A picture that replaces another is on the disk before it takes the name.
+  if (!bad && place == PngPlace::Replace && !written.empty())
+    bad = ::fsync(fd) != 0 && errno != EINVAL;
+  if (bad) return failed(errno != 0 ? errno : ENOSPC);
   const int rc = std::fclose(file.f);
   file.f = nullptr;
-  if (bad || rc != 0) return errno != 0 ? errno : ENOSPC;
+  if (rc != 0) return failed(errno != 0 ? errno : ENOSPC);
+  if (place == PngPlace::Replace && !written.empty() &&
+      ::rename(written.c_str(), path.c_str()) != 0) {
+    return failed(errno != 0 ? errno : EIO);
+  }
   return 0;
 }
 
