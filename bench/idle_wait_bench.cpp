@@ -17,18 +17,15 @@
 #include "platform/machine.h"
 #include "records/run_state.h"
 #include "records/settings.h"
+#include "small_case.h"
+#include "support/form_script.h"
 
 namespace {
 
-// The options form's keys that set the X unit to `unit` and keep every other row (not saved).
+// The options form's keys that set the X unit (row 11) to `unit` and keep every other row (not
+// saved).
 std::string formSettingUnit(char unit) {
-  std::string keys = "key alt-o n\n";
-  for (int row = 0; row < 6; ++row)
-    keys += "line\n";
-  keys += std::string("line ") + unit + "\n";
-  for (int row = 0; row < 8; ++row)
-    keys += "line\n";
-  return keys + "line n\nkey j\n";
+  return testing_support::formScript({{11, std::string(1, unit)}}, "n");
 }
 
 // `orvenka --script` with `wait 8760h` (365 days) and no run on, in unit "h" (0) or "s" (1):
@@ -39,7 +36,8 @@ void BM_IdleYearWholeProcess(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("orvenka-idle-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "year.script")
-      << (unit == 'h' ? "" : formSettingUnit(unit)) << "wait 8760h\nsnapshot end\n";
+      << (unit == 'h' ? "" : formSettingUnit(unit))
+      << bench_support::sized<const char*>("wait 8760h\n", "wait 24h\n") << "snapshot end\n";
   const std::string command = "cd '" + folder.string() + "' && '" + ORVENKA_BINARY +
                               "' --script year.script >/dev/null 2>&1";
   double cpu = 0;
@@ -57,7 +55,7 @@ void BM_IdleYearWholeProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleYearWholeProcess)
     ->DenseRange(0, 1)
-    ->Iterations(5)
+    ->Iterations(bench_support::sized(5, 1))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

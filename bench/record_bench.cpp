@@ -21,6 +21,8 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "records/settings.h"
+#include "small_case.h"
+#include "support/options_file.h"
 
 extern char** environ;
 
@@ -90,20 +92,21 @@ void BM_HeadlessUnitSEightChannels(benchmark::State& state) {
       (dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path()) /
       ("orvenka-headless-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
+  const int kRuns = bench_support::sized(60, 1);
   {
     std::ofstream script(folder / "run.script");
-    for (int run = 0; run < 60; ++run)
+    for (int run = 0; run < kRuns; ++run)
       script << "key alt-e\nwait 7s\n";
-    std::ofstream(folder / "run.opt", std::ios::binary)
-        << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n8\r\n"
-           "Volt\r\n10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
-           " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+    Settings s = testing_support::defaultSettings();
+    s.channelCount = 8;
+    s.xUnit = "s";
+    testing_support::writeOptionsFileOf(folder / "run.opt", s);
   }
   const std::string scriptPath = (folder / "run.script").string();
   const std::string optionsPath = (folder / "run.opt").string();
   const std::string recordPath = (folder / "run.csv").string();
   const std::string nullPath = "/dev/null";
-  constexpr double kSamples = 60.0 * 601.0;
+  const double kSamples = kRuns * 601.0;
   double seconds = 0;
   for (auto _ : state) {
     std::filesystem::remove(recordPath);
@@ -148,6 +151,6 @@ BENCHMARK(BM_HeadlessUnitSEightChannels)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(bench_support::sized(3, 1));
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "platform/machine.h"
 #include "platform/pixel_surface.h"
 #include "records/settings.h"
+#include "small_case.h"
+#include "support/options_file.h"
 
 extern char** environ;
 
@@ -60,13 +62,10 @@ void writeRecording(const fs::path& path, long samples, long startHundredths, lo
 
 // The defaults with unit `unit` and `channels` channels, as the options form saves them.
 void writeOptions(const fs::path& path, const char* unit, int channels = 1) {
-  FILE* out = std::fopen(path.c_str(), "w");
-  std::fprintf(out,
-               "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n%d\r\n"
-               "Volt\r\n10\r\n%s\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
-               " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n",
-               channels, unit);
-  std::fclose(out);
+  Settings s = testing_support::defaultSettings();
+  s.channelCount = static_cast<std::uint8_t>(channels);
+  s.xUnit = unit;
+  testing_support::writeOptionsFileOf(path, s);
 }
 
 // Runs `orvenka --render` on the recording; real time per iteration, the child's CPU seconds
@@ -94,7 +93,7 @@ BENCHMARK(BM_Render601SamplesUnitH)->UseManualTime()->Unit(benchmark::kMilliseco
 void BM_Render24HoursContinuousUnitS(benchmark::State& state) {
   Folder folder;
   const int channels = static_cast<int>(state.range(0));
-  writeRecording(folder.path / "run.csv", 8640001, 0, 1, channels);
+  writeRecording(folder.path / "run.csv", bench_support::sized(8640001L, 6001L), 0, 1, channels);
   writeOptions(folder.path / "run.opt", "s", channels);
   renderInChild(state, folder.path / "run.csv");
 }
@@ -110,7 +109,7 @@ BENCHMARK(BM_Render24HoursContinuousUnitS)
 // exchanges and kept-back status lines (1): the same picture (the tests compare them).
 void BM_RenderHourEightChannelsPaths(benchmark::State& state) {
   Folder folder;
-  writeRecording(folder.path / "run.csv", 360001, 0, 1, 8);
+  writeRecording(folder.path / "run.csv", bench_support::sized(360001L, 3601L), 0, 1, 8);
   writeOptions(folder.path / "run.opt", "s", 8);
   const bool fast = state.range(0) != 0;
   const std::string csv = (folder.path / "run.csv").string();
@@ -126,7 +125,11 @@ void BM_RenderHourEightChannelsPaths(benchmark::State& state) {
   platform::PixelSurface::setDeferredText(true);
   state.SetLabel(fast ? "whole exchanges, kept-back texts" : "every access, every text");
 }
-BENCHMARK(BM_RenderHourEightChannelsPaths)->Arg(0)->Arg(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RenderHourEightChannelsPaths)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Apply(bench_support::onceWhenSmall);
 
 // One sample of 8 channels in the readout on the simulator, without (0) and with (1) the warn
 // alarm watching; the readings stay inside the warn levels, as they do nearly always.

@@ -19,6 +19,8 @@
 #include "child_runs.h"
 #include "platform/dos_keys.h"
 #include "platform/machine.h"
+#include "small_case.h"
+#include "support/options_file.h"
 
 extern char** environ;
 
@@ -26,15 +28,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kDay = "/var/tmp/orvenka-view-day-8ch.csv";
-constexpr long kSamples = 8640001;
+const fs::path kDay = bench_support::sized<const char*>("/var/tmp/orvenka-view-day-8ch.csv",
+                                                        "/var/tmp/orvenka-view-small-8ch.csv");
+const long kSamples = bench_support::sized(8640001L, 6001L);
 
 // The day as the recorder writes it in unit "s": from 00:00:00 on 1 January 2000 one sample a
 // hundredth, 8 channels of slow waves on the converter's grid, a spike of one sample every
 // 1000 samples in channel 3, passes of 601 samples (Dg 0 after the first, a continuous run).
 bool makeDay() {
   std::error_code ec;
-  if (fs::exists(kDay, ec) && fs::file_size(kDay, ec) > 1000000000) return true;
+  if (!bench_support::smallCase() && fs::exists(kDay, ec) && fs::file_size(kDay, ec) > 1000000000)
+    return true;
   const fs::path part = kDay.string() + ".part";
   FILE* out = std::fopen(part.c_str(), "w");
   if (!out) return false;
@@ -61,10 +65,11 @@ bool makeDay() {
   }
   if (std::fclose(out) != 0) return false;
   fs::rename(part, kDay, ec);
-  std::ofstream(fs::path(kDay).replace_extension(".opt"), std::ios::binary)
-      << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n8\r\n"
-         "Volt\r\n10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 5.0000000000E+00\r\n"
-         " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  Settings s = testing_support::defaultSettings();
+  s.channelCount = 8;
+  s.xUnit = "s";
+  s.yScale = 5.0;
+  testing_support::writeOptionsFileOf(fs::path(kDay).replace_extension(".opt"), s);
   return !ec;
 }
 
@@ -89,13 +94,19 @@ void BM_ViewDayFirstView(benchmark::State& state) {
   runChild(state, {ORVENKA_BINARY, "--view", kDay.string(), "--display", "headless", "--script",
                    script, "--snapshot-dir", fs::temp_directory_path().string()});
 }
-BENCHMARK(BM_ViewDayFirstView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewDayFirstView)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_support::sized(3, 1));
 
 // --png of the whole day.
 void BM_ViewDayPngExport(benchmark::State& state) {
   runChild(state, {ORVENKA_BINARY, "--view", kDay.string(), "--png", outFile("day.png")});
 }
-BENCHMARK(BM_ViewDayPngExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewDayPngExport)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_support::sized(3, 1));
 
 // gnuplot (Debian gnuplot-nox) writing a 640 x 480 PNG of the 8 channels of the same CSV over
 // its time column, in one run.

@@ -71,7 +71,7 @@ void setSettingsDefaults(Settings& s) {
 
 void setDefaults() {
   delayMs(1);
-  versionText = "V1.003";
+  versionText = kVersionText;
   // The surface needs no driver files; the directory is kept for the system's call.
   driverDirectory = "BGI";
   plotArea.top = 40;

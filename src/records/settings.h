@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/bounded_text.h"
 #include "platform/clock_time.h"
@@ -57,6 +58,8 @@ extern ChannelTable channelTable;
 extern PlotArea plotArea;
 
 // Fixed texts.
+// The version the options file's first line names (versionText at start).
+inline constexpr std::string_view kVersionText = "V1.003";
 extern platform::BoundedText<8> versionText;
 extern platform::BoundedText<255> driverDirectory;
 extern platform::BoundedText<255> padText;

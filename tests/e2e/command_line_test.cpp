@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "support/options_file.h"
 #include "support/program_run.h"
 
 namespace fs = std::filesystem;
@@ -140,11 +141,19 @@ TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
 TEST(CommandLine, OptionsFileGivesTheStartSettingsOrOneLineAndStatus2) {
   const testing_support::TempFolder folder("cli-options");
   std::ofstream(folder.path() / "s.script") << "key alt-e\nwait 1m\nsnapshot a\nquit\n";
-  std::string lines = "Optionen Orvenka V1.003\r\nakku.dat\r\n 1.0000000000E+00\r\n$2F8\r\n3\r\n";
-  lines += "mV\r\n2\r\nh\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n";
-  std::ofstream(folder.path() / "good.opt", std::ios::binary)
-      << lines << " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nZelle\r\n";
-  std::ofstream(folder.path() / "bad.opt", std::ios::binary) << lines << " 1.0000000000E+00\r\n";
+  Settings s = testing_support::defaultSettings();
+  s.dataFileName = "akku.dat";
+  s.channelCount = 3;
+  s.channelUnit = "mV";
+  s.decimals = 2;
+  s.objectName = "Zelle";
+  const std::string goodText = testing_support::optionsFileTextOf(s);
+  std::ofstream(folder.path() / "good.opt", std::ios::binary) << goodText;
+  // Cut after its twelfth line.
+  std::size_t twelve = 0;
+  for (int line = 0; line < 12; ++line)
+    twelve = goodText.find('\n', twelve) + 1;
+  std::ofstream(folder.path() / "bad.opt", std::ios::binary) << goodText.substr(0, twelve);
   const BinaryRun good =
       runBinary(folder.path(), "--script s.script --options good.opt --sim 3=const:1.25");
   EXPECT_EQ(good.status, 0) << good.err;

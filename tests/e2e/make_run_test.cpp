@@ -11,6 +11,7 @@
 #include "support/form_script.h"
 #include "support/program_run.h"
 #include "support/tmux_session.h"
+#include "ui_text/option_rows.h"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +72,7 @@ TEST(MakeRun, AFormSaveAndAltPLeaveTheClonesGitStatusAsItWas) {
   t.keys("M-o");
   ASSERT_NE(t.waitFor("Einstellungen beibehalten", true).find("beibehalten"), std::string::npos);
   t.type("n");
-  for (int row = testing_support::kFirstFormRow; row <= testing_support::kLastFormRow; ++row)
+  for (std::size_t field = 0; field < optionRows().size(); ++field)
     t.keys("Enter");
   ASSERT_NE(t.waitFor("Optionen jetzt abspeichern", true).find("abspeichern"), std::string::npos)
       << t.pane();

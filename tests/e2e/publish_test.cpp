@@ -619,16 +619,16 @@ class PublishInTerminal : public PublishRun {
   // The options form through the terminal: the text of each field row given (others kept),
   // no saving, and out of the form.
   static void typeForm(testing_support::Tmux& t, const std::map<int, std::string>& rows) {
-    t.keys("M-o");
-    t.type("n");
-    for (int row = testing_support::kFirstFormRow; row <= testing_support::kLastFormRow; ++row) {
-      const auto it = rows.find(row);
-      if (it != rows.end()) t.type(it->second);
-      t.keys("Enter");
+    for (const testing_support::FormStep& step : testing_support::formWalk(rows, "n")) {
+      if (step.line) {
+        if (!step.text.empty()) t.type(step.text);
+        t.keys("Enter");
+      } else if (step.text == "alt-o") {
+        t.keys("M-o");
+      } else {
+        t.type(step.text);
+      }
     }
-    t.type("n");
-    t.keys("Enter");
-    t.type("j");
   }
 };
 

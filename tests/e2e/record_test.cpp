@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/form_script.h"
+#include "support/options_file.h"
 #include "support/program_run.h"
 
 namespace fs = std::filesystem;
@@ -269,10 +270,10 @@ TEST_F(RecordRun, AFifoWhoseReaderStoppedEndsWith101AndCountsTheLinesNotWritten)
 // file holds whole lines that go on one by one, the last one cut at most (a write the kill
 // interrupted), and a second run appends after it on a line of its own.
 TEST_F(RecordRun, KillNineLeavesWholeLinesThatGoOn) {
-  std::ofstream(dir / "run.opt", std::ios::binary)
-      << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n8\r\n"
-         "Volt\r\n10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
-         " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  Settings s = testing_support::defaultSettings();
+  s.channelCount = 8;
+  s.xUnit = "s";
+  testing_support::writeOptionsFileOf(dir / "run.opt", s);
   {
     std::ofstream script(dir / "long.script");
     for (int k = 0; k < 2000; ++k)

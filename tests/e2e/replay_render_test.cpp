@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/form_script.h"
+#include "support/options_file.h"
 #include "support/program_folder.h"
 #include "support/program_run.h"
 
@@ -206,10 +207,9 @@ TEST_F(ReplayRun, ARecordingAcrossTheChangeToWinterTimeRendersAndReplays) {
   }
   csv.close();
   // Unit "m": a sample a second, as recorded.
-  std::ofstream(dir / "dst.opt", std::ios::binary)
-      << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n1\r\n"
-         "Volt\r\n10\r\nm\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
-         " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  Settings s = testing_support::defaultSettings();
+  s.xUnit = "m";
+  testing_support::writeOptionsFileOf(dir / "dst.opt", s);
   EXPECT_EQ(command("--render dst.csv dst.png"), 0) << errors;
   EXPECT_TRUE(fs::exists(dir / "dst.png"));
   EXPECT_EQ(run("key alt-e\nwait 30s\n", "--converter replay:dst.csv"), 0) << errors;

@@ -15,6 +15,7 @@
 #include "hosts/ports/simulated_converter.h"
 #include "platform/pixel_surface.h"
 #include "support/machine_fixture.h"
+#include "support/options_file.h"
 #include "support/program_run.h"
 
 namespace fs = std::filesystem;
@@ -25,9 +26,9 @@ struct Recording {
   const char* name;
   int channels;
   const char* unit;
-  const char* yScale;  // options file form: 2 gives 200 pixels a volt, 5 gives 70
-  const char* warnMin;
-  const char* warnMax;
+  double yScale;  // 2 gives 200 pixels a volt, 5 gives 70
+  double warnMin;
+  double warnMax;
   long samples;   // past 601 the run is continuous
   long startCs;   // time of day of the first sample, hundredths
   long stepCs;    // between samples
@@ -73,13 +74,13 @@ void writeRecording(const fs::path& csv, const Recording& r) {
 }
 
 void writeOptions(const fs::path& opt, const Recording& r) {
-  std::ofstream out(opt, std::ios::binary);
-  out << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n"
-      << r.channels << "\r\nVolt\r\n10\r\n"
-      << r.unit << "\r\n 1.0000000000E+01\r\nU in V\r\n"
-      << r.yScale << "\r\n"
-      << r.warnMin << "\r\n"
-      << r.warnMax << "\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  Settings s = testing_support::defaultSettings();
+  s.channelCount = static_cast<std::uint8_t>(r.channels);
+  s.xUnit = r.unit;
+  s.yScale = r.yScale;
+  s.warnMin = r.warnMin;
+  s.warnMax = r.warnMax;
+  testing_support::writeOptionsFileOf(opt, s);
 }
 
 std::string bytesOf(const fs::path& path) {
@@ -124,19 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
     Recordings, RenderPaths,
     ::testing::Values(
         // A whole run in unit "h".
-        Recording{"one_channel_unit_h", 1, "h", " 2.0000000000E+00", " 1.4500000000E+00",
-                  " 1.9000000000E+00", 601, 10 * 360000, 6000, false, false},
+        Recording{"one_channel_unit_h", 1, "h", 2.0, 1.45, 1.9, 601, 10 * 360000, 6000, false,
+                  false},
         // Three channels on the 5 V scale, warn lines inside the traces, half a run.
-        Recording{"three_channels_unit_m", 3, "m", " 5.0000000000E+00", " 5.0000000000E-01",
-                  " 2.5000000000E+00", 300, 8 * 360000 + 50, 100, true, false},
+        Recording{"three_channels_unit_m", 3, "m", 5.0, 0.5, 2.5, 300, 8 * 360000 + 50, 100, true,
+                  false},
         // Eight channels continuous in unit "s" over two and a half passes; two-digit times
         // and three-digit numbers make status lines of 46 characters.
-        Recording{"eight_channels_continuous", 8, "s", " 2.0000000000E+00", " 1.0000000000E+00",
-                  " 1.8000000000E+00", 1500, 10 * 360000 + 20 * 6000 + 3045, 1, true, true},
+        Recording{"eight_channels_continuous", 8, "s", 2.0, 1.0, 1.8, 1500,
+                  10 * 360000 + 20 * 6000 + 3045, 1, true, true},
         // Two channels continuous over midnight with readings off the screen and lines that
         // hold one channel only.
-        Recording{"two_channels_over_midnight", 2, "s", " 2.0000000000E+00", " 2.0000000000E-01",
-                  " 1.9500000000E+00", 900, 8640000 - 300, 1, true, true}),
+        Recording{"two_channels_over_midnight", 2, "s", 2.0, 0.2, 1.95, 900, 8640000 - 300, 1, true,
+                  true}),
     [](const auto& named) { return std::string(named.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/virtual_clock.h"
+#include "support/form_script.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -112,16 +113,8 @@ TEST_F(VirtualClockTest, SkippedIdleTurnsChangeNothingTheProgramShows) {
   };
   for (const Case& c : cases) {
     std::string script;
-    if (c.unit != 'h') {
-      // The options form: six rows kept, the unit, nine rows kept (not saved), then "j".
-      script = "key alt-o n\n";
-      for (int row = 0; row < 6; ++row)
-        script += "line\n";
-      script += std::string("line ") + c.unit + "\n";
-      for (int row = 0; row < 8; ++row)
-        script += "line\n";
-      script += "line n\nkey j\n";
-    }
+    // The options form: the unit (row 11), the other rows kept, not saved.
+    if (c.unit != 'h') script = testing_support::formScript({{11, std::string(1, c.unit)}}, "n");
     script += std::string(c.wait) + "key alt-s alt-e\nwait 2m\nsnapshot a\n";
     std::string screens[2];
     std::int64_t clockMs[2] = {-1, -1};

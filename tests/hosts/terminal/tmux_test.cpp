@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/options_file.h"
 #include "support/program_run.h"
 #include "support/tmux_session.h"
 
@@ -246,10 +247,9 @@ namespace {
 TEST_F(TerminalInTmux, AnAlarmRingsAndShowsInTheTitleNeverInTheCells) {
   // Unit "s" from an options file, so the run starts at the next hundredth; channel 1 stays
   // below the lower warn level (1.00 V): one alarm.
-  std::ofstream(dir_ / "s.opt", std::ios::binary)
-      << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n1\r\nVolt\r\n"
-         "10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n 1.0000000000E+00\r\n"
-         " 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  Settings s = testing_support::defaultSettings();
+  s.xUnit = "s";
+  testing_support::writeOptionsFileOf(dir_ / "s.opt", s);
   Tmux t;
   t.tmux("set -g bell-action any");
   t.type("'" + std::string(ORVENKA_BINARY) + "' --alarm --options " + (dir_ / "s.opt").string() +
