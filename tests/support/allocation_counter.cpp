@@ -39,12 +39,14 @@ bool gCounting = false;
 pthread_t gCountedThread{};  // the window's thread: other threads' allocations do not count
 bool gInHook = false;        // a backtrace taken here must not count itself
 std::uint64_t gCount = 0;
+std::size_t gLargest = 0;  // bytes of the largest allocation counted
 void* gSites[kKeptSites][kFramesPerSite];
 int gSiteFrames[kKeptSites];
 
-void noteAllocation() {
+void noteAllocation(std::size_t size) {
   if (!gCounting || !pthread_equal(pthread_self(), gCountedThread) || gInHook) return;
   gInHook = true;
+  if (size > gLargest) gLargest = size;
   if (gCount < kKeptSites) {
     gSiteFrames[gCount] = backtrace(gSites[gCount], kFramesPerSite);
   }
@@ -69,14 +71,14 @@ void rawFree(void* pointer) {
 }
 
 void* allocateOrThrow(std::size_t size) {
-  noteAllocation();
+  noteAllocation(size);
   void* p = rawAllocate(size);
   if (!p) throw std::bad_alloc();
   return p;
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-  noteAllocation();
+  noteAllocation(size);
   const auto a = static_cast<std::size_t>(alignment);
   // aligned_alloc wants a size that is a multiple of the alignment.
   const std::size_t rounded = (size + a - 1) / a * a;
@@ -94,15 +96,15 @@ const bool gUnwinderReady = [] {
 #if ORVENKA_COUNT_MALLOC
 extern "C" {
 void* malloc(std::size_t size) noexcept {
-  noteAllocation();
+  noteAllocation(size);
   return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) noexcept {
-  noteAllocation();
+  noteAllocation(count * size);
   return __libc_calloc(count, size);
 }
 void* realloc(void* pointer, std::size_t size) noexcept {
-  noteAllocation();
+  noteAllocation(size);
   return __libc_realloc(pointer, size);
 }
 void free(void* pointer) noexcept {
@@ -118,11 +120,11 @@ void* operator new[](std::size_t size) {
   return allocateOrThrow(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  noteAllocation();
+  noteAllocation(size);
   return rawAllocate(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  noteAllocation();
+  noteAllocation(size);
   return rawAllocate(size);
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
@@ -185,6 +187,7 @@ AllocationWindow::AllocationWindow() {
   gCountedThread = pthread_self();
   (void)gUnwinderReady;
   gCount = 0;
+  gLargest = 0;
   gCounting = true;
 }
 
@@ -219,6 +222,10 @@ std::string AllocationWindow::firstAllocationSites() {
     std::free(names);
   }
   return out;
+}
+
+std::size_t AllocationWindow::largest() {
+  return gLargest;
 }
 
 bool countsMalloc() {

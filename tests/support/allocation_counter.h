@@ -2,6 +2,7 @@
 // realloc (the C library's own allocations, fopen's FILE say) where the build allows it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,9 @@ class AllocationWindow {
   // Pauses and resumes the count (around the test's own bookkeeping inside the window).
   void pause();
   void resume();
+
+  // Bytes of the largest allocation counted in the last window.
+  static std::size_t largest();
 
   // Where the first allocations of the window came from (return addresses, one line each,
   // with the symbols the binary has), for the failure message. Empty when there were none.

@@ -128,7 +128,6 @@ struct Chunk {
   std::size_t skipped = 0;
   std::vector<Warning> warnings;
   std::uint64_t consumed = 0;  // after its last whole line
-  std::size_t expected = 0;    // samples it is expected to hold
   int error = 0;
 };
 
@@ -149,8 +148,8 @@ void parseChunk(int fd, Chunk& c, std::int64_t before, bool takeUnfinished) {
   c.lines = c.skipped = 0;
   c.channels = 0;
   c.hasOffset = false;
-  c.times.reserve(c.expected);
-  c.values.reserve(c.expected * kValueColumns);
+  // The samples grow as they are read: room taken from a guess at the line length would let
+  // the file's first lines (thousands of empty ones) ask for many times what it holds.
   RangeLines lines(fd, c.begin, c.end);
   std::string_view line;
   ParsedLine p;
@@ -264,18 +263,6 @@ bool readLines(int fd, ViewRecording& rec, std::uint64_t begin, std::uint64_t si
     at = k + 1 == threads ? size : std::max(at, lineStartFrom(fd, cut, size));
     chunks[k].end = at;
   }
-  // Room for the samples a chunk is expected to hold, from the line length at its start.
-  std::uint64_t bytesPerLine = 64;
-  {
-    std::vector<char> block(65536);
-    const ssize_t n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(begin));
-    const auto lines = n > 0 ? std::count(block.begin(), block.begin() + n, '\n') : 0;
-    if (lines > 1)
-      bytesPerLine = std::max<std::uint64_t>(
-          24, static_cast<std::uint64_t>(n) / static_cast<std::uint64_t>(lines));
-  }
-  for (Chunk& c : chunks)
-    c.expected = static_cast<std::size_t>((c.end - c.begin) / bytesPerLine * 21 / 20 + 16);
   const std::int64_t last = rec.times.empty() ? kNoTime : rec.times.back();
   {
     std::vector<std::thread> workers;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "support/allocation_counter.h"
 #include "support/program_run.h"
 #include "support/recording_lines.h"
 
@@ -51,6 +53,29 @@ TEST_F(ViewRecordingTest, ManyChunksGiveWhatOneGives) {
   EXPECT_EQ(many.lines, 60004u);
   EXPECT_EQ(many.value(1234, 1), (1234 * 7) % 4096);
   EXPECT_EQ(many.times[59999], at2000(59999));
+}
+
+// Thousands of empty lines at the start say nothing of the lines after them: the loader takes
+// room for what it has read, never for a guess from the first lines (which asked for many times
+// what the file holds, and ended a loader under a memory limit).
+TEST_F(ViewRecordingTest, RoomGrowsWithWhatIsReadNotWithAGuessFromTheFirstLines) {
+  std::vector<RecordingLine> lines;
+  for (int i = 0; i < 20000; ++i)
+    lines.push_back({at2000(i), {4095, 4095, 4095, 4095, 4095, 4095, 4095, 4095}});
+  std::string text = recordingText(lines);
+  text.insert(text.find('\n') + 1, std::string(65536, '\n'));
+  ASSERT_GT(text.size(), std::size_t{3} << 20);
+  write(text);
+  ViewRecording rec;
+  std::string error;
+  testing_support::AllocationWindow window;
+  const bool loaded = app::view::loadRecording(path(), rec, error, true, 1);
+  window.close();
+  ASSERT_TRUE(loaded) << error;
+  ASSERT_EQ(rec.size(), 20000u);
+  // The samples' own room, and the reading block of a megabyte.
+  const std::size_t held = rec.size() * (sizeof(std::int64_t) + 8 * sizeof(std::uint16_t));
+  EXPECT_LE(testing_support::AllocationWindow::largest(), std::max(std::size_t{1} << 20, 2 * held));
 }
 
 TEST_F(ViewRecordingTest, EveryValueReadsAsTheReaderReadsIt) {
