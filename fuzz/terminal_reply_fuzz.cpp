@@ -1,12 +1,14 @@
 // Fuzz target: what a terminal sends back after the graphics query (DA1, kitty's and the
 // XTWINOPS size replies, with keys typed meanwhile). Whatever comes, the keys keep their order and
-// a DA1 reply at the end is always heard.
+// a DA1 reply at the end is always heard, and no size it reports (with any window size the
+// kernel may give) places an image larger than the bound.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "hosts/terminal/surface_presenter.h"
 #include "hosts/terminal/terminal_query.h"
 
 using fuzz_support::require;
@@ -58,5 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const hosts::TerminalReply last = hosts::decodeTerminalReply(withDa1, restAfter);
   require(last.answered && last.sixel, "a DA1 reply at the end is heard");
   require(restAfter.size() <= input.size(), "the DA1 reply is no typed key");
+  // The window in cells from the first bytes, as TIOCGWINSZ gives it (0 to 65535).
+  const auto byte = [&](std::size_t k) { return k < size ? int{data[k]} : 0; };
+  const int rows = byte(0) << 8 | byte(1);
+  const int columns = byte(2) << 8 | byte(3);
+  const hosts::CellPixels cell{reply.cellWidth, reply.cellHeight};
+  const hosts::ImagePlacement place = hosts::placeImage(rows, columns, cell);
+  require(place.scale >= 1 && place.scale <= hosts::kLargestImageScale, "a bounded scale");
+  require(place.row >= 0 && place.column >= 0, "the image within the window");
+  require(place.offsetX >= 0 && place.offsetX < hosts::kLargestCellPixels, "offsets in a cell");
+  require(place.offsetY >= 0 && place.offsetY < hosts::kLargestCellPixels, "offsets in a cell");
+  require(place.visibleHeight >= 0 && place.visibleHeight <= 480 * hosts::kLargestImageScale,
+          "no more rows than the image has");
   return 0;
 }

@@ -1,6 +1,8 @@
 // The graphics surface as sixel or kitty images at a whole scale, centred; presenters by choice.
 #include <sys/ioctl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,8 +43,9 @@ class ImagePresenter final : public SurfacePresenter {
   int frameIntervalMs() const override { return 250; }
 
   bool draw(CursesScreen& out, const PixelSurface& surface, bool whole) override {
-    CellPixels cell = cell_;
-    if (cell.width <= 0 || cell.height <= 0) cell = kernelCellPixels(out.outputFd());
+    CellPixels cell = believableCell(cell_);
+    if (cell.width <= 0 || cell.height <= 0)
+      cell = believableCell(kernelCellPixels(out.outputFd()));
     ImagePlacement place = placeImage(out.rows(), out.columns(), cell);
     if (kind_ == SurfaceKind::Sixels) {
       // A sixel image starts at the top left of a cell.
@@ -163,26 +166,34 @@ class ImagePresenter final : public SurfacePresenter {
 
 }  // namespace
 
+CellPixels believableCell(CellPixels cell) {
+  if (cell.width <= 0 || cell.height <= 0 || cell.width > kLargestCellPixels ||
+      cell.height > kLargestCellPixels)
+    return {};
+  return cell;
+}
+
 ImagePlacement placeImage(int rows, int columns, CellPixels cell) {
   ImagePlacement place;
   place.visibleHeight = PixelSurface::kHeight;
+  cell = believableCell(cell);
   if (cell.width <= 0 || cell.height <= 0 || rows <= 0 || columns <= 0) return place;
-  // The bottom row stays free: an image that reached it would scroll the screen.
-  const int width = columns * cell.width;
-  const int height = (rows > 1 ? rows - 1 : 1) * cell.height;
-  int scale = width / PixelSurface::kWidth;
-  if (height / PixelSurface::kHeight < scale) scale = height / PixelSurface::kHeight;
-  if (scale < 1) scale = 1;
-  place.scale = scale;
-  const int imageWidth = PixelSurface::kWidth * scale;
-  const int imageHeight = PixelSurface::kHeight * scale;
-  const int left = imageWidth < width ? (width - imageWidth) / 2 : 0;
-  const int top = imageHeight < height ? (height - imageHeight) / 2 : 0;
-  place.column = left / cell.width;
-  place.offsetX = left % cell.width;
-  place.row = top / cell.height;
-  place.offsetY = top % cell.height;
-  place.visibleHeight = imageHeight < height ? imageHeight : height;
+  // The bottom row stays free: an image that reached it would scroll the screen. Rows and
+  // columns are at most 65535 each (the kernel's window size), so the pixels need 64 bits.
+  const std::int64_t width = std::int64_t{columns} * cell.width;
+  const std::int64_t height = std::int64_t{rows > 1 ? rows - 1 : 1} * cell.height;
+  std::int64_t scale = std::min(width / PixelSurface::kWidth, height / PixelSurface::kHeight);
+  scale = std::clamp<std::int64_t>(scale, 1, kLargestImageScale);
+  place.scale = static_cast<int>(scale);
+  const std::int64_t imageWidth = PixelSurface::kWidth * scale;
+  const std::int64_t imageHeight = PixelSurface::kHeight * scale;
+  const std::int64_t left = imageWidth < width ? (width - imageWidth) / 2 : 0;
+  const std::int64_t top = imageHeight < height ? (height - imageHeight) / 2 : 0;
+  place.column = static_cast<int>(left / cell.width);
+  place.offsetX = static_cast<int>(left % cell.width);
+  place.row = static_cast<int>(top / cell.height);
+  place.offsetY = static_cast<int>(top % cell.height);
+  place.visibleHeight = static_cast<int>(imageHeight < height ? imageHeight : height);
   return place;
 }
 

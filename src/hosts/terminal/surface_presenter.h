@@ -87,6 +87,13 @@ struct ImagePlacement {
   int visibleHeight = 0;  // image rows above the bottom row of the terminal
   friend constexpr bool operator==(const ImagePlacement&, const ImagePlacement&) = default;
 };
+// The sizes a terminal reports are its own word and bounded here: a cell wider or taller than
+// kLargestCellPixels (a reply of 3000 x 3000 pixels) is taken as unknown, and the scale is at
+// most kLargestImageScale (5120 x 3840 pixels, more than an 8K monitor shows above its bottom
+// row), so no reply can ask for an image the memory does not hold.
+inline constexpr int kLargestCellPixels = 256;
+inline constexpr int kLargestImageScale = 8;
+CellPixels believableCell(CellPixels cell);
 ImagePlacement placeImage(int rows, int columns, CellPixels cell);
 
 std::unique_ptr<SurfacePresenter> makeCellPresenter(CellSymbols symbols);

@@ -428,6 +428,13 @@ TEST(ImagePresenter, TheImageTakesTheLargestWholeScaleCentredAboveTheBottomRow) 
       {25, 80, {7, 14}, {1, 0, 0, 0, 0, 336}},
       // Odd cells: the offset into the cell.
       {50, 120, {9, 17}, {1, 10, 24, 4, 6, 480}},
+      // A cell no terminal has (a reply of 3000 x 3000): as an unknown one.
+      {25, 80, {3000, 3000}, {1, 0, 0, 0, 0, 480}},
+      {25, 80, {10, 257}, {1, 0, 0, 0, 0, 480}},
+      // Room for scale 96 (1000 x 1000 cells of 64 x 128): at most 8, 5120 x 3840, centred.
+      {1000, 1000, {64, 128}, {8, 484, 460, 0, 64, 3840}},
+      // The largest window the kernel knows, of the largest cells: no overflow.
+      {65535, 65535, {256, 256}, {8, 32759, 32757, 128, 128, 3840}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(hosts::placeImage(c.rows, c.columns, c.cell), c.expected)
