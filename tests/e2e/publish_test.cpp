@@ -453,7 +453,7 @@ TEST_F(PublishRun, DiscoveryConfigsFollowTheChannelsOnARealBroker) {
     EXPECT_EQ(member(c, "availability_topic"), "lab/pc7/availability") << c;
     EXPECT_EQ(member(c, "unique_id"), "orvenka_lab_pc7_kanal" + std::to_string(n)) << c;
     EXPECT_EQ(member(c, "state_class"), "measurement") << c;
-    EXPECT_EQ(member(c, "unit_of_measurement"), "U in V") << c;
+    EXPECT_EQ(member(c, "unit_of_measurement"), "V") << c;
     EXPECT_EQ(member(c, "value_template"), "{{ value_json.werte[" + std::to_string(n - 1) + "] }}")
         << c;
     EXPECT_EQ(member(c, "identifiers"), "\"orvenka_lab_pc7\"") << c;

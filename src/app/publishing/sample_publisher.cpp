@@ -94,31 +94,68 @@ void appendJsonText(std::string& out, std::string_view cp437) {
   out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
+bool influxSpecial(char c) {
+  return c == ',' || c == '=' || c == ' ';
+}
+
+// Whether the backslash at `at` of `text` needs one before it: InfluxDB's scanner takes a
+// backslash with the byte after it, so a run of them that ends the value or stands before an
+// escaped byte would take the separator or the escape with it; a backslash elsewhere stands
+// for itself.
+bool influxBackslashEscaped(std::string_view text, std::size_t at) {
+  std::size_t after = at;
+  while (after < text.size() && text[after] == '\\')
+    ++after;
+  return after == text.size() || influxSpecial(text[after]);
+}
+
 // A text as a tag value of InfluxDB's line protocol: comma, equals sign and blank behind a
-// backslash; `cp437` says whether it is converted to UTF-8 first.
+// backslash, and a backslash where the scanner would take it as an escape; `cp437` says
+// whether it is converted to UTF-8 first.
 char* putInfluxTag(char* out, char* end, std::string_view text, bool cp437) {
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     char utf8[4];
     std::size_t n = 1;
     utf8[0] = c;
     if (cp437)
       n = platform::encodeUtf8(platform::cp437ToUnicode(static_cast<unsigned char>(c)), utf8);
-    if (n == 1 && (c == ',' || c == '=' || c == ' ')) out = putChar(out, end, '\\');
+    if (n == 1 && (influxSpecial(c) || (c == '\\' && influxBackslashEscaped(text, i))))
+      out = putChar(out, end, '\\');
     if (static_cast<std::size_t>(end - out) < n) return out;
     out = putText(out, end, std::string_view(utf8, n));
   }
   return out;
 }
 
-// Home Assistant's ids take letters, digits, '_' and '-' only.
+// Home Assistant's ids take letters, digits, '_' and '-' only. A topic of letters, digits, '-'
+// and '/' (which becomes '_') keeps its plain id; any other gets a short hash of the whole topic
+// after it, so that "lab/ä" and "lab/ö", or "lab/pc1" and "lab_pc1", never share an id.
 std::string discoveryId(std::string_view text) {
   std::string id;
+  bool plainTopic = true;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
   for (const char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '_' || c == '-';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    if (!plain && c != '/') plainTopic = false;
     id += plain ? c : '_';
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  if (!plainTopic) {
+    char suffix[10];
+    std::snprintf(suffix, sizeof suffix, "_%08x", static_cast<unsigned>(hash));
+    id += suffix;
   }
   return id;
+}
+
+// Home Assistant's unit of a channel from the Y label: "U in V" is a voltage in V, the unit
+// after " in "; a label without it is taken as the unit.
+std::string_view discoveryUnit(std::string_view label) {
+  const std::size_t in = label.rfind(" in ");
+  if (in == std::string_view::npos || in + 4 >= label.size()) return label;
+  return label.substr(in + 4);
 }
 
 // Longer than this, a hand-over to the client is reported at the end.
@@ -346,9 +383,10 @@ void SamplePublisher::publishDiscovery() {
         config += "{{ value_json.werte[" + std::to_string(n - 1) + "] }}";
       }
       config += R"(","unit_of_measurement":)";
-      appendJsonText(config, settings.yLabel.view());
+      const std::string_view unit = discoveryUnit(settings.yLabel.view());
+      appendJsonText(config, unit);
       // The values are volts: Home Assistant's class for them takes the unit V only.
-      if (settings.yLabel.view() == "V") config += R"(,"device_class":"voltage")";
+      if (unit == "V") config += R"(,"device_class":"voltage")";
       config += R"(,"state_class":"measurement","availability_topic":)";
       appendJsonUtf8(config, topic_ + "/availability");
       config += R"(,"device":{"identifiers":[")" + node + R"("],"name":)";
@@ -449,12 +487,16 @@ bool startPublishing(SamplePublisher& publisher, const PublishOptions& options) 
     }
   }
   if (options.format == hosts::PublishFormat::Influx) {
+    // Bytes of the line, with the backslashes the tag needs: the line has room for so many.
     std::size_t escaped = 0;
-    for (const char c : settings.url.topic)
-      escaped += (c == ',' || c == '=' || c == ' ') ? 2 : 1;
+    const std::string_view topic = settings.url.topic;
+    for (std::size_t i = 0; i < topic.size(); ++i) {
+      const char c = topic[i];
+      escaped += influxSpecial(c) || (c == '\\' && influxBackslashEscaped(topic, i)) ? 2 : 1;
+    }
     if (escaped > kInfluxTopicMax) {
       reportError(shown + ": das Topic ist für --publish-format influx zu lang (höchstens " +
-                  std::to_string(kInfluxTopicMax) + " Zeichen)");
+                  std::to_string(kInfluxTopicMax) + " Bytes)");
       return false;
     }
   }

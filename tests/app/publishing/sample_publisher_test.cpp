@@ -178,6 +178,55 @@ TEST_F(SamplePublisherTest, InfluxLinesCarryTheValuesAsTheRecordingHasThemAndEsc
             "946677600500000000");
 }
 
+// A backslash that ends a tag, or stands before an escaped character, would take the separator
+// or the escape with it (InfluxDB refuses the line: "invalid tag format"); it gets one before it.
+// Backslashes elsewhere stand for themselves.
+TEST_F(SamplePublisherTest, InfluxTagsEndingInABackslashKeepTheirSeparator) {
+  const struct {
+    const char* topic;
+    const char* tag;
+  } cases[] = {
+      {"lab\\", "lab\\\\"},
+      {"lab\\\\", "lab\\\\\\\\"},
+      {"a\\,b", "a\\\\\\,b"},
+      {"a\\b", "a\\b"},
+  };
+  for (const auto& c : cases) {
+    app::SamplePublisher publisher;
+    publisher.setForm(hosts::PublishFormat::Influx, c.topic, false);
+    start(publisher);
+    handed.samples.clear();
+    settings.objectName = "Zelle\\";
+    takeSample(1, 0, 1, {0, 0, 0, 0});
+    ASSERT_EQ(handed.samples.size(), 1u) << c.topic;
+    EXPECT_EQ(handed.samples[0].substr(0, handed.samples[0].find(" kanal1")),
+              std::string("orvenka,objekt=Zelle\\\\,topic=") + c.tag)
+        << c.topic;
+  }
+}
+
+// Topics that differ only in what an id cannot hold keep ids of their own.
+TEST_F(SamplePublisherTest, DiscoveryIdsOfDifferentTopicsDiffer) {
+  std::vector<std::string> ids;
+  for (const char* topic : {"lab/\xC3\xA4", "lab/\xC3\xB6", "lab/pc1", "lab_pc1", "lab pc1"}) {
+    app::SamplePublisher publisher;
+    publisher.setForm(hosts::PublishFormat::Json, topic, true);
+    start(publisher);
+    handed.retained.clear();
+    useScript("key j\n");
+    startMainLoop();
+    ASSERT_FALSE(handed.retained.empty()) << topic;
+    const std::string& config = handed.retained[0].second;
+    const std::size_t at = config.find(R"("unique_id":")");
+    ASSERT_NE(at, std::string::npos) << config;
+    ids.push_back(config.substr(at, config.find('"', at + 13) - at));
+  }
+  EXPECT_EQ(ids[2], R"("unique_id":"orvenka_lab_pc1_kanal1)") << "a plain topic keeps its id";
+  for (std::size_t a = 0; a < ids.size(); ++a)
+    for (std::size_t b = a + 1; b < ids.size(); ++b)
+      EXPECT_NE(ids[a], ids[b]);
+}
+
 TEST_F(SamplePublisherTest, DiscoveryConfigsFollowTheChannelsAndTheirUnit) {
   app::SamplePublisher publisher;
   publisher.setForm(hosts::PublishFormat::Json, "lab/pc1", true);
@@ -188,27 +237,28 @@ TEST_F(SamplePublisherTest, DiscoveryConfigsFollowTheChannelsAndTheirUnit) {
   ASSERT_EQ(handed.retained.size(), 8u);
   const std::string prefix = "homeassistant/sensor/orvenka_lab_pc1/kanal";
   EXPECT_EQ(handed.retained[0].first, prefix + "1/config");
-  EXPECT_EQ(handed.retained[0].second,
-            R"({"name":"Kanal 1","unique_id":"orvenka_lab_pc1_kanal1",)"
-            R"("object_id":"orvenka_lab_pc1_kanal1","state_topic":"lab/pc1/samples",)"
-            R"("value_template":"{{ value_json.werte[0] }}","unit_of_measurement":"U in V",)"
-            R"("state_class":"measurement","availability_topic":"lab/pc1/availability",)"
-            R"("device":{"identifiers":["orvenka_lab_pc1"],"name":"Akku 700mAh",)"
-            R"("manufacturer":"Orvenka","model":"Orvenka für Linux"}})");
+  EXPECT_EQ(
+      handed.retained[0].second,
+      R"({"name":"Kanal 1","unique_id":"orvenka_lab_pc1_kanal1",)"
+      R"("object_id":"orvenka_lab_pc1_kanal1","state_topic":"lab/pc1/samples",)"
+      R"("value_template":"{{ value_json.werte[0] }}","unit_of_measurement":"V",)"
+      R"("device_class":"voltage","state_class":"measurement","availability_topic":"lab/pc1/availability",)"
+      R"("device":{"identifiers":["orvenka_lab_pc1"],"name":"Akku 700mAh",)"
+      R"("manufacturer":"Orvenka","model":"Orvenka für Linux"}})");
   for (std::size_t k = 1; k < 8; ++k) {
     EXPECT_EQ(handed.retained[k].first, prefix + std::to_string(k + 1) + "/config");
     EXPECT_EQ(handed.retained[k].second, "");
   }
-  // Three channels in volts: the first again (its unit changed), two more; the rest stay.
+  // Three channels of a label "QUANTITY in UNIT" that is no voltage: the first again (its unit
+  // changed), two more; the rest stay.
   handed.retained.clear();
   settings.channelCount = 3;
-  settings.yLabel = "V";
+  settings.yLabel = "I in mA";
   platform::reportOptionsClosed();
   ASSERT_EQ(handed.retained.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     EXPECT_EQ(handed.retained[k].first, prefix + std::to_string(k + 1) + "/config");
-    EXPECT_NE(handed.retained[k].second.find(R"("unit_of_measurement":"V","device_class":)"
-                                             R"("voltage")"),
+    EXPECT_NE(handed.retained[k].second.find(R"("unit_of_measurement":"mA","state_class":)"),
               std::string::npos)
         << handed.retained[k].second;
     EXPECT_NE(handed.retained[k].second.find("werte[" + std::to_string(k) + "]"),
