@@ -20,6 +20,11 @@ endif()
 install(FILES ${ORVENKA_PACKAGING_DIR}/orvenka.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME orvenka)
 
+# The template unit of the service (orvenka@NAME), with the installed program's path.
+configure_file(${ORVENKA_PACKAGING_DIR}/orvenka@.service.in ${CMAKE_BINARY_DIR}/orvenka@.service
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/orvenka@.service DESTINATION lib/systemd/system)
+
 # The documentation: the README, the architecture document where there is one, the copyright.
 set(ORVENKA_DOC_FILES ${CMAKE_SOURCE_DIR}/README.md ${ORVENKA_PACKAGING_DIR}/copyright)
 if(EXISTS ${CMAKE_SOURCE_DIR}/docs/architecture.md)
@@ -97,7 +102,10 @@ if(ORVENKA_TESTS)
                    ${ORVENKA_PACKAGING_DIR}/orvenka.bash-completion $<TARGET_FILE_DIR:orvenka>)
   add_test(NAME install.destdir
            COMMAND ${ORVENKA_PACKAGING_DIR}/check-install.sh destdir ${CMAKE_BINARY_DIR})
-  set_tests_properties(completion.bash PROPERTIES SKIP_RETURN_CODE 77)
+  add_test(NAME systemd.unit_verifies
+           COMMAND ${ORVENKA_PACKAGING_DIR}/check-unit.sh ${CMAKE_BINARY_DIR}/orvenka@.service
+                   $<TARGET_FILE:orvenka>)
+  set_tests_properties(completion.bash systemd.unit_verifies PROPERTIES SKIP_RETURN_CODE 77)
   set_tests_properties(install.destdir PROPERTIES TIMEOUT 120)
 endif()
 

@@ -104,7 +104,7 @@ expect "orvenka " $options
 # shellcheck disable=SC2086
 expect "orvenka --" $options
 expect "orvenka --di" --display
-expect "orvenka --s" --script --sim --size --snapshot-dir
+expect "orvenka --s" --script --service --sim --size --snapshot-dir
 expect "orvenka --display " terminal window headless
 expect "orvenka --display h" headless
 expect "orvenka --display=w" window

@@ -45,6 +45,7 @@ install_list() {
     echo bin/orvenka
     # The modules of the hosts loaded when asked for (the build's list).
     [ -z "$modules" ] || printf '%s\n' "${modules//;/$'\n'}"
+    echo lib/systemd/system/orvenka@.service
     echo share/bash-completion/completions/orvenka
     echo share/doc/orvenka/README.md
     echo share/doc/orvenka/copyright
@@ -179,6 +180,9 @@ check_tree() {
     77) echo "check-install: $(cat "$work/completion.err"): the installed completion is not run" >&2 ;;
     *) fail "the installed completion fails its checks:"$'\n'"$(cat "$work/completion.err")" ;;
   esac
+  grep -q "^ExecStart=$prefix/bin/orvenka --service " \
+    "$root$prefix/lib/systemd/system/orvenka@.service" ||
+    fail "the service's unit does not start $prefix/bin/orvenka"
   [ "$with_window" = 0 ] || check_desktop "$root" "$prefix"
 }
 

@@ -263,6 +263,16 @@ const Option kOptions[] = {
        return true;
      },
      ForView::Png},
+    {"--service", "", Takes::Nothing, "",
+     "Dienst ohne Anzeige und Tasten auf der echten Uhr: misst sofort im\n"
+     "Dauerbetrieb nach --record (Pflicht), setzt eine Aufzeichnung fort,\n"
+     "meldet sich über NOTIFY_SOCKET (READY, STATUS, WATCHDOG);\n"
+     "Ende mit SIGTERM",
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view, std::string_view, std::string&) {
+       out.service = true;
+       return true;
+     }},
     {"--help", "-h", Takes::Nothing, "", "zeigt diese Hilfe", Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view, std::string_view, std::string&) {
        out.help = true;
@@ -277,7 +287,7 @@ const Option kOptions[] = {
 
 // The order of the usage's first form; --render stands in its second form, with the options
 // it takes.
-constexpr std::array<std::string_view, 18> kUsageOrder{"--display",
+constexpr std::array<std::string_view, 19> kUsageOrder{"--display",
                                                        "--converter",
                                                        "--sim",
                                                        "--script",
@@ -293,6 +303,7 @@ constexpr std::array<std::string_view, 18> kUsageOrder{"--display",
                                                        "--options",
                                                        "--alarm",
                                                        "--graphics",
+                                                       "--service",
                                                        "--help",
                                                        "--version"};
 
@@ -494,6 +505,22 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   if (!out.renderRecording.empty() && !otherThanRender.empty()) {
     error = "Option " + std::string(otherThanRender) + " gilt nicht mit --render";
     return false;
+  }
+  if (out.service) {
+    if (!displayOption.empty() || out.display) {
+      error = "Option " + std::string(displayOption.empty() ? "--display" : displayOption) +
+              " gilt nicht mit --service (der Dienst hat keine Anzeige)";
+      return false;
+    }
+    if (!out.viewRecording.empty() || !out.renderRecording.empty()) {
+      error = std::string("Option ") + (out.viewRecording.empty() ? "--render" : "--view") +
+              " gilt nicht mit --service";
+      return false;
+    }
+    if (out.record.empty()) {
+      error = "Option --service braucht --record DATEI (wohin der Dienst aufzeichnet)";
+      return false;
+    }
   }
   if (!out.display && !out.script.empty()) out.display = Display::Headless;
   if (!headlessOption.empty() && out.display != Display::Headless) {

@@ -64,6 +64,9 @@ struct CommandLine {
   bool publishRetry = false;                                        // --publish-retry
   hosts::PublishFormat publishFormat = hosts::PublishFormat::Json;  // --publish-format
   bool publishDiscovery = false;  // --publish-discovery: Home Assistant's discovery configs
+  // --service: no screen and no keys, on the real clock, a continuous run into --record at once
+  // (a service manager starts it; SIGTERM ends it with 0).
+  bool service = false;
   bool help = false;
   bool version = false;
 };
@@ -72,7 +75,8 @@ struct CommandLine {
 // the usage and exits with status 2); --script, --clock and --snapshot-dir belong to the
 // headless display and are bad options with any other; --render takes only --options;
 // --publish-ca, --publish-queue and --publish-retry belong to --publish; --view takes the
-// display's options and --options, --png only --options, --from, --to and --size.
+// display's options and --options, --png only --options, --from, --to and --size; --service
+// needs --record and takes no display's option.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 
 // The terminal's way of showing the diagram: --graphics, else the environment's

@@ -25,6 +25,8 @@
 #include "app/render/render.h"
 #include "app/run/program.h"
 #include "app/run/start_settings.h"
+#include "app/service/service_log.h"
+#include "app/service/service_run.h"
 #include "app/snapshot_guard.h"
 #include "app/view/view_export.h"
 #include "app/view/view_run.h"
@@ -32,6 +34,7 @@
 #include "hosts/ports/converter_kinds.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/ports/replay_converter.h"
+#include "hosts/service/service_host.h"
 #if defined(ORVENKA_HAVE_TERMINAL)
 #include "hosts/terminal/terminal_host.h"
 #endif
@@ -253,9 +256,15 @@ int main(int argc, char** argv) {
   }
   if (cl.version)
     return writeOut(std::string("orvenka ") + ORVENKA_VERSION + " (Orvenka V1.003)\n");
+  if (cl.service) {
+    // Before any thread starts (the recording's writer, the publisher's network): a stop
+    // signal is taken by the service's wait alone.
+    hosts::blockServiceStopSignals();
+    if (app::standardErrorIsJournal()) app::usePriorityPrefixes(true);
+  }
   app::Graphics graphics = app::Graphics::Auto;
   // A render shows nothing on a terminal: the variable is not its business.
-  if (cl.renderRecording.empty() && cl.viewPicture.empty() &&
+  if (cl.renderRecording.empty() && cl.viewPicture.empty() && !cl.service &&
       cl.display.value_or(app::Display::Terminal) == app::Display::Terminal &&
       !app::graphicsOf(cl, std::getenv("ORVENKA_GRAPHICS"), graphics, error)) {
     return usageError(error);
@@ -273,7 +282,7 @@ int main(int argc, char** argv) {
     request.height = cl.viewHeight;
     return app::view::exportRecording(request);
   }
-  if (!cl.display && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
+  if (!cl.display && !cl.service && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");
   }
   const app::Display display = cl.display.value_or(app::Display::Terminal);
@@ -324,6 +333,18 @@ int main(int argc, char** argv) {
   // Start settings first: the settings beside the recording are written after them.
   app::StartSettings start;
   if (!cl.options.empty() && !start.load(cl.options, error)) return startError("--options", error);
+  // A service started again goes on with the settings its recording was made with.
+  const std::string besideRecord = app::besideRecording(cl.record, ".opt");
+  std::error_code unknownBeside;
+  if (cl.service && cl.options.empty() && std::filesystem::exists(besideRecord, unknownBeside) &&
+      !start.load(besideRecord, error))
+    return startError("--service", error);
+  // A recording that holds lines already is continued with a new run.
+  std::error_code unknownSize;
+  const bool resumed =
+      cl.service &&
+      std::filesystem::file_size(cl.record, unknownSize) > app::kRecordHeader.size() &&
+      !unknownSize;
   std::unique_ptr<app::RecordingStream> replayed;  // outlives the converter that reads it
   std::unique_ptr<platform::PortBackend> ports;
   if (!installPorts(cl, ports, replayed, start)) return 2;
@@ -360,6 +381,21 @@ int main(int argc, char** argv) {
     if (cl.alarm) publisher.publishAlarmsOf(alarms);
   }
   int status = 2;
+  if (cl.service) {
+    // The restart is told in the service's list beside the recording as on standard error.
+    const std::string_view event = app::noteServiceStart(cl.record, resumed, error);
+    if (event.empty()) app::reportMessage(app::MessagePriority::Warning, error);
+    app::reportMessage(app::MessagePriority::Info,
+                       (resumed ? "Dienst: " + std::string(event.empty() ? "Neustart" : event) +
+                                      ", setzt die Aufzeichnung " + cl.record + " fort"
+                                : "Dienst: zeichnet in " + cl.record + " auf") +
+                           ", Dauerbetrieb");
+    status = app::runService({cl.record, &recorder.lineLog()});
+    app::noteServiceEnd(cl.record, status);
+    app::finishPublishing(publisher);
+    if (!portWarning.empty()) app::reportMessage(app::MessagePriority::Warning, portWarning);
+    return status;
+  }
   switch (display) {
     case app::Display::Headless:
       status = runHeadless(cl, std::move(script), &alarms);

@@ -27,10 +27,11 @@ struct Sample {
 Sample currentSample();
 
 // The sinks of every sample, told in this order: the recorder hands the sample's line to its
-// writer first, the alarm's line follows it, the publisher's messages leave after both, and a
-// follower (the render's count, a test's or a benchmark's tally) comes last.
-enum class SinkSlot : std::size_t { Recorder, Alarm, Publisher, Follower };
-inline constexpr std::size_t kSinkSlots = 4;
+// writer first, the alarm's line follows it, the publisher's messages leave after both, the
+// service's watch (its READY, STATUS and watchdog, once the sample is handed on) follows them,
+// and a follower (the render's count, a test's or a benchmark's tally) comes last.
+enum class SinkSlot : std::size_t { Recorder, Alarm, Publisher, Watch, Follower };
+inline constexpr std::size_t kSinkSlots = 5;
 
 using SampleSinkFunction = void (*)(void* context, const Sample& sample);
 

@@ -180,6 +180,14 @@ platform::ProgramHalt LineLog::stallHalt() const {
                                     "Schreibfehler (die Datei nimmt nichts an)");
 }
 
+std::uint64_t LineLog::handedBytes() const {
+  return writer_ ? writer_->handed.load(std::memory_order_relaxed) : 0;
+}
+
+std::uint64_t LineLog::takenBytes() const {
+  return writer_ ? writer_->taken.load(std::memory_order_relaxed) : 0;
+}
+
 std::uint64_t LineLog::pendingLines() const {
   if (!writer_) return 0;
   Writer& w = *writer_;

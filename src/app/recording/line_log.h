@@ -68,6 +68,11 @@ class LineLog {
 
   bool isOpen() const { return open_; }
   const std::string& what() const { return what_; }
+  // Bytes handed over since open, and of those the bytes the writer has taken to write: a
+  // writer that stays behind (a stalled disk) takes nothing while more is handed over. Either
+  // thread may ask; neither waits.
+  std::uint64_t handedBytes() const;
+  std::uint64_t takenBytes() const;
   // Lines that found no room in the buffer since open.
   std::uint64_t unwrittenLines() const { return unwritten_; }
   // Lines handed over and not (yet) written: those a writer that hangs still holds.

@@ -39,6 +39,8 @@ class SampleRecorder {
   bool close(std::string& error);
 
   bool isOpen() const { return log_.isOpen(); }
+  // The file's writer, for what it has written so far (the service's watchdog).
+  const LineLog& lineLog() const { return log_; }
 
  private:
   LineLog log_;

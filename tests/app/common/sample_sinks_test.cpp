@@ -35,35 +35,38 @@ void note(void* context, const app::Sample& sample) {
 class SampleSinksTest : public testing_support::MachineTest {
  protected:
   void TearDown() override {
-    for (const SinkSlot slot :
-         {SinkSlot::Recorder, SinkSlot::Alarm, SinkSlot::Publisher, SinkSlot::Follower})
+    for (const SinkSlot slot : {SinkSlot::Recorder, SinkSlot::Alarm, SinkSlot::Publisher,
+                                SinkSlot::Watch, SinkSlot::Follower})
       app::setSampleSink(slot, nullptr, nullptr);
     testing_support::MachineTest::TearDown();
   }
   std::string log;
 };
 
-TEST_F(SampleSinksTest, TheTableTellsRecorderAlarmPublisherFollowerWhateverTheyCameIn) {
-  Tally recorder{&log, 'R'}, alarm{&log, 'A'}, publisher{&log, 'P'}, follower{&log, 'F'};
+TEST_F(SampleSinksTest, TheTableTellsRecorderAlarmPublisherWatchFollowerWhateverTheyCameIn) {
+  Tally recorder{&log, 'R'}, alarm{&log, 'A'}, publisher{&log, 'P'}, watch{&log, 'W'},
+      follower{&log, 'F'};
   EXPECT_EQ(platform::machine().sampleObserver, nullptr);
   // Set last to first.
   app::setSampleSink(SinkSlot::Follower, &note, &follower);
+  app::setSampleSink(SinkSlot::Watch, &note, &watch);
   app::setSampleSink(SinkSlot::Publisher, &note, &publisher);
   app::setSampleSink(SinkSlot::Alarm, &note, &alarm);
   app::setSampleSink(SinkSlot::Recorder, &note, &recorder);
   sampleNo = 5;
   platform::reportSample();
-  EXPECT_EQ(log, "RAPF");
-  for (const Tally* t : {&recorder, &alarm, &publisher, &follower})
+  EXPECT_EQ(log, "RAPWF");
+  for (const Tally* t : {&recorder, &alarm, &publisher, &watch, &follower})
     EXPECT_EQ(t->number, 4) << t->name;  // the one sample, as the screens number it
 
   // Emptying a slot keeps the others' order; another context does not empty it.
   app::clearSampleSink(SinkSlot::Alarm, &alarm);
   app::clearSampleSink(SinkSlot::Recorder, &publisher);
   platform::reportSample();
-  EXPECT_EQ(log, "RAPFRPF");
+  EXPECT_EQ(log, "RAPWFRPWF");
   app::clearSampleSink(SinkSlot::Recorder, &recorder);
   app::clearSampleSink(SinkSlot::Publisher, &publisher);
+  app::clearSampleSink(SinkSlot::Watch, &watch);
   EXPECT_NE(platform::machine().sampleObserver, nullptr);
   app::clearSampleSink(SinkSlot::Follower, &follower);
   EXPECT_EQ(platform::machine().sampleObserver, nullptr);

@@ -1,0 +1,164 @@
+// The service's run: the host, the continuous run, the watch over the samples.
+#include "app/service/service_run.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "app/common/observers.h"
+#include "app/common/report_error.h"
+#include "app/common/sample_text.h"
+#include "app/run/program.h"
+#include "hosts/common/real_clock.h"
+#include "hosts/service/service_host.h"
+#include "platform/dos_keys.h"
+#include "platform/machine.h"
+#include "records/settings.h"
+
+namespace app {
+
+namespace {
+
+// STATUS= at most this often.
+constexpr std::int64_t kStatusIntervalMs = 1000;
+
+}  // namespace
+
+ServiceWatch::ServiceWatch(NotifySocket& socket, std::string record, const LineLog* log)
+    : socket_(socket), record_(std::move(record)), log_(log) {}
+
+void ServiceWatch::sampleTaken(const Sample& sample, std::int64_t nowMs) {
+  // A sampling that hung (a converter's driver, the disk under the main loop) could say
+  // nothing while it hung: the gap is told now.
+  if (lastSampleMs_ >= 0 && socket_.watchdogMs() > 0 &&
+      nowMs - lastSampleMs_ > expectedGapMs() + socket_.watchdogMs()) {
+    reportMessage(MessagePriority::Warning,
+                  "Watchdog: " + std::to_string(nowMs - lastSampleMs_) +
+                      " ms keine Messung, keine Meldung an den Dienstverwalter");
+  }
+  ++samples_;
+  if (lastSampleMs_ >= 0) gapMs_ = nowMs - lastSampleMs_;
+  lastSampleMs_ = nowMs;
+  char* end = putInstant(lastTime_.data(), lastTime_.data() + lastTime_.size() - 1, sample.instant);
+  *end = '\0';
+  if (samples_ == 1) sendStatus(nowMs, "READY=1\n");
+  turn(nowMs);
+}
+
+std::int64_t ServiceWatch::expectedGapMs() const {
+  // The gap the time key's unit sets between two samples (a hundredth, a second, a minute), or
+  // the last one seen when longer (the scan of many channels takes its time).
+  const std::int64_t gap = settings.xUnit == "s" ? 10 : settings.xUnit == "m" ? 1000 : 60000;
+  return gapMs_ > gap ? gapMs_ : gap;
+}
+
+bool ServiceWatch::inTime(std::int64_t nowMs) {
+  const std::int64_t interval = socket_.watchdogMs();
+  if (lastSampleMs_ < 0) return false;
+  if (nowMs - lastSampleMs_ > expectedGapMs() + interval) {
+    tellStall("keine Messung mehr");
+    return false;
+  }
+  if (log_ != nullptr && log_->isOpen()) {
+    const std::uint64_t handed = log_->handedBytes();
+    const std::uint64_t taken = log_->takenBytes();
+    if (taken >= handed || (behindSinceMs_ >= 0 && taken >= behindMark_)) {
+      // Caught up, or took what it was behind by when last looked at: the time runs anew.
+      behindSinceMs_ = taken >= handed ? -1 : nowMs;
+      behindMark_ = handed;
+    } else if (behindSinceMs_ < 0) {
+      behindSinceMs_ = nowMs;
+      behindMark_ = handed;
+    } else if (nowMs - behindSinceMs_ > interval) {
+      tellStall("der Datenträger nimmt die Zeilen nicht an");
+      return false;
+    }
+  }
+  if (stalled_) {
+    stalled_ = false;
+    reportMessage(MessagePriority::Info, "Messungen wieder rechtzeitig");
+  }
+  return true;
+}
+
+void ServiceWatch::tellStall(const char* why) {
+  if (stalled_) return;
+  stalled_ = true;
+  reportMessage(MessagePriority::Warning,
+                std::string("Watchdog: ") + why + ", keine Meldung mehr an den Dienstverwalter");
+}
+
+void ServiceWatch::turn(std::int64_t nowMs) {
+  if (samples_ == 0) return;
+  const std::int64_t interval = socket_.watchdogMs();
+  if (interval > 0 && (lastPingMs_ < 0 || nowMs - lastPingMs_ >= interval / 2) && inTime(nowMs)) {
+    socket_.send("WATCHDOG=1");
+    lastPingMs_ = nowMs;
+  }
+  if (samples_ != samplesTold_ && nowMs - lastStatusMs_ >= kStatusIntervalMs) sendStatus(nowMs, "");
+}
+
+void ServiceWatch::sendStatus(std::int64_t nowMs, const char* before) {
+  const int n = std::snprintf(
+      message_.data(), message_.size(), "%sSTATUS=%llu Messungen in %s, letzte %s", before,
+      static_cast<unsigned long long>(samples_), record_.c_str(), lastTime_.data());
+  if (n > 0) {
+    const std::size_t length = static_cast<std::size_t>(n) < message_.size()
+                                   ? static_cast<std::size_t>(n)
+                                   : message_.size() - 1;
+    socket_.send(std::string_view(message_.data(), length));
+  }
+  samplesTold_ = samples_;
+  lastStatusMs_ = nowMs;
+}
+
+namespace {
+
+struct ServiceRun {
+  ServiceWatch* watch = nullptr;
+  bool started = false;
+};
+
+void watchSample(void* run, const Sample& sample) {
+  static_cast<ServiceRun*>(run)->watch->sampleTaken(sample, hosts::monotonicMs());
+}
+
+// The service's run is continuous whatever the options say: a run that ended after its last
+// sample would only be started again by the manager.
+void makeContinuous(void*) {
+  settings.continuous = "j";
+}
+
+}  // namespace
+
+int runService(const ServiceOptions& options) {
+  NotifySocket socket;
+  std::string error;
+  if (!socket.openFromEnvironment(error)) {
+    reportMessage(MessagePriority::Warning, error + " (keine Meldungen an den Dienstverwalter)");
+  }
+  ServiceWatch watch(socket, options.record, options.log);
+  ServiceRun run{&watch};
+  setSampleSink(SinkSlot::Watch, &watchSample, &run);
+  addStartObserver(&makeContinuous, &run);
+  hosts::ServiceHost host([&run, &watch] {
+    // The run starts at the system's first wait, after its defaults and the start settings,
+    // as Alt-E starts it.
+    if (!run.started) {
+      run.started = true;
+      platform::machine().keys.pushExtended(platform::scan::altLetter('e'));
+    }
+    watch.turn(hosts::monotonicMs());
+  });
+  int status = 2;
+  if (!host.start(error)) {
+    reportError(error);
+  } else {
+    status = runProgram(host);
+  }
+  socket.send("STOPPING=1");
+  removeStartObserver(&run);
+  clearSampleSink(SinkSlot::Watch, &run);
+  return status;
+}
+
+}  // namespace app

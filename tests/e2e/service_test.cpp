@@ -1,0 +1,150 @@
+// End-to-end: orvenka --service under a service manager of the test's own: a real
+// NOTIFY_SOCKET receives READY, STATUS and the watchdog's pings, a converter that hangs ends
+// the pings, SIGTERM ends the run with 0 and a whole last line, the journal's priorities.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/modem_lines_stand_in.h"
+#include "support/program_run.h"
+#include "support/service_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing_support::linesOf;
+using testing_support::ModemLinesStandIn;
+using testing_support::NotifyListener;
+using testing_support::ServiceProcess;
+using testing_support::writeServiceOptions;
+
+class ServiceRun : public ::testing::Test {
+ protected:
+  const testing_support::TempFolder folder{
+      std::string("service-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const fs::path& dir = folder.path();
+};
+
+TEST_F(ServiceRun, TellsTheManagerAndPingsOnlyWhileTheSamplesComeInTime) {
+  ModemLinesStandIn lines(dir, {400, 800, 0, 0, 0, 0, 0, 0});
+  if (!lines.ready()) GTEST_SKIP() << "no pty or no preload library: " << lines.preload();
+  NotifyListener manager(dir / "notify");
+  ASSERT_TRUE(manager.ready()) << std::strerror(errno);
+  writeServiceOptions(dir / "run.opt", "m", 2);
+  // A watchdog of 0.6 s: a ping every 0.3 s.
+  ServiceProcess service(
+      dir,
+      lines.environment() + " NOTIFY_SOCKET=" + manager.path().string() + " WATCHDOG_USEC=600000",
+      "--service --converter serial:" + lines.device() + " --record run.csv");
+  // The first sample makes it ready, with its status.
+  const std::optional<std::string> ready = manager.until("READY=1", 20000);
+  ASSERT_TRUE(ready) << testing_support::readFile(dir / "stderr.log");
+  EXPECT_NE(ready->find("STATUS=1 Messungen in run.csv, letzte 20"), std::string::npos) << *ready;
+  // Pings, never closer than half the interval (the test's clock only sees them later).
+  std::vector<Clock::time_point> pings;
+  std::vector<std::string> passed;
+  while (pings.size() < 4) {
+    ASSERT_TRUE(manager.until("WATCHDOG=1", 20000, &passed)) << pings.size();
+    pings.push_back(Clock::now());
+  }
+  bool statusCame = false;
+  for (const std::string& m : passed)
+    statusCame = statusCame ||
+                 (m.starts_with("STATUS=") && m.find(" Messungen in run.csv") != std::string::npos);
+  EXPECT_TRUE(statusCame);
+  // The converter hangs in its driver: the sampling stops, and so do the pings. At most one
+  // sent before the hang was seen may still come.
+  lines.set(ModemLinesStandIn::State::Stall);
+  int after = 0;
+  while (manager.until("WATCHDOG=1", 2000))
+    ++after;
+  EXPECT_LE(after, 1);
+  // It answers again: the samples, and the pings, go on.
+  lines.set(ModemLinesStandIn::State::Answer);
+  EXPECT_TRUE(manager.until("WATCHDOG=1", 20000));
+  // SIGTERM: a normal stop, 0, the manager told, every line whole.
+  const int status = service.stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << testing_support::readFile(dir / "stderr.log");
+  EXPECT_TRUE(manager.until("STOPPING=1", 5000));
+  const std::string recorded = testing_support::readFile(dir / "run.csv");
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.back(), '\n');
+  const std::string errors = testing_support::readFile(dir / "stderr.log");
+  EXPECT_NE(errors.find("orvenka: Dienst: zeichnet in run.csv auf, Dauerbetrieb"),
+            std::string::npos)
+      << errors;
+  // The hang is told once the samples come again.
+  EXPECT_NE(errors.find(" ms keine Messung, keine Meldung an den Dienstverwalter"),
+            std::string::npos)
+      << errors;
+}
+
+TEST_F(ServiceRun, WithTheJournalOnStandardErrorEachLineHasItsPriority) {
+  writeServiceOptions(dir / "run.opt", "m", 1);
+  // The stream the journal would give: standard error's own device and inode.
+  std::ofstream(dir / "stderr.log").flush();
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "stderr.log").c_str(), &st), 0);
+  const std::string journal =
+      "JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  NotifyListener manager(dir / "notify");
+  ASSERT_TRUE(manager.ready());
+  ServiceProcess service(dir, journal + " NOTIFY_SOCKET=" + manager.path().string(),
+                         "--service --record run.csv");
+  ASSERT_TRUE(manager.until("READY=1", 20000));
+  const int status = service.stop(SIGINT);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::vector<std::string> errors = linesOf(testing_support::readFile(dir / "stderr.log"));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0], "<6>orvenka: Dienst: zeichnet in run.csv auf, Dauerbetrieb");
+  // Without the journal (another file on standard error): plain lines.
+  ServiceProcess again(dir, "JOURNAL_STREAM=1:2 NOTIFY_SOCKET=" + manager.path().string(),
+                       "--service --record run.csv");
+  ASSERT_TRUE(manager.until("READY=1", 20000));
+  ASSERT_TRUE(WIFEXITED(again.stop(SIGTERM)));
+  const std::vector<std::string> plain = linesOf(testing_support::readFile(dir / "stderr.log"));
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain[0],
+            "orvenka: Dienst: Neustart, setzt die Aufzeichnung run.csv fort, Dauerbetrieb");
+}
+
+TEST_F(ServiceRun, TheServiceNeedsARecordingAndNoDisplay) {
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--service", "Option --service braucht --record DATEI"},
+      {"--service --record a.csv --display headless", "Option --display gilt nicht mit --service"},
+      {"--service --record a.csv --graphics cells", "Option --graphics gilt nicht mit --service"},
+      {"--service --view a.csv", "gilt nicht mit --view"},
+  };
+  for (const Case& c : cases) {
+    const testing_support::ProgramResult result = testing_support::runCommand(dir, c.arguments);
+    ASSERT_TRUE(result.exited) << c.arguments;
+    EXPECT_EQ(result.status, 2) << c.arguments;
+    EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.arguments << result.errors;
+  }
+  EXPECT_FALSE(fs::exists(dir / "a.csv"));
+}
+
+}  // namespace
