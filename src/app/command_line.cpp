@@ -10,6 +10,7 @@
 
 #include "hosts/common/duration.h"
 #include "hosts/ports/converter_kinds.h"
+#include "records/command_keys.h"
 
 namespace app {
 
@@ -368,6 +369,46 @@ std::string buildUsage() {
          wrapped("       orvenka ", viewItems);
 }
 
+// The help's lines of the command keys, from their table (records/command_keys.h): a line for
+// each menu head with its items after it, the bar item beside it at column 62, then a line for
+// the frame's key.
+std::string keyLines() {
+  constexpr std::size_t kBarColumn = 62;
+  std::string text =
+      "Tasten im Programm (Alt und der rote Buchstabe; jede gilt auch ohne ihr Menü):\n";
+  std::string line;
+  bool afterHead = false;
+  const auto endLine = [&] {
+    if (!line.empty()) text += line + "\n";
+    line.clear();
+  };
+  for (const CommandKey& k : commandKeys()) {
+    const std::string name = "Alt-" + std::string(1, static_cast<char>(k.letter - 'a' + 'A')) +
+                             " " + std::string(k.help);
+    switch (k.place) {
+      case KeyPlace::MenuHead:
+        endLine();
+        line = "  " + name + ":";
+        afterHead = true;
+        break;
+      case KeyPlace::MenuItem:
+        line += (afterHead ? " " : ", ") + name;
+        afterHead = false;
+        break;
+      case KeyPlace::BarItem:
+        line.resize(std::max(kBarColumn, line.size() + 1), ' ');
+        line += name;
+        break;
+      case KeyPlace::Frame:
+        endLine();
+        line = "  " + name;
+        break;
+    }
+  }
+  endLine();
+  return text;
+}
+
 std::string buildHelp() {
   // Each option with its explanation, then the command keys; 80 columns.
   std::string text = "Optionen:\n";
@@ -383,14 +424,7 @@ std::string buildHelp() {
       at = end + 1;
     }
   }
-  return text +
-         "\n"
-         "Tasten im Programm (Alt und der rote Buchstabe; jede gilt auch ohne ihr Menü):\n"
-         "  Alt-D Datei: Alt-P Speichern, Alt-L Laden, Alt-B Beenden    Alt-O Optionen\n"
-         "  Alt-S Start: Alt-E Neu, Alt-W Weiter, Alt-T Stop\n"
-         "  Alt-A Anzeige: Alt-G Diagramm, Alt-N Analog                 Alt-I Info\n"
-         "  Alt-X oder - beendet das Programm; Esc nimmt ein Menü oder eine Seite weg\n"
-         "\n"
+  return text + "\n" + keyLines() + "\n" +
          "Exit-Status: 0 Ende, 2 falscher Aufruf oder keine Anzeige, 3 4 5 101 160\n"
          "Laufzeitfehler (die Meldung nennt ihn), 128 + Signal (130 Strg-C, 143 SIGTERM)\n";
 }

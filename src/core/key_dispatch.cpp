@@ -8,12 +8,11 @@
 #include "platform/dos_keys.h"
 #include "platform/graphics.h"
 #include "platform/halt.h"
+#include "records/command_keys.h"
 #include "records/settings.h"
 #include "ui_text/frame_menus.h"
 #include "ui_text/info_screen.h"
 #include "ui_text/options_form.h"
-
-namespace scan = platform::scan;
 
 void readKey() {
   const char c = readKeyChar();
@@ -28,64 +27,63 @@ void readKey() {
 
 // Plain keys: only Esc acts, and only once a menu has been shown; the frame redraw removes the
 // menu (or the Laden text, the info page, the form) and leaves the menu bar alone. Extended
-// keys: the Alt commands, each code matching one row at most; the menus only show these keys,
-// so every command works whether its menu is open or not.
+// keys: the Alt commands of the key table (records/command_keys.h), each code one key's; the
+// menus only show these keys, so every command works whether its menu is open or not.
 void dispatchKey() {
   if (!extendedKey) {
     if (keyCode == platform::key::kEsc && submenuOpen) drawFrame();
     return;
   }
-  switch (keyCode) {
-    case scan::altLetter('d'):  // Alt-D: Datei
+  const CommandKey* key = commandKeyOf(keyCode);
+  if (key == nullptr) return;  // every other extended key does nothing
+  switch (key->command) {
+    case Command::FileMenu:
       showFileMenu();
       break;
-    case scan::altLetter('p'):  // Alt-P: Speichern
+    case Command::SaveDataFile:
       saveDataFile();
       break;
-    case scan::altLetter('l'):  // Alt-L: Laden
+    case Command::LoadPlaceholder:
       showLoadPlaceholder();
       break;
-    case scan::altLetter('o'):  // Alt-O: Option
+    case Command::OptionsForm:
       runOptionsForm(writeOptionsFile);
       break;
-    case scan::altLetter('s'):  // Alt-S: Start, only between runs
+    case Command::StartMenu:  // only between runs
       if (RunState.empty()) showStartMenu();
       break;
-    case scan::altLetter('e'):  // Alt-E: Neu; a pending START, STOP or WEITER is never replaced
+    case Command::NewRun:  // a pending START, STOP or WEITER is never replaced
       if (RunState.empty()) {
         RunState = kRunStart;
         drawFrame();
         submenuOpen = false;
       }
       break;
-    case scan::altLetter('w'):  // Alt-W: Weiter, once a run has taken samples
+    case Command::ResumeRun:  // once a run has taken samples
       if (RunState.empty() && sampleNo > 0) {
         RunState = kRunWeiter;
         drawFrame();
         submenuOpen = false;
       }
       break;
-    case scan::altLetter('t'):  // Alt-T: Stop, in any state
+    case Command::StopRun:  // in any state
       RunState = kRunStop;
       break;
-    case scan::altLetter('a'):  // Alt-A: Anzeige
+    case Command::DisplayMenu:
       showDisplayMenu();
       break;
-    case scan::altLetter('n'):  // Alt-N: Analog
+    case Command::Analog:
       switchToAnalog();
       break;
-    case scan::altLetter('g'):  // Alt-G: Diagramm
+    case Command::Diagram:
       switchToDiagram();
       break;
-    case scan::altLetter('i'):  // Alt-I: Info
+    case Command::Info:
       showInfoScreen();
       break;
-    case scan::altLetter('b'):  // Alt-B: Beenden
+    case Command::EndFromMenu:  // Beenden in the Datei menu
+    case Command::End:          // "Alt-X = ENDE" in the frame's bottom line
       endProgram();
-    case scan::altLetter('x'):  // Alt-X: "Alt-X = ENDE" in the frame's bottom line
-      endProgram();
-    default:  // every other extended key does nothing
-      break;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "records/command_keys.h"
 
 namespace {
 
@@ -61,10 +62,22 @@ TEST(HelpText, EveryOptionOfTheUsageHasItsOwnLineAndTheParserTakesIt) {
 
 TEST(HelpText, NamesEveryCommandKeyAndFitsEightyColumns) {
   const std::string help = app::helpText();
-  for (const char* key : {"Alt-D", "Alt-P", "Alt-L", "Alt-B", "Alt-O", "Alt-S", "Alt-E", "Alt-W",
-                          "Alt-T", "Alt-A", "Alt-G", "Alt-N", "Alt-I", "Alt-X", "Esc"}) {
-    EXPECT_NE(help.find(key), std::string::npos) << key;
+  for (const CommandKey& k : commandKeys()) {
+    const std::string key = "Alt-" + std::string(1, static_cast<char>(k.letter - 'a' + 'A'));
+    EXPECT_NE(help.find(key + " " + std::string(k.help)), std::string::npos) << key;
   }
+  EXPECT_NE(help.find("Esc"), std::string::npos);
+  // The key lines built from the table, as they have always read.
+  EXPECT_NE(help.find("Tasten im Programm (Alt und der rote Buchstabe; jede gilt auch ohne ihr "
+                      "Menü):\n"
+                      "  Alt-D Datei: Alt-P Speichern, Alt-L Laden, Alt-B Beenden    Alt-O "
+                      "Optionen\n"
+                      "  Alt-S Start: Alt-E Neu, Alt-W Weiter, Alt-T Stop\n"
+                      "  Alt-A Anzeige: Alt-G Diagramm, Alt-N Analog                 Alt-I Info\n"
+                      "  Alt-X oder - beendet das Programm; Esc nimmt ein Menü oder eine Seite "
+                      "weg\n\n"),
+            std::string::npos)
+      << help;
   std::istringstream lines(std::string(app::usageText()) + help);
   std::string line;
   while (std::getline(lines, line))
