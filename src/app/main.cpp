@@ -374,9 +374,14 @@ int main(int argc, char** argv) {
   // Connected before any screen is touched; its end is told after the screen is restored.
   app::SamplePublisher publisher;
   if (!cl.publish.empty()) {
-    const app::PublishOptions publishOptions{cl.publish,       cl.publishCa,
-                                             cl.publishQueue,  cl.publishRetry,
-                                             cl.publishFormat, cl.publishDiscovery};
+    // The virtual clock loses nothing by waiting for the broker, as for the disk.
+    const app::PublishOptions publishOptions{cl.publish,
+                                             cl.publishCa,
+                                             cl.publishQueue,
+                                             cl.publishRetry,
+                                             cl.publishFormat,
+                                             cl.publishDiscovery,
+                                             display == app::Display::Headless};
     if (!app::startPublishing(publisher, publishOptions)) return 2;
     if (cl.alarm) publisher.publishAlarmsOf(alarms);
   }

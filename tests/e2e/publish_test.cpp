@@ -271,6 +271,34 @@ TEST_F(PublishRun, EveryRecordedLineArrivesAsOneMessageInOrder) {
   EXPECT_EQ(report.dropped, 0) << errors;
 }
 
+// On the virtual clock the publisher waits for the broker as the recorder waits for the disk:
+// a queue of five messages loses none of a fast run's hundreds.
+TEST_F(PublishRun, AHeadlessRunWaitsForTheBrokerAndDropsNothing) {
+  testing_support::MqttBroker broker(dir);
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  testing_support::MqttSubscriber subscriber(broker, "lab/pc2/samples", dir / "received.txt");
+  ASSERT_TRUE(subscriber.ready());
+  const std::string script = testing_support::formScript({{8, "8"}, {11, "s"}}, "n") +
+                             "key alt-e\nwait 5s\nkey alt-t\nwait 1s\n";
+  ASSERT_EQ(runHeadless(script, "--record messung.csv --publish-queue 5 --publish " +
+                                    broker.url("lab/pc2")),
+            0)
+      << errors;
+  const std::vector<std::string> recorded = recordedLines(dir / "messung.csv");
+  ASSERT_GE(recorded.size(), 500u);
+  const Report report = reportIn(errors);
+  EXPECT_EQ(report.dropped, 0) << errors;
+  EXPECT_EQ(report.delivered, static_cast<long>(recorded.size())) << errors;
+  const std::vector<std::string> samples =
+      payloadsOn(subscriber.waitFor([&](const std::vector<std::string>& got) {
+        return payloadsOn(got, "lab/pc2/samples").size() >= recorded.size();
+      }),
+                 "lab/pc2/samples");
+  ASSERT_EQ(samples.size(), recorded.size());
+  for (std::size_t k = 0; k < samples.size(); ++k)
+    ASSERT_EQ(asRecordedLine(samples[k]), recorded[k]) << k;
+}
+
 TEST_F(PublishRun, WithAlarmEveryAlarmIsPublishedAsTheAlarmListHasIt) {
   testing_support::MqttBroker broker(dir);
   ASSERT_TRUE(broker.started()) << readFile(broker.log());

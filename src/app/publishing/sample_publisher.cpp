@@ -511,6 +511,7 @@ bool startPublishing(SamplePublisher& publisher, const PublishOptions& options) 
   settings.caFile = options.ca;
   settings.queueCapacity = options.queue;
   settings.retry = options.retry;
+  settings.waitForRoom = options.waitForRoom;
   publisher.setName("--publish " + hosts::printableUrl(settings.url));
   publisher.setForm(options.format, settings.url.topic, options.discovery);
   std::string warning;

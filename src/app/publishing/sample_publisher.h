@@ -125,6 +125,8 @@ struct PublishOptions {
   bool retry = false;                                        // --publish-retry
   hosts::PublishFormat format = hosts::PublishFormat::Json;  // --publish-format
   bool discovery = false;                                    // --publish-discovery
+  // A full queue waits for the broker (a run on the virtual clock) instead of dropping.
+  bool waitForRoom = false;
 };
 
 // Starts `publisher` for the --publish options `options` (the password from

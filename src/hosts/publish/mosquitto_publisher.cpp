@@ -221,7 +221,8 @@ class MosquittoPublisher final : public Publisher {
   void post(MessageTopic topic, std::string_view payload) override {
     bool wake = false;
     {
-      const std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
+      if (settings_.waitForRoom) waitForRoom(lock);
       ring_.push(topic, payload);
       wake = sleeping_;
       sleeping_ = false;
@@ -553,12 +554,34 @@ class MosquittoPublisher final : public Publisher {
     // connection broke just now: no connection, connection lost, a system error) leaves it
     // queued there, and it is sent again after the reconnect: in flight all the same.
     if (refusedBeforeQueueing(rc)) {
-      if (kind == Kind::Queued) ring_.lose();
+      if (kind == Kind::Queued) {
+        ring_.lose();
+        noteSettled();
+      }
       return;
     }
     if (kind == Kind::Status) ++statusInFlight_;
     if (kind == Kind::Other) return;
     if (inFlightCount_ < inFlight_.size()) inFlight_[inFlightCount_++] = {mid, kind};
+  }
+
+  // Waits (the caller holds the lock) until the queue has room, or until no message has been
+  // settled for kPublishRoomWaitSeconds: a broker that does not answer is not waited for again
+  // until it settles one.
+  void waitForRoom(std::unique_lock<std::mutex>& lock) {
+    const auto full = [&] { return ring_.waiting() + ring_.handedOver() >= ring_.capacity(); };
+    if (!full()) return;
+    if (sleeping_) {
+      sleeping_ = false;
+      signal();
+    }
+    for (;;) {
+      if (!full() || stopping_) return;
+      const Clock::time_point deadline =
+          lastSettled_ + std::chrono::seconds(kPublishRoomWaitSeconds);
+      if (Clock::now() >= deadline) return;
+      room_.wait_until(lock, deadline);
+    }
   }
 
   // The broker has acknowledged message `mid`, with MQTT 5's reason code (0 with 3.1.1).
@@ -574,11 +597,19 @@ class MosquittoPublisher final : public Publisher {
         // topic, a quota).
         ring_.refuse();
         if (firstRefusal_ == 0) firstRefusal_ = reason;
+        noteSettled();
       } else {
         ring_.acknowledge();
+        noteSettled();
       }
       return;
     }
+  }
+
+  // A message of the queue is settled: room for one more (the caller holds the lock).
+  void noteSettled() {
+    lastSettled_ = Clock::now();
+    room_.notify_all();
   }
 
   // Whether a retained message or the status waits to be sent (the caller holds the lock).
@@ -705,6 +736,8 @@ class MosquittoPublisher final : public Publisher {
 
   std::mutex mutex_;                 // guards everything below
   std::condition_variable changed_;  // the first answer, the end (each waited for once)
+  std::condition_variable room_;     // a message settled: post may find room (waitForRoom)
+  Clock::time_point lastSettled_ = Clock::now();
   MessageRing ring_;
   const std::size_t window_;
   int protocol_ = MQTT_PROTOCOL_V5;

@@ -28,7 +28,14 @@ struct PublishSettings {
   std::string caFile;    // --publish-ca; empty: the system's store (/etc/ssl/certs)
   std::size_t queueCapacity = kDefaultPublishQueue;  // --publish-queue
   bool retry = false;  // --publish-retry: a broker out of reach at start is no error
+  // A full queue makes post wait for room (a run on the virtual clock, which loses no time by
+  // waiting) instead of dropping the oldest message, as long as the broker acknowledges within
+  // kPublishRoomWait; a broker away longer costs messages as on the real clock.
+  bool waitForRoom = false;
 };
+
+// The longest post waits for room without any message acknowledged, with waitForRoom.
+inline constexpr int kPublishRoomWaitSeconds = 30;
 
 // What became of the messages, told at the end.
 struct PublishReport {
@@ -54,7 +61,7 @@ class Publisher {
   // Hands over one message for TOPIC/samples (or TOPIC/alarms), published with QoS 1 once the
   // broker is reachable. Takes a short lock and copies into a slot prepared at start: no
   // allocation, no waiting for the network. When the queue is full the oldest waiting message
-  // is dropped and counted.
+  // is dropped and counted (with settings.waitForRoom, once waiting for room has not helped).
   virtual void post(MessageTopic topic, std::string_view payload) = 0;
 
   // The settings part of the retained status TOPIC/status, as JSON members
