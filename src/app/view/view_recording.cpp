@@ -313,6 +313,61 @@ double voltsOf(std::uint16_t quarters) {
   return (quarters * 0.25) / 1023.0 * 5.0;
 }
 
+namespace {
+
+// The pieces of [0, rec.bytesTaken) kept to see them written over: the first and the last
+// 4 KiB and 14 of 256 bytes spread between.
+constexpr std::size_t kEndPiece = 4096;
+constexpr std::size_t kMiddlePiece = 256;
+constexpr int kMiddlePieces = 14;
+
+bool readPiece(int fd, std::uint64_t at, std::size_t length, std::string& bytes) {
+  bytes.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n =
+        ::pread(fd, bytes.data() + done, length - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Where the pieces of the first `taken` bytes lie, and how long each is.
+std::vector<std::pair<std::uint64_t, std::size_t>> pieceRanges(std::uint64_t taken) {
+  std::vector<std::pair<std::uint64_t, std::size_t>> ranges;
+  const auto add = [&](std::uint64_t at, std::size_t length) {
+    if (at >= taken) return;
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(length, taken - at));
+    ranges.emplace_back(at, length);
+  };
+  add(0, kEndPiece);
+  for (int k = 1; k <= kMiddlePieces; ++k)
+    add(taken / (kMiddlePieces + 1) * static_cast<std::uint64_t>(k), kMiddlePiece);
+  add(taken > kEndPiece ? taken - kEndPiece : 0, kEndPiece);
+  return ranges;
+}
+
+void keepReadPieces(int fd, ViewRecording& rec) {
+  rec.readPieces.clear();
+  for (const auto& [at, length] : pieceRanges(rec.bytesTaken)) {
+    std::string bytes;
+    if (readPiece(fd, at, length, bytes)) rec.readPieces.emplace_back(at, std::move(bytes));
+  }
+}
+
+// Whether the part of the file read so far reads as it did.
+bool readPiecesHold(int fd, const ViewRecording& rec) {
+  std::string bytes;
+  for (const auto& [at, kept] : rec.readPieces) {
+    if (!readPiece(fd, at, kept.size(), bytes) || bytes != kept) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool loadRecording(const std::string& path, ViewRecording& out, std::string& error,
                    bool takeUnfinished, unsigned threads) {
   out = ViewRecording{};
@@ -354,6 +409,7 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
     error = path + ", " + noSampleMessage(2);
     return false;
   }
+  keepReadPieces(f.fd, out);
   return true;
 }
 
@@ -361,18 +417,24 @@ Growth takeNewLines(ViewRecording& rec, std::string& error) {
   struct stat st {};
   if (::stat(rec.path.c_str(), &st) != 0) return Growth::None;  // moved away: keep what we have
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (static_cast<std::uint64_t>(st.st_ino) != rec.fileIdentity || size < rec.bytesTaken) {
+  const auto readAgain = [&] {
     ViewRecording fresh;
     if (!loadRecording(rec.path, fresh, error, false)) return Growth::Failed;
     rec = std::move(fresh);
     return Growth::Replaced;
-  }
-  if (size == rec.bytesTaken) return Growth::None;
+  };
+  if (static_cast<std::uint64_t>(st.st_ino) != rec.fileIdentity || !S_ISREG(st.st_mode) ||
+      size < rec.bytesTaken)
+    return readAgain();
   Fd f;
-  f.fd = ::open(rec.path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits in the open: what replaced the file may be a FIFO.
+  f.fd = ::open(rec.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (f.fd < 0) return Growth::None;
+  if (!readPiecesHold(f.fd, rec)) return readAgain();
+  if (size == rec.bytesTaken) return Growth::None;
   const std::size_t before = rec.size();
   if (!readLines(f.fd, rec, rec.bytesTaken, size, false, 1, error)) return Growth::Failed;
+  keepReadPieces(f.fd, rec);
   return rec.size() != before ? Growth::Appended : Growth::None;
 }
 

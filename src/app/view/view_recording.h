@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/recording/recording_format.h"
@@ -32,6 +33,10 @@ struct ViewRecording {
   std::vector<std::string> warnings;  // the first few skipped lines, "Zeile N: ..."
   std::uint64_t bytesTaken = 0;       // the file's bytes read so far (whole lines)
   std::uint64_t fileIdentity = 0;     // the file's inode, to see it replaced
+  // Pieces of the bytes read so far (their start, their end and some between, each with its
+  // offset), to see the part already read written over in place: a copy over the file keeps
+  // its inode.
+  std::vector<std::pair<std::uint64_t, std::string>> readPieces;
 
   std::size_t size() const { return times.size(); }
   std::uint16_t value(std::size_t sample, int channel) const {
@@ -55,8 +60,8 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
 // What a look at the file for new lines found.
 enum class Growth { None, Appended, Replaced, Failed };
 
-// Takes the lines appended to the file since the last load or look (a file that shrank or was
-// replaced is read again whole: Replaced).
+// Takes the lines appended to the file since the last load or look (a file that shrank, was
+// replaced or whose part already read now reads otherwise is read again whole: Replaced).
 Growth takeNewLines(ViewRecording& rec, std::string& error);
 
 // The volts of quarter counts, as the scan computes them.

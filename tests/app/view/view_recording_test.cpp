@@ -78,6 +78,48 @@ TEST_F(ViewRecordingTest, RoomGrowsWithWhatIsReadNotWithAGuessFromTheFirstLines)
   EXPECT_LE(testing_support::AllocationWindow::largest(), std::max(std::size_t{1} << 20, 2 * held));
 }
 
+// A followed file written over in place (a copy over it keeps its inode) is read again from its
+// start when the part already read reads otherwise; lines appended after it are only appended.
+TEST_F(ViewRecordingTest, AFileWrittenOverInPlaceIsReadAgainFromItsStart) {
+  const auto linesFrom = [](int first, int count, int quarters) {
+    std::vector<RecordingLine> lines;
+    for (int i = first; i < first + count; ++i)
+      lines.push_back({at2000(i), {quarters}});
+    return lines;
+  };
+  const std::string old = recordingText(linesFrom(0, 600, 1000));
+  const struct {
+    const char* what;
+    std::string bytes;  // the file afterwards
+    app::view::Growth growth;
+  } cases[] = {
+      {"a bigger recording copied over it", recordingText(linesFrom(5000, 776, 1400)),
+       app::view::Growth::Replaced},
+      {"the same size, other values", recordingText(linesFrom(0, 600, 1001)),
+       app::view::Growth::Replaced},
+      {"its last line changed", old.substr(0, old.size() - 3) + "2\n\n",
+       app::view::Growth::Replaced},
+      {"lines appended", old + recordingText(linesFrom(600, 10, 1400)).substr(old.find('\n') + 1),
+       app::view::Growth::Appended},
+  };
+  for (const auto& c : cases) {
+    write(old);
+    ViewRecording rec, fresh;
+    std::string error;
+    ASSERT_TRUE(app::view::loadRecording(path(), rec, error, false)) << error;
+    {
+      // In place, as cp does: the same inode.
+      std::ofstream out(path(), std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+      out << c.bytes;
+    }
+    EXPECT_EQ(app::view::takeNewLines(rec, error), c.growth) << c.what << error;
+    ASSERT_TRUE(app::view::loadRecording(path(), fresh, error, false)) << error;
+    EXPECT_EQ(rec.times, fresh.times) << c.what;
+    EXPECT_EQ(rec.values, fresh.values) << c.what;
+    EXPECT_EQ(app::view::takeNewLines(rec, error), app::view::Growth::None) << c.what;
+  }
+}
+
 TEST_F(ViewRecordingTest, EveryValueReadsAsTheReaderReadsIt) {
   // Each quarter count as the recorder writes it, and values written otherwise.
   std::vector<RecordingLine> lines;
