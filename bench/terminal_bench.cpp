@@ -104,7 +104,10 @@ void BM_SurfaceFrame(benchmark::State& state) {
   settings.channelCount = 8;
   drawDiagramFrame();
   terminal_testing::RecordedTerminal terminal("xterm-256color");
-  const auto presenter = hosts::makeSurfacePresenter(choice);
+  // Cells of 8 x 20: an image at scale 1 fills the 80 x 24 cells above the bottom row.
+  hosts::TerminalDescription described;
+  described.reply = {true, false, false, 8, 20};
+  const auto presenter = hosts::makeSurfacePresenter(choice, described);
   state.SetLabel(presenter->name());
   std::size_t bytes = 0;
   for (auto _ : state) {

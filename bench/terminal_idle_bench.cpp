@@ -43,6 +43,9 @@ class PseudoTerminal {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
+    // Cells of 8 x 20 as the kernel has them: an image fits at scale 1.
+    size.ws_xpixel = 640;
+    size.ws_ypixel = 500;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     std::fflush(stdout);
     savedIn_ = dup(STDIN_FILENO);

@@ -432,12 +432,7 @@ std::string buildHelp() {
 }  // namespace
 
 std::string graphicsNames(std::string_view separator) {
-  std::string names;
-  for (const auto& [name, graphics] : kGraphicsNames) {
-    if (!names.empty()) names += separator;
-    names += name;
-  }
-  return names;
+  return hosts::graphicsModeNames(separator);
 }
 
 const char* usageText() {
@@ -573,10 +568,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
 }
 
 std::optional<Graphics> parseGraphics(std::string_view name) {
-  for (const auto& [known, graphics] : kGraphicsNames) {
-    if (name == known) return graphics;
-  }
-  return std::nullopt;
+  return hosts::graphicsModeNamed(name);
 }
 
 bool graphicsOf(const CommandLine& cl, const char* environment, Graphics& choice,

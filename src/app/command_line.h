@@ -9,25 +9,17 @@
 #include <string_view>
 #include <utility>
 
+#include "hosts/common/graphics_modes.h"
 #include "hosts/publish/publisher.h"
 
 namespace app {
 
 enum class Display { Terminal, Window, Headless };
 
-// How the terminal shows the diagram (--graphics): ask the terminal, kitty or sixel images,
-// line art in the finest cells, line art in half blocks.
-enum class Graphics { Auto, Kitty, Sixel, Cells, Blocks };
-// The choices by name, in the order the usage and the messages list them.
-inline constexpr std::array<std::pair<std::string_view, Graphics>, 5> kGraphicsNames{{
-    {"auto", Graphics::Auto},
-    {"kitty", Graphics::Kitty},
-    {"sixel", Graphics::Sixel},
-    {"cells", Graphics::Cells},
-    {"blocks", Graphics::Blocks},
-}};
+// How the terminal shows the diagram (--graphics): the modes of hosts::kGraphicsModes.
+using Graphics = hosts::GraphicsMode;
 std::optional<Graphics> parseGraphics(std::string_view name);
-// The names of kGraphicsNames joined by SEPARATOR ("auto, kitty, ...").
+// The names of hosts::kGraphicsModes joined by SEPARATOR ("auto, kitty, ...").
 std::string graphicsNames(std::string_view separator);
 
 struct CommandLine {

@@ -183,33 +183,22 @@ int runHeadless(const app::CommandLine& cl, hosts::Script script, const app::Ala
   return status;
 }
 
-#if defined(ORVENKA_HAVE_TERMINAL)
-hosts::GraphicsChoice terminalGraphics(app::Graphics graphics) {
-  switch (graphics) {
-    case app::Graphics::Auto:
-      break;
-    case app::Graphics::Kitty:
-      return hosts::GraphicsChoice::Kitty;
-    case app::Graphics::Sixel:
-      return hosts::GraphicsChoice::Sixel;
-    case app::Graphics::Cells:
-      return hosts::GraphicsChoice::Cells;
-    case app::Graphics::Blocks:
-      return hosts::GraphicsChoice::Blocks;
-  }
-  return hosts::GraphicsChoice::Auto;
-}
-#endif
-
 int runTerminal([[maybe_unused]] app::Graphics graphics,
                 [[maybe_unused]] const RunOnHost& run = app::runProgram) {
 #if defined(ORVENKA_HAVE_TERMINAL)
-  hosts::TerminalHost host(terminalGraphics(graphics));
+#if defined(ORVENKA_HAVE_SDL2)
+  constexpr bool kWindowBuilt = true;
+#else
+  constexpr bool kWindowBuilt = false;
+#endif
+  hosts::TerminalHost host(graphics, kWindowBuilt);
   std::string error;
   if (!host.start(error)) {
     app::reportError(error);
     return 2;
   }
+  // Before the screen: the line stays on the terminal's main screen, seen again at the end.
+  if (!host.warning().empty()) app::reportError(host.warning());
   return run(host);
 #else
   return usageError(

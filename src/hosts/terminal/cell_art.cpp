@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 
+#include "hosts/terminal/indexed_picture.h"
 #include "platform/cp437.h"
 #include "platform/font8x8.h"
 
@@ -15,18 +16,6 @@ namespace hosts {
 namespace {
 
 using platform::PixelSurface;
-
-// Black, the greys and white are the diagram's ground, axes and texts; red (4) is the warn
-// lines'; every other colour is a trace or a legend entry. A higher rank wins a cell: a trace
-// is never hidden by a warn line, nor either by an axis.
-constexpr int kWarnColour = 4;
-constexpr int kTraceRank = 3;
-constexpr int rankOf(int colour) {
-  if (colour == 0) return 0;
-  if (colour == 7 || colour == 8 || colour == 15) return 1;
-  if (colour == kWarnColour) return 2;
-  return kTraceRank;
-}
 
 // The colour that leads among `counts` apart from `except`: highest rank, then most pixels;
 // `except` itself when no other colour is there.

@@ -57,6 +57,11 @@ short pairOfCombination(int index, bool whiteOnBlackIsPairZero) {
   return static_cast<short>(index < kWhiteOnBlack ? index + 1 : index);
 }
 
+// The DOS base colours (0-7) that read as light: green, cyan, brown, grey.
+constexpr bool isLightBase(int dosColour) {
+  return dosColour == 2 || dosColour == 3 || dosColour == 6 || dosColour == 7;
+}
+
 }  // namespace
 
 CursesScreen::CursesScreen(std::FILE* out, std::FILE* in, const char* term) : out_(out) {
@@ -183,6 +188,10 @@ void CursesScreen::renditionOf(int foreground, int background, unsigned& attribu
       readyPair(pair, foreground, background);
       break;
     case ColourDepth::Eight:
+      // Eight colours fold bright onto dark: a text whose colours fold into one (grey on white,
+      // yellow on brown) would vanish, so it takes black on the light ones, white on the dark.
+      if (foreground != background && (foreground & 7) == (background & 7))
+        foreground = isLightBase(background & 7) ? 0 : 15;
       pair = pairOf(foreground, background);
       readyPair(pair, foreground, background);
       if (foreground >= 8) attributes |= A_BOLD;

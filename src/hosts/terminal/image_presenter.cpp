@@ -1,13 +1,11 @@
-// The graphics surface as sixel or kitty images at a whole scale, centred; presenters by choice.
-#include <sys/ioctl.h>
-
-#include <algorithm>
-#include <cstdint>
+// The graphics surface as sixel or kitty images fitted to the window: the largest whole scale
+// that fits, else shrunk; cells while the picture cannot be shown whole; presenters by choice.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/indexed_picture.h"
 #include "hosts/terminal/kitty_image.h"
 #include "hosts/terminal/sixel_image.h"
 #include "hosts/terminal/surface_presenter.h"
@@ -23,36 +21,49 @@ constexpr int kKittyImageId = 4207;
 // Changed rows at most this far apart are sent as one part.
 constexpr int kGroupGap = 16;
 
-// The cell size the kernel has been told (some terminals tell it, many leave it 0).
-CellPixels kernelCellPixels(int fd) {
-  winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 &&
-      ws.ws_ypixel > 0)
-    return {ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};
-  return {};
-}
-
 class ImagePresenter final : public SurfacePresenter {
  public:
-  ImagePresenter(SurfaceKind kind, CellPixels cell)
+  ImagePresenter(SurfaceKind kind, const TerminalDescription& terminal)
       : kind_(kind),
-        cell_(cell),
-        pixels_(kind == SurfaceKind::Kitty ? kittyPixelsForm() : KittyPixels::Raw) {}
+        terminal_(terminal),
+        pixels_(kind == SurfaceKind::Kitty ? kittyPixelsForm() : KittyPixels::Raw),
+        cells_(makeCellPresenter(terminal.utf8 && !terminal.linuxConsole
+                                     ? CellSymbols::Braille
+                                     : CellSymbols::HalfBlocks)) {}
 
-  const char* name() const override { return kind_ == SurfaceKind::Kitty ? "kitty" : "sixel"; }
-  int frameIntervalMs() const override { return 250; }
+  const char* name() const override {
+    if (inCells_) return cells_->name();
+    return kind_ == SurfaceKind::Kitty ? "kitty" : "sixel";
+  }
+  int frameIntervalMs() const override { return inCells_ ? cells_->frameIntervalMs() : 250; }
 
   bool draw(CursesScreen& out, const PixelSurface& surface, bool whole) override {
-    CellPixels cell = believableCell(cell_);
-    if (cell.width <= 0 || cell.height <= 0)
-      cell = believableCell(kernelCellPixels(out.outputFd()));
-    ImagePlacement place = placeImage(out.rows(), out.columns(), cell);
+    const CellPixels cell = believableCell(terminal_.cell());
+    ImagePlacement place =
+        placeImage(out.rows(), out.columns(), cell, imageBoundsOf(kind_, terminal_));
+    if (!place.shown) {
+      // Never a cut or blank picture: cells until the window takes the image whole.
+      if (!inCells_ && !leave(out)) return false;
+      const bool fresh = whole || !inCells_;
+      inCells_ = true;
+      return cells_->draw(out, surface, fresh);
+    }
+    if (inCells_) {
+      inCells_ = false;
+      whole = true;
+    }
     if (kind_ == SurfaceKind::Sixels) {
       // A sixel image starts at the top left of a cell.
       place.offsetX = 0;
       place.offsetY = 0;
     }
-    const std::uint8_t* now = surface.pixels().data();
+    IndexedPicture now{surface.pixels().data(), PixelSurface::kWidth, PixelSurface::kHeight};
+    if (place.width < PixelSurface::kWidth) {
+      shrinkPicture(now.pixels, place.width, place.height, shrunk_);
+      now = {shrunk_.data(), place.width, place.height};
+    }
+    const std::size_t size =
+        static_cast<std::size_t>(now.width) * static_cast<std::size_t>(now.height);
     const bool fresh = whole || !shown_ || !(place == place_) || !(cell == shownCell_);
     std::string bytes;
     if (fresh) {
@@ -62,32 +73,26 @@ class ImagePresenter final : public SurfacePresenter {
       if (!out.update()) return false;
       place_ = place;
       shownCell_ = cell;
-      last_.assign(now, now + PixelSurface::kWidth * PixelSurface::kHeight);
-      beginAt(bytes, place.row, place.column);
-      if (kind_ == SurfaceKind::Kitty) {
-        appendKittyDelete(bytes);
-        appendKittyImage(bytes, now, place.scale, kKittyImageId, place.offsetX, place.offsetY,
-                         pixels_);
-      } else {
-        appendSixelImage(bytes, now, place.scale, 0, place.visibleHeight);
-      }
+      last_.assign(now.pixels, now.pixels + size);
+      appendWhole(bytes, now, place);
       shown_ = true;
     } else {
       // Only what changed: each group of changed rows (a trace point, the status line) on its
       // own, kitty as the rectangle of the group, sixel as the cell rows it touches.
       groups_.clear();
-      for (int y = 0; y < PixelSurface::kHeight; ++y) {
-        const std::size_t offset = static_cast<std::size_t>(y) * PixelSurface::kWidth;
-        const std::uint8_t* a = now + offset;
+      for (int y = 0; y < now.height; ++y) {
+        const std::size_t offset =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(now.width);
+        const std::uint8_t* a = now.pixels + offset;
         const std::uint8_t* b = last_.data() + offset;
-        if (std::memcmp(a, b, PixelSurface::kWidth) == 0) continue;
+        if (std::memcmp(a, b, static_cast<std::size_t>(now.width)) == 0) continue;
         int left = 0;
         while (a[left] == b[left])
           ++left;
-        int right = PixelSurface::kWidth - 1;
+        int right = now.width - 1;
         while (a[right] == b[right])
           --right;
-        std::memcpy(last_.data() + offset, a, PixelSurface::kWidth);
+        std::memcpy(last_.data() + offset, a, static_cast<std::size_t>(now.width));
         if (!groups_.empty() && y - groups_.back().y1 <= kGroupGap) {
           ImageRect& g = groups_.back();
           g.y1 = y + 1;
@@ -99,24 +104,25 @@ class ImagePresenter final : public SurfacePresenter {
       }
       if (groups_.empty()) return true;
       const int k = place.scale;
-      if (kind_ == SurfaceKind::Kitty) {
+      if (kind_ == SurfaceKind::Kitty && !terminal_.reply.kittyFrames) {
+        // Frame edits are the protocol's animation part, which not every terminal that draws
+        // kitty images has: the image is sent again whole and replaces the one shown.
+        appendWhole(bytes, now, place);
+      } else if (kind_ == SurfaceKind::Kitty) {
         bytes += "\0337";
         for (const ImageRect& g : groups_)
           appendKittyEdit(bytes, now, k, kKittyImageId, {g.x0 * k, g.y0 * k, g.x1 * k, g.y1 * k},
                           pixels_);
-      } else if (cell.height <= 0) {
-        // Where the cells are is unknown: the whole image again.
-        beginAt(bytes, place.row, place.column);
-        appendSixelImage(bytes, now, k, 0, place.visibleHeight);
       } else {
         // A sixel image starts at the top of a cell: the cell rows a group touches.
         bytes += "\0337";
+        const int height = now.height * k;
         int sentTo = 0;  // image rows already sent in this frame
         for (const ImageRect& g : groups_) {
           int top = g.y0 * k / cell.height * cell.height;
           if (top < sentTo) top = sentTo;
           int bottom = ((g.y1 * k + cell.height - 1) / cell.height) * cell.height;
-          if (bottom > place.visibleHeight) bottom = place.visibleHeight;
+          if (bottom > height) bottom = height;
           if (bottom <= top) continue;
           char move[24];
           const int n = std::snprintf(move, sizeof move, "\033[%d;%dH",
@@ -141,6 +147,18 @@ class ImagePresenter final : public SurfacePresenter {
   }
 
  private:
+  // The whole picture at its place: kitty's image replaces the one shown (deleted first, its
+  // placement with it), sixel's is drawn over it.
+  void appendWhole(std::string& bytes, IndexedPicture now, const ImagePlacement& place) const {
+    beginAt(bytes, place.row, place.column);
+    if (kind_ == SurfaceKind::Kitty) {
+      appendKittyDelete(bytes);
+      appendKittyImage(bytes, now, place.scale, kKittyImageId, place.offsetX, place.offsetY,
+                       pixels_);
+    } else {
+      appendSixelImage(bytes, now, place.scale, 0, now.height * place.scale);
+    }
+  }
   // Saves the cursor and moves it to the 0-based cell; "\0338" after the image restores it.
   static void beginAt(std::string& bytes, int row, int column) {
     char text[32];
@@ -155,16 +173,34 @@ class ImagePresenter final : public SurfacePresenter {
   }
 
   SurfaceKind kind_;
-  CellPixels cell_;       // as the terminal answered; 0 where it did not
-  KittyPixels pixels_;    // how kitty pictures travel
+  const TerminalDescription& terminal_;      // its cells and limits, read at every frame
+  KittyPixels pixels_;                       // how kitty pictures travel
+  std::unique_ptr<SurfacePresenter> cells_;  // while the picture does not fit whole
+  bool inCells_ = false;
   CellPixels shownCell_;  // what the image on the terminal was placed by
   ImagePlacement place_;
   bool shown_ = false;
-  std::vector<std::uint8_t> last_;  // the surface as the terminal shows it
-  std::vector<ImageRect> groups_;   // the changed parts of this frame, in surface pixels
+  std::vector<std::uint8_t> shrunk_;  // the surface shrunk to the placement's size
+  std::vector<std::uint8_t> last_;    // the picture as the terminal shows it
+  std::vector<ImageRect> groups_;     // the changed parts of this frame, in picture pixels
 };
 
 }  // namespace
+
+ImageBounds imageBoundsOf(SurfaceKind kind, const TerminalDescription& terminal) {
+  ImageBounds bounds;
+  if (kind != SurfaceKind::Sixels) return bounds;
+  if (terminal.reply.sixelMaxWidth > 0 && terminal.reply.sixelMaxHeight > 0) {
+    bounds.maxWidth = terminal.reply.sixelMaxWidth;
+    bounds.maxHeight = terminal.reply.sixelMaxHeight;
+    return bounds;
+  }
+  // Without an answer the terminal's limit is unknown: the monitor's own size, or nothing.
+  bounds.maxWidth = PixelSurface::kWidth;
+  bounds.maxHeight = PixelSurface::kHeight;
+  bounds.mayShrink = false;
+  return bounds;
+}
 
 CellPixels believableCell(CellPixels cell) {
   if (cell.width <= 0 || cell.height <= 0 || cell.width > kLargestCellPixels ||
@@ -173,33 +209,48 @@ CellPixels believableCell(CellPixels cell) {
   return cell;
 }
 
-ImagePlacement placeImage(int rows, int columns, CellPixels cell) {
+ImagePlacement placeImage(int rows, int columns, CellPixels cell, ImageBounds bounds) {
   ImagePlacement place;
-  place.visibleHeight = PixelSurface::kHeight;
   cell = believableCell(cell);
   if (cell.width <= 0 || cell.height <= 0 || rows <= 0 || columns <= 0) return place;
-  // The bottom row stays free: an image that reached it would scroll the screen. Rows and
-  // columns are at most 65535 each (the kernel's window size), so the pixels need 64 bits.
-  const std::int64_t width = std::int64_t{columns} * cell.width;
-  const std::int64_t height = std::int64_t{rows > 1 ? rows - 1 : 1} * cell.height;
-  std::int64_t scale = std::min(width / PixelSurface::kWidth, height / PixelSurface::kHeight);
-  scale = std::clamp<std::int64_t>(scale, 1, kLargestImageScale);
-  place.scale = static_cast<int>(scale);
-  const std::int64_t imageWidth = PixelSurface::kWidth * scale;
-  const std::int64_t imageHeight = PixelSurface::kHeight * scale;
-  const std::int64_t left = imageWidth < width ? (width - imageWidth) / 2 : 0;
-  const std::int64_t top = imageHeight < height ? (height - imageHeight) / 2 : 0;
+  // The bottom row stays free: an image that reached it would scroll the screen. The sums in
+  // 64 bits: a cell count and a cell size can each be large.
+  const long long windowWidth = static_cast<long long>(columns) * cell.width;
+  const long long windowHeight = static_cast<long long>(rows > 1 ? rows - 1 : 1) * cell.height;
+  long long width = windowWidth;
+  long long height = windowHeight;
+  if (bounds.maxWidth > 0 && bounds.maxWidth < width) width = bounds.maxWidth;
+  if (bounds.maxHeight > 0 && bounds.maxHeight < height) height = bounds.maxHeight;
+  long long scale = width / PixelSurface::kWidth;
+  if (height / PixelSurface::kHeight < scale) scale = height / PixelSurface::kHeight;
+  if (scale > kLargestImageScale) scale = kLargestImageScale;
+  if (scale >= 1) {
+    place.scale = static_cast<int>(scale);
+  } else {
+    if (!bounds.mayShrink) return place;
+    // The largest 4:3 that fits, a whole number of 4 x 3 steps.
+    long long steps = width / 4;
+    if (height / 3 < steps) steps = height / 3;
+    if (steps < 1) return place;
+    place.width = static_cast<int>(steps * 4);
+    place.height = static_cast<int>(steps * 3);
+  }
+  place.shown = true;
+  const long long imageWidth = static_cast<long long>(place.width) * place.scale;
+  const long long imageHeight = static_cast<long long>(place.height) * place.scale;
+  const long long left = (windowWidth - imageWidth) / 2;
+  const long long top = (windowHeight - imageHeight) / 2;
   place.column = static_cast<int>(left / cell.width);
   place.offsetX = static_cast<int>(left % cell.width);
   place.row = static_cast<int>(top / cell.height);
   place.offsetY = static_cast<int>(top % cell.height);
-  place.visibleHeight = static_cast<int>(imageHeight < height ? imageHeight : height);
   return place;
 }
 
-std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceChoice choice, CellPixels cell) {
+std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceChoice choice,
+                                                       const TerminalDescription& terminal) {
   if (choice.kind == SurfaceKind::Cells) return makeCellPresenter(choice.symbols);
-  return std::make_unique<ImagePresenter>(choice.kind, cell);
+  return std::make_unique<ImagePresenter>(choice.kind, terminal);
 }
 
 }  // namespace hosts

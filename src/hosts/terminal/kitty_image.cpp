@@ -48,14 +48,14 @@ Zlib zlib;
 
 // The RGB bytes of `rect` of the scaled surface; deflated when `form` says so and zlib
 // manages, and `form` then stays Deflated, else Raw.
-std::vector<unsigned char> rgbOf(const std::uint8_t* pixels, int scale, ImageRect rect,
+std::vector<unsigned char> rgbOf(IndexedPicture picture, int scale, ImageRect rect,
                                  KittyPixels& form) {
   const int width = rect.x1 - rect.x0;
   std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * 3 *
                                  static_cast<std::size_t>(rect.y1 - rect.y0));
   unsigned char* p = rgb.data();
   for (int y = rect.y0; y < rect.y1; ++y) {
-    const std::uint8_t* row = pixels + (y / scale) * PixelSurface::kWidth;
+    const std::uint8_t* row = picture.pixels + (y / scale) * picture.width;
     for (int x = rect.x0; x < rect.x1; ++x) {
       const std::uint32_t colour = platform::kVgaPalette[row[x / scale] & 15];
       *p++ = static_cast<unsigned char>(colour >> 16);
@@ -129,9 +129,15 @@ KittyPixels kittyPixelsForm() {
 
 void appendKittyImage(std::string& out, const std::uint8_t* pixels, int scale, int id, int offsetX,
                       int offsetY, KittyPixels form) {
+  appendKittyImage(out, {pixels, PixelSurface::kWidth, PixelSurface::kHeight}, scale, id, offsetX,
+                   offsetY, form);
+}
+
+void appendKittyImage(std::string& out, IndexedPicture picture, int scale, int id, int offsetX,
+                      int offsetY, KittyPixels form) {
   if (scale < 1) scale = 1;
-  const ImageRect whole{0, 0, PixelSurface::kWidth * scale, PixelSurface::kHeight * scale};
-  const std::vector<unsigned char> data = rgbOf(pixels, scale, whole, form);
+  const ImageRect whole{0, 0, picture.width * scale, picture.height * scale};
+  const std::vector<unsigned char> data = rgbOf(picture, scale, whole, form);
   char keys[160];
   std::snprintf(keys, sizeof keys, "a=T,q=2,f=24%s,i=%d,s=%d,v=%d,X=%d,Y=%d,C=1",
                 compressionKey(form), id, whole.x1, whole.y1, offsetX, offsetY);
@@ -140,9 +146,15 @@ void appendKittyImage(std::string& out, const std::uint8_t* pixels, int scale, i
 
 void appendKittyEdit(std::string& out, const std::uint8_t* pixels, int scale, int id,
                      ImageRect rect, KittyPixels form) {
+  appendKittyEdit(out, {pixels, PixelSurface::kWidth, PixelSurface::kHeight}, scale, id, rect,
+                  form);
+}
+
+void appendKittyEdit(std::string& out, IndexedPicture picture, int scale, int id, ImageRect rect,
+                     KittyPixels form) {
   if (scale < 1) scale = 1;
   if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return;
-  const std::vector<unsigned char> data = rgbOf(pixels, scale, rect, form);
+  const std::vector<unsigned char> data = rgbOf(picture, scale, rect, form);
   char keys[160];
   std::snprintf(keys, sizeof keys, "a=f,q=2,f=24%s,i=%d,r=1,x=%d,y=%d,s=%d,v=%d",
                 compressionKey(form), id, rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);

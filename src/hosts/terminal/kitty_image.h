@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hosts/terminal/indexed_picture.h"
+
 namespace hosts {
 
 // A rectangle of the scaled image: columns [x0, x1), rows [y0, y1).
@@ -27,10 +29,15 @@ KittyPixels kittyPixelsForm();
 // cell (less than a cell), without moving the cursor. The terminal answers nothing (q=2).
 void appendKittyImage(std::string& out, const std::uint8_t* pixels, int scale, int id, int offsetX,
                       int offsetY, KittyPixels form);
+// The same of a picture of colour numbers of any size (a shrunk surface).
+void appendKittyImage(std::string& out, IndexedPicture picture, int scale, int id, int offsetX,
+                      int offsetY, KittyPixels form);
 
 // Appends the commands that replace `rect` of the image `id` sent before with the pixels of the
 // surface now (an edit of its frame 1, which the placement shows at once).
 void appendKittyEdit(std::string& out, const std::uint8_t* pixels, int scale, int id,
                      ImageRect rect, KittyPixels form);
+void appendKittyEdit(std::string& out, IndexedPicture picture, int scale, int id, ImageRect rect,
+                     KittyPixels form);
 
 }  // namespace hosts

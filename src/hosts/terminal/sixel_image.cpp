@@ -28,9 +28,14 @@ void appendRun(std::string& out, char c, int count) {
 }  // namespace
 
 void appendSixelImage(std::string& out, const std::uint8_t* pixels, int scale, int y0, int y1) {
+  appendSixelImage(out, {pixels, PixelSurface::kWidth, PixelSurface::kHeight}, scale, y0, y1);
+}
+
+void appendSixelImage(std::string& out, IndexedPicture picture, int scale, int y0, int y1) {
   if (scale < 1) scale = 1;
-  const int width = PixelSurface::kWidth * scale;
-  const int height = PixelSurface::kHeight * scale;
+  if (picture.width > PixelSurface::kWidth) picture.width = PixelSurface::kWidth;
+  const int width = picture.width * scale;
+  const int height = picture.height * scale;
   if (y0 < 0) y0 = 0;
   if (y1 > height) y1 = height;
   if (y1 <= y0) return;
@@ -52,9 +57,9 @@ void appendSixelImage(std::string& out, const std::uint8_t* pixels, int scale, i
       b.fill(0);
     const int rows = y1 - band < 6 ? y1 - band : 6;
     for (int r = 0; r < rows; ++r) {
-      const std::uint8_t* row = pixels + ((band + r) / scale) * PixelSurface::kWidth;
+      const std::uint8_t* row = picture.pixels + ((band + r) / scale) * picture.width;
       const auto bit = static_cast<std::uint8_t>(1u << r);
-      for (int x = 0; x < PixelSurface::kWidth; ++x) {
+      for (int x = 0; x < picture.width; ++x) {
         const int c = row[x] & 15;
         bits[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)] |= bit;
         present |= 1u << c;
@@ -64,7 +69,7 @@ void appendSixelImage(std::string& out, const std::uint8_t* pixels, int scale, i
     for (int c = 0; c < 16; ++c) {
       if (!(present & (1u << c))) continue;
       const auto& line = bits[static_cast<std::size_t>(c)];
-      int last = PixelSurface::kWidth - 1;  // the last column with a dot of this colour
+      int last = picture.width - 1;  // the last column with a dot of this colour
       while (last > 0 && line[static_cast<std::size_t>(last)] == 0)
         --last;
       if (!first) out += '$';  // back to the band's start for the next colour

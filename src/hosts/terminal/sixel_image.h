@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hosts/terminal/indexed_picture.h"
+
 namespace hosts {
 
 // The sixel register value (percent, 0-100) that stands for an 8-bit colour level.
@@ -17,5 +19,7 @@ constexpr int sixelPercentOf(int level) {
 // black as well, so an image drawn over an older one replaces it. Registers 0-15 get the VGA
 // colours first.
 void appendSixelImage(std::string& out, const std::uint8_t* pixels, int scale, int y0, int y1);
+// The same of a picture of colour numbers of any size up to 640 pixels wide (a shrunk surface).
+void appendSixelImage(std::string& out, IndexedPicture picture, int scale, int y0, int y1);
 
 }  // namespace hosts

@@ -1,68 +1,94 @@
-// The choice of how the terminal shows the surface: what was asked for, what the terminal
-// answered and what is known of it.
-#include <langinfo.h>
-
-#include <cstdlib>
-#include <cstring>
+// The choice of how the terminal shows the surface: the mode asked for, walked through the table
+// of graphics modes against what the terminal's description says it has.
+#include <string>
 
 #include "hosts/terminal/surface_presenter.h"
 
 namespace hosts {
 
-TerminalTraits traitsOfThisTerminal() {
-  TerminalTraits traits;
-  const char* term = std::getenv("TERM");
-  traits.multiplexer =
-      std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
-      (term && (std::strncmp(term, "screen", 6) == 0 || std::strncmp(term, "tmux", 4) == 0));
-  traits.linuxConsole = term && std::strcmp(term, "linux") == 0;
-  traits.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  // Terminals that show images and are known by their type alone.
-  if (term) {
-    traits.databaseKitty = std::strcmp(term, "xterm-kitty") == 0;
-    traits.databaseSixel = std::strncmp(term, "foot", 4) == 0 ||
-                           std::strncmp(term, "mlterm", 6) == 0 ||
-                           std::strncmp(term, "contour", 7) == 0;
-  }
-  return traits;
-}
+namespace {
 
-bool shouldQueryTerminal(GraphicsChoice choice, const TerminalTraits& traits) {
-  const bool images = choice == GraphicsChoice::Auto || choice == GraphicsChoice::Kitty ||
-                      choice == GraphicsChoice::Sixel;
-  return images && !traits.multiplexer && !traits.linuxConsole;
-}
-
-SurfaceChoice chooseSurface(GraphicsChoice choice, const TerminalTraits& traits,
-                            const TerminalReply& reply) {
+SurfaceChoice presenterOf(GraphicsPresenter presenter) {
   SurfaceChoice chosen;
-  chosen.symbols =
-      traits.linuxConsole || !traits.utf8 ? CellSymbols::HalfBlocks : CellSymbols::Braille;
-  switch (choice) {
-    case GraphicsChoice::Kitty:
+  switch (presenter) {
+    case GraphicsPresenter::KittyImage:
       chosen.kind = SurfaceKind::Kitty;
-      return chosen;
-    case GraphicsChoice::Sixel:
+      break;
+    case GraphicsPresenter::SixelImage:
       chosen.kind = SurfaceKind::Sixels;
-      return chosen;
-    case GraphicsChoice::Cells:
-      return chosen;
-    case GraphicsChoice::Blocks:
+      break;
+    case GraphicsPresenter::HalfBlockCells:
       chosen.symbols = CellSymbols::HalfBlocks;
-      return chosen;
-    case GraphicsChoice::Auto:
+      break;
+    case GraphicsPresenter::FirstShown:
+    case GraphicsPresenter::BrailleCells:
       break;
   }
-  if (traits.multiplexer || traits.linuxConsole) return chosen;
-  // A terminal that answered is believed; the database speaks only for one that did not.
-  const bool kitty = reply.answered ? reply.kitty : traits.databaseKitty;
-  const bool sixel = reply.answered ? reply.sixel : traits.databaseSixel;
-  if (kitty) {
-    chosen.kind = SurfaceKind::Kitty;
-  } else if (sixel) {
-    chosen.kind = SurfaceKind::Sixels;
-  }
   return chosen;
+}
+
+bool isImage(GraphicsPresenter presenter) {
+  return presenter == GraphicsPresenter::KittyImage || presenter == GraphicsPresenter::SixelImage;
+}
+
+}  // namespace
+
+bool terminalMeets(GraphicsNeeds needs, const TerminalDescription& terminal) {
+  switch (needs) {
+    case GraphicsNeeds::Nothing:
+      return true;
+    case GraphicsNeeds::KittyImages:
+      return terminal.kittyImages();
+    case GraphicsNeeds::SixelImages:
+      return terminal.sixelImages();
+    case GraphicsNeeds::Utf8Font:
+      return terminal.utf8 && !terminal.linuxConsole;
+  }
+  return false;
+}
+
+bool shouldQueryTerminal(GraphicsChoice choice, const TerminalDescription& terminal) {
+  const GraphicsPresenter presenter = graphicsModeRow(choice).presenter;
+  const bool images = presenter == GraphicsPresenter::FirstShown || isImage(presenter);
+  return images && !terminal.multiplexer && !terminal.linuxConsole;
+}
+
+SurfaceChoice chooseSurface(GraphicsChoice choice, const TerminalDescription& terminal) {
+  const GraphicsModeRow& asked = graphicsModeRow(choice);
+  if (asked.presenter != GraphicsPresenter::FirstShown) {
+    // Images asked for by name are believed where the terminal gave no answer to say no.
+    const bool unanswered = isImage(asked.presenter) && !terminal.reply.answered &&
+                            !terminal.multiplexer && !terminal.linuxConsole;
+    if (unanswered || terminalMeets(asked.needs, terminal)) return presenterOf(asked.presenter);
+  }
+  // Auto, or a refused mode: the first row the terminal can show, images only for auto.
+  const bool refused = asked.presenter != GraphicsPresenter::FirstShown;
+  for (const GraphicsModeRow& row : kGraphicsModes) {
+    if (row.presenter == GraphicsPresenter::FirstShown) continue;
+    if (refused && isImage(row.presenter)) continue;
+    if (!terminalMeets(row.needs, terminal)) continue;
+    SurfaceChoice chosen = presenterOf(row.presenter);
+    chosen.refused = refused;
+    return chosen;
+  }
+  return {SurfaceKind::Cells, CellSymbols::HalfBlocks, refused};
+}
+
+std::string refusalOf(GraphicsChoice choice, const TerminalDescription& terminal) {
+  const GraphicsModeRow& asked = graphicsModeRow(choice);
+  std::string why;
+  if (terminal.multiplexer) {
+    why = "tmux oder screen dazwischen zeigt keine Bilder";
+  } else if (terminal.linuxConsole) {
+    why = "die Konsole des Kernels zeigt keine Bilder";
+  } else if (asked.needs == GraphicsNeeds::Utf8Font) {
+    why = "das Terminal hat keine UTF-8-Zeichen";
+  } else {
+    why = "das Terminal zeigt sie nicht";
+  }
+  const SurfaceChoice instead = chooseSurface(choice, terminal);
+  return "Warnung: --graphics " + std::string(asked.name) + ": " + why + ", das Diagramm kommt " +
+         (instead.symbols == CellSymbols::HalfBlocks ? "in Halbblöcken" : "in Braille-Zeichen");
 }
 
 }  // namespace hosts

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "hosts/common/graphics_modes.h"
 #include "hosts/terminal/cell_art.h"
 #include "hosts/terminal/curses_screen.h"
-#include "hosts/terminal/terminal_query.h"
+#include "hosts/terminal/terminal_description.h"
 #include "platform/pixel_surface.h"
 
 namespace hosts {
@@ -32,59 +34,56 @@ enum class SurfaceKind {
   Kitty,   // a kitty graphics image of the surface's RGB pixels
 };
 
-// What the user asked for with --graphics or ORVENKA_GRAPHICS.
-enum class GraphicsChoice {
-  Auto,    // ask the terminal
-  Kitty,   // kitty images
-  Sixel,   // sixel images
-  Cells,   // line art in the finest symbols the terminal's font is taken to have
-  Blocks,  // line art in half blocks, which every font has
-};
+// What the user asked for: a row of hosts::kGraphicsModes.
+using GraphicsChoice = GraphicsMode;
 
-// What is known of the terminal without asking it.
-struct TerminalTraits {
-  bool multiplexer = false;    // inside tmux or screen: images would land in the wrong place
-  bool linuxConsole = false;   // the kernel's console: its fonts have the half blocks only
-  bool utf8 = true;            // the character type is UTF-8
-  bool databaseKitty = false;  // $TERM names a terminal known to show kitty images
-  bool databaseSixel = false;  // ... sixels
-};
-// The traits of the terminal of this process ($TERM, $TMUX, $STY, the locale).
-TerminalTraits traitsOfThisTerminal();
+// Whether the terminal meets what a graphics mode needs.
+bool terminalMeets(GraphicsNeeds needs, const TerminalDescription& terminal);
 
-// Whether the terminal is to be asked (DA1, the kitty query, its cell size) for `choice`: for
-// the automatic choice and for images asked for by name, never inside a multiplexer or on the
-// kernel's console.
-bool shouldQueryTerminal(GraphicsChoice choice, const TerminalTraits& traits);
+// Whether the terminal is to be asked (DA1, the kitty query, its cell size and sixel limits)
+// for `choice`: for the automatic choice and for images asked for by name, never inside a
+// multiplexer or on the kernel's console.
+bool shouldQueryTerminal(GraphicsChoice choice, const TerminalDescription& terminal);
 
 struct SurfaceChoice {
   SurfaceKind kind = SurfaceKind::Cells;
   CellSymbols symbols = CellSymbols::Braille;
+  // The mode asked for by name cannot be shown here: cells instead, and a warning.
+  bool refused = false;
   friend constexpr bool operator==(const SurfaceChoice&, const SurfaceChoice&) = default;
 };
-// Images only where they work: asked for, or (auto) answered by the terminal, or known by $TERM
-// when the terminal gave no answer; never (auto) inside a multiplexer. Everything else is
-// cells: braille, or half blocks on the kernel's console and outside UTF-8.
-SurfaceChoice chooseSurface(GraphicsChoice choice, const TerminalTraits& traits,
-                            const TerminalReply& reply);
+// The mode's presenter where the terminal meets its needs; auto takes the first row after it
+// whose needs are met (kitty, sixel, braille, half blocks). A mode asked for by name that the
+// terminal cannot show is refused: braille cells, or half blocks where braille is not met.
+SurfaceChoice chooseSurface(GraphicsChoice choice, const TerminalDescription& terminal);
+// The one line that says so ("--graphics sixel: ..."), for a refused choice.
+std::string refusalOf(GraphicsChoice choice, const TerminalDescription& terminal);
 
-// One terminal cell in pixels; 0 where unknown.
-struct CellPixels {
-  int width = 0;
-  int height = 0;
-  friend constexpr bool operator==(const CellPixels&, const CellPixels&) = default;
+// What bounds an image besides the window: the largest image the terminal draws (0: no
+// limit), and whether the picture may shrink below 640 x 480 to fit (only where the terminal
+// told its limits: a terminal that answered nothing might not draw it).
+struct ImageBounds {
+  int maxWidth = 0;
+  int maxHeight = 0;
+  bool mayShrink = true;
 };
+// The bounds of an image of `kind` on `terminal`: sixel by the answer to XTSMGRAPHICS (without
+// one, no larger than 640 x 480 and never shrunk), kitty by the window alone.
+ImageBounds imageBoundsOf(SurfaceKind kind, const TerminalDescription& terminal);
 
 // Where an image of the surface goes on a terminal of `rows` x `columns` cells of `cell`: the
-// largest whole scale that fits above the bottom row, centred (a cell and pixels into it).
-// With the cell size unknown: scale 1 at the top left.
+// largest whole scale that fits above the bottom row and within the bounds, centred (a cell
+// and pixels into it); where even scale 1 does not fit, the picture shrunk to the largest 4:3
+// that does. Not shown where the cell size is unknown or the picture would not fit whole.
 struct ImagePlacement {
+  bool shown = false;
   int scale = 1;
+  int width = 640;  // the picture before scaling: less than 640 x 480 when shrunk
+  int height = 480;
   int row = 0;
   int column = 0;
   int offsetX = 0;  // pixels into the cell (kitty; a sixel image starts at the cell)
   int offsetY = 0;
-  int visibleHeight = 0;  // image rows above the bottom row of the terminal
   friend constexpr bool operator==(const ImagePlacement&, const ImagePlacement&) = default;
 };
 // The sizes a terminal reports are its own word and bounded here: a cell wider or taller than
@@ -94,11 +93,12 @@ struct ImagePlacement {
 inline constexpr int kLargestCellPixels = 256;
 inline constexpr int kLargestImageScale = 8;
 CellPixels believableCell(CellPixels cell);
-ImagePlacement placeImage(int rows, int columns, CellPixels cell);
+ImagePlacement placeImage(int rows, int columns, CellPixels cell, ImageBounds bounds = {});
 
 std::unique_ptr<SurfacePresenter> makeCellPresenter(CellSymbols symbols);
-// A presenter for `choice`; images are placed by `cell` (the terminal's answer), else by the
-// cell size the kernel has, else at scale 1.
-std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceChoice choice, CellPixels cell = {});
+// A presenter for `choice` on `terminal` (read at every frame: its size and cells); an image
+// that does not fit whole shows as cells until it does.
+std::unique_ptr<SurfacePresenter> makeSurfacePresenter(SurfaceChoice choice,
+                                                       const TerminalDescription& terminal);
 
 }  // namespace hosts

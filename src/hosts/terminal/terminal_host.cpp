@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -187,7 +188,8 @@ void stopAsCtrlZDoes() {
 
 }  // namespace
 
-TerminalHost::TerminalHost(GraphicsChoice graphics) : graphics_(graphics) {}
+TerminalHost::TerminalHost(GraphicsChoice graphics, bool windowBuilt)
+    : graphics_(graphics), windowBuilt_(windowBuilt) {}
 
 TerminalHost::~TerminalHost() {
   shutdown();
@@ -212,14 +214,45 @@ bool TerminalHost::start(std::string& error) {
         std::string("die Signale des Terminals lassen sich nicht setzen: ") + std::strerror(failed);
     return false;
   }
-  if (!terminalDescribed(STDOUT_FILENO)) {
-    error = unknownTerminalMessage();
+  useUtf8Locale();
+  terminal_ = describeTerminal(STDOUT_FILENO);
+  if (!terminal_.described || !terminal_.cursorAddressing) {
+    error = terminal_.described
+                ? "das Terminal \"" + terminal_.type + "\" kann den Cursor nicht setzen"
+                : unknownTerminalMessage();
     restoreSignals();
     return false;
+  }
+  // An image asked for by name: the terminal is asked now, so that a mode it cannot show is
+  // said before the screen covers the line.
+  const GraphicsPresenter asked = graphicsModeRow(graphics_).presenter;
+  if (asked == GraphicsPresenter::KittyImage || asked == GraphicsPresenter::SixelImage) {
+    if (shouldQueryTerminal(graphics_, terminal_)) {
+      termios modes{};
+      const bool raw = tcgetattr(STDIN_FILENO, &modes) == 0;
+      if (raw) {
+        termios quiet = modes;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        quiet.c_cc[VMIN] = 1;
+        quiet.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+      }
+      askTerminal();
+      if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
+    if (chooseSurface(graphics_, terminal_).refused) warning_ = refusalOf(graphics_, terminal_);
   }
   started_ = true;
   startClock();
   return true;
+}
+
+void TerminalHost::askTerminal() {
+  if (terminal_.asked) return;
+  terminal_.asked = true;
+  std::string typed;
+  terminal_.reply = queryTerminal(STDIN_FILENO, STDOUT_FILENO, kQueryTimeoutMs, typed);
+  takeInput(typed.data(), typed.size());
 }
 
 bool TerminalHost::openScreen() {
@@ -290,24 +323,14 @@ void TerminalHost::suspend() {
 }
 
 void TerminalHost::takeNewSize() {
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    out_->resize(ws.ws_row, ws.ws_col);
-  }
+  if (takeWindowSize(STDOUT_FILENO, terminal_)) out_->resize(terminal_.rows, terminal_.columns);
   whole_ = true;
 }
 
 SurfacePresenter& TerminalHost::surfacePresenter() {
   if (presenter_) return *presenter_;
-  const TerminalTraits traits = traitsOfThisTerminal();
-  TerminalReply reply;
-  if (shouldQueryTerminal(graphics_, traits)) {
-    std::string typed;
-    reply = queryTerminal(STDIN_FILENO, STDOUT_FILENO, kQueryTimeoutMs, typed);
-    takeInput(typed.data(), typed.size());
-  }
-  presenter_ = makeSurfacePresenter(chooseSurface(graphics_, traits, reply),
-                                    {reply.cellWidth, reply.cellHeight});
+  if (shouldQueryTerminal(graphics_, terminal_)) askTerminal();
+  presenter_ = makeSurfacePresenter(chooseSurface(graphics_, terminal_), terminal_);
   return *presenter_;
 }
 
@@ -423,7 +446,7 @@ int TerminalHost::present() {
       showingSurface_ = false;
       out_->invalidate();
       text_.forget();
-      drawSizeNotice(*out_);
+      drawSizeNotice(*out_, windowBuilt_);
       if (!out_->update()) terminalFailed();
       noticeShown_ = true;
       whole_ = false;

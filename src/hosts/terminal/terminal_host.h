@@ -17,16 +17,21 @@ namespace hosts {
 
 class TerminalHost final : public RealTimeHost {
  public:
-  // `graphics`: how the surface is shown (--graphics, ORVENKA_GRAPHICS).
-  explicit TerminalHost(GraphicsChoice graphics = GraphicsChoice::Auto);
+  // `graphics`: how the surface is shown (--graphics, ORVENKA_GRAPHICS); `windowBuilt`: the
+  // build has the window display, which the notice of a small terminal may offer.
+  explicit TerminalHost(GraphicsChoice graphics = GraphicsChoice::Auto, bool windowBuilt = false);
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
   // Takes over the terminal on standard input and output. False with `error` when it cannot
-  // (no terminal description for $TERM). The curses session itself starts with the first
-  // frame or wait.
+  // (no terminal description for $TERM, or one without cursor addressing). An image mode asked
+  // for by name is checked here (the terminal is asked at once); one the terminal cannot show
+  // leaves a line in warning(). The curses session itself starts with the first frame or wait.
   bool start(std::string& error);
+  // What the start found to warn of ("" for nothing): said before the screen comes.
+  const std::string& warning() const { return warning_; }
+  const TerminalDescription& description() const { return terminal_; }
 
   bool graphicsAvailable() override { return true; }
   // Rings the bell and shows `text` as the terminal's title (xterm's OSC 2, which terminals
@@ -54,14 +59,19 @@ class TerminalHost final : public RealTimeHost {
   // Ends the program as a start on an unknown terminal does (status 2 and its message).
   [[noreturn]] void terminalUnknown();
   // The presenter of the surface, chosen when the surface is first shown: only then is the
-  // terminal asked what it draws, so the start waits for no answer.
+  // terminal asked what it draws (unless the start asked), so the start waits for no answer.
   SurfacePresenter& surfacePresenter();
+  // Asks the terminal once and keeps the answers in the description.
+  void askTerminal();
   // Input that came while the terminal was asked, as if read by service.
   void takeInput(const char* bytes, std::size_t length);
   [[noreturn]] void terminalFailed();
 
   std::unique_ptr<CursesScreen> out_;
   GraphicsChoice graphics_;
+  bool windowBuilt_ = false;
+  TerminalDescription terminal_;  // filled at start; its size follows the window
+  std::string warning_;
   std::unique_ptr<SurfacePresenter> presenter_;
   TextPresenter text_;
   bool shutDown_ = false;

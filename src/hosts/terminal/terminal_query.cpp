@@ -29,15 +29,16 @@ bool listsSixel(std::string_view parameters) {
   return false;
 }
 
-// Reads "a;b;c" of digits into `values`; false on anything else or more than 3.
-bool readNumbers(std::string_view text, int (&values)[3], int& count) {
+// Reads "a;b;c" of digits into `values`; false on anything else or more than N.
+template <int N>
+bool readNumbers(std::string_view text, int (&values)[N], int& count) {
   count = 0;
   long value = -1;
   for (const char c : text) {
     if (c >= '0' && c <= '9') {
       value = (value < 0 ? 0 : value * 10) + (c - '0');
       if (value > 100000) return false;
-    } else if (c == ';' && value >= 0 && count < 2) {
+    } else if (c == ';' && value >= 0 && count < N - 1) {
       values[count++] = static_cast<int>(value);
       value = -1;
     } else {
@@ -74,14 +75,37 @@ TerminalReply decodeTerminalReply(std::string_view input, std::string& rest) {
         continue;
       }
     }
+    if (input[i] == kEsc && i + 3 < input.size() && input[i + 1] == 'P' && input[i + 2] == '>' &&
+        input[i + 3] == '|') {
+      // XTVERSION: ESC P > | name and version ESC \.
+      const std::size_t end = input.find("\033\\", i + 4);
+      if (end != std::string_view::npos) {
+        const std::string_view name = input.substr(i + 4, end - (i + 4));
+        reply.kittyFrames = name.substr(0, 5) == "kitty";
+        i = end + 2;
+        continue;
+      }
+    }
     if (input[i] == kEsc && i + 2 < input.size() && input[i + 1] == '[' && input[i + 2] == '?') {
-      // DA1: ESC [ ? digits and semicolons c.
+      // DA1: ESC [ ? digits and semicolons c. XTSMGRAPHICS: ESC [ ? 2 ; status ; w ; h S.
       std::size_t j = i + 3;
       while (j < input.size() && ((input[j] >= '0' && input[j] <= '9') || input[j] == ';'))
         ++j;
       if (j < input.size() && input[j] == 'c') {
         reply.answered = true;
         reply.sixel = listsSixel(input.substr(i + 3, j - (i + 3)));
+        i = j + 1;
+        continue;
+      }
+      int values[4] = {0, 0, 0, 0};
+      int count = 0;
+      if (j < input.size() && input[j] == 'S' &&
+          readNumbers(input.substr(i + 3, j - (i + 3)), values, count)) {
+        if (count == 4 && values[0] == 2 && values[1] == 0 && values[2] > 0 && values[3] > 0 &&
+            values[2] <= kLargestImagePixels && values[3] <= kLargestImagePixels) {
+          reply.sixelMaxWidth = values[2];
+          reply.sixelMaxHeight = values[3];
+        }
         i = j + 1;
         continue;
       }

@@ -8,11 +8,16 @@
 namespace hosts {
 
 // The kitty graphics query (a 1 x 1 image that is checked, not stored), the cell size, the text
-// area's size in pixels and in cells (XTWINOPS 16, 14, 18), and DA1 after them. Every terminal
-// answers DA1, and answers in order, so the DA1 reply ends the wait: a kitty reply before it
-// means kitty images work; a terminal without XTWINOPS says nothing to those.
+// area's size in pixels and in cells (XTWINOPS 16, 14, 18), the largest sixel image
+// (XTSMGRAPHICS 2;1), the terminal's name and version (XTVERSION), and DA1 after them. Every
+// terminal answers DA1, and answers in order, so the DA1 reply ends the wait: a kitty reply
+// before it means kitty images work; a terminal without the others says nothing to those.
 inline constexpr std::string_view kGraphicsQuery =
-    "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\\033[16t\033[14t\033[18t\033[c";
+    "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\\033[16t\033[14t\033[18t\033[?2;1;0S\033[>q"
+    "\033[c";
+
+// A sixel limit beyond this is taken as no answer (it would only overflow the placement's sums).
+inline constexpr int kLargestImagePixels = 32768;
 
 struct TerminalReply {
   bool answered = false;  // the DA1 reply came
@@ -22,6 +27,11 @@ struct TerminalReply {
   // 0 where the terminal did not say.
   int cellWidth = 0;
   int cellHeight = 0;
+  // The largest sixel image the terminal draws (XTSMGRAPHICS); 0 where it did not say.
+  int sixelMaxWidth = 0;
+  int sixelMaxHeight = 0;
+  // XTVERSION names kitty, whose images take frame edits (the animation part of the protocol).
+  bool kittyFrames = false;
   friend constexpr bool operator==(const TerminalReply&, const TerminalReply&) = default;
 };
 

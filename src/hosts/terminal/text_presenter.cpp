@@ -52,24 +52,33 @@ int TextPresenter::draw(CursesScreen& out, const platform::TextScreen& screen, b
   return placed;
 }
 
-void drawSizeNotice(CursesScreen& out) {
+void drawSizeNotice(CursesScreen& out, bool windowBuilt) {
   out.hideCursor();
   out.erase();
   char line[96];
   std::snprintf(line, sizeof line, "Orvenka braucht 80 × 25 Zeichen, hier sind es %d × %d.",
                 out.columns(), out.rows());
   out.putText(0, 0, line, 15, 0);
+  // xterm takes the request to grow only with allowWindowOps, which is off by default.
   static constexpr const char* kWaysOut[] = {
       "So wird es passend:",
       "- das Terminal vergrößern,",
+      "- xterm wachsen lassen (allowWindowOps):",
+      "    xterm -xrm 'XTerm*allowWindowOps: true'",
       "- in tmux die Statuszeile abschalten:",
       "    tmux set status off",
+  };
+  static constexpr const char* kWindow[] = {
       "- oder im eigenen Fenster anzeigen:",
       "    orvenka --display window",
   };
   int row = 2;
   for (const char* text : kWaysOut)
     out.putText(row++, 0, text, 7, 0);
+  if (windowBuilt) {
+    for (const char* text : kWindow)
+      out.putText(row++, 0, text, 7, 0);
+  }
 }
 
 }  // namespace hosts

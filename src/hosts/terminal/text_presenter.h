@@ -34,7 +34,7 @@ class TextPresenter {
 };
 
 // The notice shown while the terminal is smaller than the 80 x 25 the screens need, with the
-// ways out.
-void drawSizeNotice(CursesScreen& out);
+// ways out: the window display only where `windowBuilt`.
+void drawSizeNotice(CursesScreen& out, bool windowBuilt);
 
 }  // namespace hosts

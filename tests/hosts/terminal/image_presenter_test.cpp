@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/indexed_picture.h"
 #include "hosts/terminal/kitty_image.h"
 #include "hosts/terminal/recorded_terminal.h"
 #include "hosts/terminal/sixel_image.h"
@@ -272,16 +273,21 @@ void play(const std::string& bytes, CellPixels cell, Canvas& canvas, KittyState&
   }
 }
 
-// The terminal's pixels equal the surface at `place`, every one.
+// The terminal's pixels equal the surface at `place`, every one (shrunk as the placement says).
 void expectSurface(const Canvas& canvas, const PixelSurface& surface, const ImagePlacement& place,
                    CellPixels cell, const char* what) {
   const int left = place.column * cell.width + place.offsetX;
   const int top = place.row * cell.height + place.offsetY;
+  std::vector<std::uint8_t> picture(surface.pixels().begin(), surface.pixels().end());
+  if (place.width < PixelSurface::kWidth)
+    hosts::shrinkPicture(surface.pixels().data(), place.width, place.height, picture);
   int wrong = 0;
-  for (int y = 0; y < PixelSurface::kHeight * place.scale; ++y) {
-    for (int x = 0; x < PixelSurface::kWidth * place.scale; ++x) {
+  for (int y = 0; y < place.height * place.scale; ++y) {
+    for (int x = 0; x < place.width * place.scale; ++x) {
       const long expected = static_cast<long>(
-          platform::kVgaPalette[surface.pixel(x / place.scale, y / place.scale) & 15]);
+          platform::kVgaPalette[picture[static_cast<std::size_t>((y / place.scale) * place.width +
+                                                                 x / place.scale)] &
+                                15]);
       if (canvas.at(left + x, top + y) != expected && ++wrong <= 3)
         ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << std::hex
                       << canvas.at(left + x, top + y) << ", not " << expected << std::dec;
@@ -318,36 +324,108 @@ PixelSurface diagramLike() {
   return s;
 }
 
+// The terminal as the presenter reads it: cells of `cell` it answered, a sixel limit (0: none
+// answered), whether it takes kitty's frame edits.
+hosts::TerminalDescription answered(CellPixels cell, int sixelMax = 0, bool frames = false) {
+  hosts::TerminalDescription d;
+  d.reply.answered = true;
+  d.reply.cellWidth = cell.width;
+  d.reply.cellHeight = cell.height;
+  d.reply.sixelMaxWidth = sixelMax;
+  d.reply.sixelMaxHeight = sixelMax;
+  d.reply.kittyFrames = frames;
+  return d;
+}
+
 TEST(ImagePresenter, SixelAndKittyShowEveryPixelExactlyAndSendOnlyWhatChanged) {
   struct Case {
+    const char* what;
     SurfaceKind kind;
     int rows;
     int columns;
     CellPixels cell;
-    int scale;  // expected
+    int sixelMax;  // the answer to XTSMGRAPHICS, 0: none
+    bool frames;   // the terminal takes kitty's frame edits
+    int scale;     // expected
+    int width;     // expected, before scaling
   };
   const Case cases[] = {
-      {SurfaceKind::Sixels, 25, 80, {10, 20}, 1},
-      {SurfaceKind::Sixels, 60, 200, {10, 20}, 2},
-      {SurfaceKind::Kitty, 60, 200, {10, 20}, 2},
-      {SurfaceKind::Kitty, 50, 120, {9, 17}, 1},
+      {"sixel, no limit answered", SurfaceKind::Sixels, 25, 80, {10, 20}, 0, false, 1, 640},
+      {"sixel within its limit", SurfaceKind::Sixels, 60, 200, {10, 20}, 4096, false, 2, 640},
+      {"sixel, no limit answered, a large window",
+       SurfaceKind::Sixels,
+       60,
+       200,
+       {10, 20},
+       0,
+       false,
+       1,
+       640},
+      {"sixel of xterm's 80 x 25 (6 x 13), shrunk",
+       SurfaceKind::Sixels,
+       25,
+       80,
+       {6, 13},
+       1000,
+       false,
+       1,
+       416},
+      {"sixel of xterm -fn 10x20 at 130 x 49, its limit",
+       SurfaceKind::Sixels,
+       49,
+       130,
+       {10, 20},
+       1000,
+       false,
+       1,
+       640},
+      {"sixel of 9 x 18 cells at 80 x 25, shrunk",
+       SurfaceKind::Sixels,
+       25,
+       80,
+       {9, 18},
+       1000,
+       false,
+       1,
+       576},
+      {"kitty with frame edits", SurfaceKind::Kitty, 60, 200, {10, 20}, 0, true, 2, 640},
+      {"kitty without frame edits", SurfaceKind::Kitty, 60, 200, {10, 20}, 0, false, 2, 640},
+      {"kitty, odd cells", SurfaceKind::Kitty, 50, 120, {9, 17}, 0, true, 1, 640},
+      {"kitty shrunk", SurfaceKind::Kitty, 25, 80, {7, 14}, 0, false, 1, 448},
   };
   for (const Case& c : cases) {
-    const char* what = c.kind == SurfaceKind::Kitty ? "kitty" : "sixel";
+    const char* what = c.what;
+    const hosts::TerminalDescription terminal = answered(c.cell, c.sixelMax, c.frames);
     RecordedTerminal t("xterm-256color");
     t.screen().resize(c.rows, c.columns);
     t.take();
-    ImagePlacement place = hosts::placeImage(c.rows, c.columns, c.cell);
+    ImagePlacement place =
+        hosts::placeImage(c.rows, c.columns, c.cell, hosts::imageBoundsOf(c.kind, terminal));
+    ASSERT_TRUE(place.shown) << what;
     ASSERT_EQ(place.scale, c.scale) << what;
+    ASSERT_EQ(place.width, c.width) << what;
+    ASSERT_EQ(place.height * 4, place.width * 3) << what;
+    if (c.sixelMax > 0) {
+      EXPECT_LE(place.width * place.scale, c.sixelMax) << what;
+      EXPECT_LE(place.height * place.scale, c.sixelMax) << what;
+    }
+    // Whole above the bottom row.
+    EXPECT_LE(place.column * c.cell.width + place.offsetX + place.width * place.scale,
+              c.columns * c.cell.width)
+        << what;
+    EXPECT_LE(place.row * c.cell.height + place.offsetY + place.height * place.scale,
+              (c.rows - 1) * c.cell.height)
+        << what;
     if (c.kind == SurfaceKind::Sixels) {
       // A sixel image starts at a cell.
       place.offsetX = 0;
       place.offsetY = 0;
     }
     const auto presenter =
-        hosts::makeSurfacePresenter({c.kind, hosts::CellSymbols::Braille}, c.cell);
+        hosts::makeSurfacePresenter({c.kind, hosts::CellSymbols::Braille}, terminal);
     PixelSurface surface = diagramLike();
     ASSERT_TRUE(presenter->draw(t.screen(), surface, true)) << what;
+    EXPECT_STREQ(presenter->name(), c.kind == SurfaceKind::Kitty ? "kitty" : "sixel") << what;
     Canvas canvas(c.columns * c.cell.width, c.rows * c.cell.height);
     KittyState kitty;
     const std::string first = t.take();
@@ -359,7 +437,8 @@ TEST(ImagePresenter, SixelAndKittyShowEveryPixelExactlyAndSendOnlyWhatChanged) {
     ASSERT_TRUE(presenter->draw(t.screen(), surface, false)) << what;
     EXPECT_EQ(t.take(), "") << what;
 
-    // A new trace point and a new status text: a band or a rectangle, much less than the whole.
+    // A new trace point and a new status text: a band or a rectangle, much less than the whole;
+    // without frame edits the kitty image is replaced whole (no a=f).
     surface.setDrawColour(12);
     surface.drawLine(300, 300, 304, 310);
     surface.setDrawColour(0);
@@ -368,7 +447,12 @@ TEST(ImagePresenter, SixelAndKittyShowEveryPixelExactlyAndSendOnlyWhatChanged) {
     surface.drawText(100, 20, "Akku 800mAh");
     ASSERT_TRUE(presenter->draw(t.screen(), surface, false)) << what;
     const std::string update = t.take();
-    EXPECT_LT(update.size(), first.size() / 2) << what;
+    if (c.kind == SurfaceKind::Kitty) {
+      EXPECT_EQ(update.find("a=f") != std::string::npos, c.frames) << what;
+    }
+    if (c.kind == SurfaceKind::Sixels || c.frames) {
+      EXPECT_LT(update.size(), first.size() / 2) << what;
+    }
     play(update, c.cell, canvas, kitty);
     if (c.kind == SurfaceKind::Kitty) kittyOnCanvas(kitty, canvas);
     expectSurface(canvas, surface, place, c.cell, what);
@@ -378,6 +462,62 @@ TEST(ImagePresenter, SixelAndKittyShowEveryPixelExactlyAndSendOnlyWhatChanged) {
     EXPECT_EQ(t.take().find("\033_Ga=d") != std::string::npos, c.kind == SurfaceKind::Kitty)
         << what;
   }
+}
+
+// A shrunk picture keeps every lit pixel's line: each row and column of the surface that holds
+// a lit pixel lights the row and column of the picture that covers it, in a colour of the same
+// rank or higher (a trace is not lost to the black ground, a warn line not to an axis).
+TEST(ImagePresenter, AShrunkPictureKeepsEveryLitLineAndTrace) {
+  PixelSurface surface = diagramLike();
+  // One-pixel lines in every direction, side by side.
+  surface.setDrawColour(4);
+  surface.drawLine(30, 201, 630, 201);
+  surface.setDrawColour(10);
+  surface.drawLine(31, 100, 631, 101);
+  surface.setDrawColour(13);
+  surface.drawLine(400, 41, 401, 449);
+  for (const int width : {416, 448, 576, 320, 160}) {
+    const int height = width * 3 / 4;
+    std::vector<std::uint8_t> shrunk;
+    hosts::shrinkPicture(surface.pixels().data(), width, height, shrunk);
+    ASSERT_EQ(shrunk.size(), static_cast<std::size_t>(width * height));
+    int lost = 0;
+    for (int y = 0; y < PixelSurface::kHeight; ++y) {
+      for (int x = 0; x < PixelSurface::kWidth; ++x) {
+        const int c = surface.pixel(x, y) & 15;
+        if (c == 0) continue;
+        // The picture's pixel whose block of the surface holds (x, y).
+        const int tx = ((x + 1) * width - 1) / PixelSurface::kWidth;
+        const int ty = ((y + 1) * height - 1) / PixelSurface::kHeight;
+        const int got = shrunk[static_cast<std::size_t>(ty * width + tx)];
+        if (hosts::rankOf(got) < hosts::rankOf(c) && ++lost <= 3)
+          ADD_FAILURE() << width << ": pixel " << x << "," << y << " of colour " << c << " became "
+                        << got;
+      }
+    }
+    EXPECT_EQ(lost, 0) << width;
+  }
+}
+
+// Where the picture cannot be shown whole (a terminal that told neither its cells nor its
+// sixel limit, and a window too small for 640 x 480), the presenter draws cells, never a cut
+// picture, and the image again once the window takes it.
+TEST(ImagePresenter, CellsWhileThePictureDoesNotFitWhole) {
+  hosts::TerminalDescription terminal = answered({6, 13});
+  RecordedTerminal t("xterm-256color");
+  t.screen().resize(25, 80);
+  t.take();
+  const auto presenter =
+      hosts::makeSurfacePresenter({SurfaceKind::Sixels, hosts::CellSymbols::Braille}, terminal);
+  ASSERT_TRUE(presenter->draw(t.screen(), diagramLike(), true));
+  EXPECT_STREQ(presenter->name(), "braille");
+  EXPECT_EQ(t.take().find("\033P"), std::string::npos);
+  // Larger cells: the picture fits at scale 1.
+  terminal.reply.cellWidth = 10;
+  terminal.reply.cellHeight = 20;
+  ASSERT_TRUE(presenter->draw(t.screen(), diagramLike(), false));
+  EXPECT_STREQ(presenter->name(), "sixel");
+  EXPECT_NE(t.take().find("\033P"), std::string::npos);
 }
 
 // Where zlib loads the pixels travel deflated; without it as they are, to the same picture.
@@ -411,33 +551,45 @@ TEST(KittyImage, DeflatedAndRawPixelsGiveTheSamePicture) {
 }
 
 TEST(ImagePresenter, TheImageTakesTheLargestWholeScaleCentredAboveTheBottomRow) {
+  const hosts::ImageBounds none{};
+  const hosts::ImageBounds xtermSixel{1000, 1000, true};
+  const hosts::ImageBounds unanswered{640, 480, false};
   struct Case {
     int rows;
     int columns;
     CellPixels cell;
+    hosts::ImageBounds bounds;
     ImagePlacement expected;
   };
   const Case cases[] = {
-      // Unknown cell size: as it is, at the top left.
-      {25, 80, {0, 0}, {1, 0, 0, 0, 0, 480}},
+      // Unknown cell size: not shown (cells instead).
+      {25, 80, {0, 0}, none, {}},
       // 800 x 480 above the bottom row: 80 pixels to either side.
-      {25, 80, {10, 20}, {1, 0, 8, 0, 0, 480}},
+      {25, 80, {10, 20}, none, {true, 1, 640, 480, 0, 8, 0, 0}},
       // 2000 x 1180: twice, 360 pixels left, 110 above (5 cells and 10 pixels).
-      {60, 200, {10, 20}, {2, 5, 36, 0, 10, 960}},
-      // Too small for the surface: scale 1, only what fits above the bottom row.
-      {25, 80, {7, 14}, {1, 0, 0, 0, 0, 336}},
+      {60, 200, {10, 20}, none, {true, 2, 640, 480, 5, 36, 0, 10}},
+      // ... but no larger than the terminal's limit, nor than 640 x 480 where it told none.
+      {60, 200, {10, 20}, xtermSixel, {true, 1, 640, 480, 17, 68, 0, 10}},
+      {60, 200, {10, 20}, unanswered, {true, 1, 640, 480, 17, 68, 0, 10}},
+      // Too small for the surface: shrunk to the largest 4:3 (448 x 336 of 560 x 336) ...
+      {25, 80, {7, 14}, none, {true, 1, 448, 336, 0, 8, 0, 0}},
+      // ... xterm's default 80 x 25 of 6 x 13: 416 x 312 ...
+      {25, 80, {6, 13}, xtermSixel, {true, 1, 416, 312, 0, 5, 2, 0}},
+      // ... and never where the terminal told no limit.
+      {25, 80, {7, 14}, unanswered, {}},
       // Odd cells: the offset into the cell.
-      {50, 120, {9, 17}, {1, 10, 24, 4, 6, 480}},
+      {50, 120, {9, 17}, none, {true, 1, 640, 480, 10, 24, 4, 6}},
       // A cell no terminal has (a reply of 3000 x 3000): as an unknown one.
-      {25, 80, {3000, 3000}, {1, 0, 0, 0, 0, 480}},
-      {25, 80, {10, 257}, {1, 0, 0, 0, 0, 480}},
+      {25, 80, {3000, 3000}, none, {}},
+      {25, 80, {10, 257}, none, {}},
       // Room for scale 96 (1000 x 1000 cells of 64 x 128): at most 8, 5120 x 3840, centred.
-      {1000, 1000, {64, 128}, {8, 484, 460, 0, 64, 3840}},
-      // The largest window the kernel knows, of the largest cells: no overflow.
-      {65535, 65535, {256, 256}, {8, 32759, 32757, 128, 128, 3840}},
+      {1000, 1000, {64, 128}, none, {true, 8, 640, 480, 484, 460, 0, 64}},
+      // The largest window the kernel knows, of the largest cells: no overflow, within a limit.
+      {65535, 65535, {256, 256}, none, {true, 8, 640, 480, 32759, 32757, 128, 128}},
+      {65535, 65535, {256, 256}, xtermSixel, {true, 1, 640, 480, 32766, 32766, 64, 16}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(hosts::placeImage(c.rows, c.columns, c.cell), c.expected)
+    EXPECT_EQ(hosts::placeImage(c.rows, c.columns, c.cell, c.bounds), c.expected)
         << c.rows << "x" << c.columns << " cells of " << c.cell.width << "x" << c.cell.height;
   }
 }

@@ -11,16 +11,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace terminal_testing {
 
 // The program (or the copy at `program`) on a pseudo terminal of `columns` x `rows`, as a
 // terminal emulator would run it, with the converter `converter` ("none" unless given) and
-// TERM `term`.
+// TERM `term`, and the options `more` after them.
 class ProgramOnPty {
  public:
   ProgramOnPty(int columns, int rows, const char* program = ORVENKA_BINARY,
-               const char* converter = "none", const char* term = "xterm-256color") {
+               const char* converter = "none", const char* term = "xterm-256color",
+               std::vector<std::string> more = {}) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -30,7 +32,12 @@ class ProgramOnPty {
       unsetenv("TMUX");
       unsetenv("STY");
       unsetenv("ORVENKA_GRAPHICS");
-      execl(program, program, "--converter", converter, static_cast<char*>(nullptr));
+      std::vector<char*> argv = {const_cast<char*>(program), const_cast<char*>("--converter"),
+                                 const_cast<char*>(converter)};
+      for (std::string& option : more)
+        argv.push_back(option.data());
+      argv.push_back(nullptr);
+      execv(program, argv.data());
       _exit(127);
     }
   }

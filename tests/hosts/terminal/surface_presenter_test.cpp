@@ -62,9 +62,13 @@ TEST(SurfacePresenter, ImagesAreOneSequenceBetweenCursorSaveAndRestore) {
   };
   const Case cases[] = {{hosts::SurfaceKind::Sixels, "\x1bP"},
                         {hosts::SurfaceKind::Kitty, "\x1b_G"}};
+  // Cells of 8 x 20: the picture fills 80 x 24 of them exactly, from the top left.
+  hosts::TerminalDescription terminal;
+  terminal.reply = {true, false, false, 8, 20};
   for (const Case& c : cases) {
     RecordedTerminal t("xterm-256color");
-    const auto presenter = hosts::makeSurfacePresenter({c.kind, hosts::CellSymbols::Braille});
+    const auto presenter =
+        hosts::makeSurfacePresenter({c.kind, hosts::CellSymbols::Braille}, terminal);
     ASSERT_TRUE(presenter->draw(t.screen(), diagramLike(), true)) << presenter->name();
     const std::string bytes = t.take();
     const std::size_t save = bytes.rfind(

@@ -20,11 +20,18 @@ TEST(TerminalGraphics, TheDiagramTakesWhatTheTerminalAnswers) {
     const char* expected;  // in what the program writes after the answer
   };
   const Case cases[] = {
-      {"sixel in DA1", "\033[?63;1;2;4;6;9;15;22c", "\0337\033[1;1H\033P"},
+      // Where the picture would go is unknown: cells, never a cut picture.
+      {"sixel in DA1, no cell size", "\033[?63;1;2;4;6;9;15;22c", "Meßobjekt:"},
       // 800 x 480 pixels above the bottom row: the image 80 pixels (8 cells) from the left.
       {"sixel, cells of 10 x 20", "\033[6;20;10t\033[?63;1;2;4;6;9;15;22c", "\0337\033[1;9H\033P"},
-      {"kitty", "\033_Gi=31;OK\033\\\033[?62;22c",
-       "\0337\033[1;1H\033_Ga=d,d=I,i=4207,q=2\033\\\033_Ga=T"},
+      // xterm's default: 80 x 25 cells of 6 x 13, its limit 1000 x 1000: shrunk to 416 x 312,
+      // 32 pixels from the left (5 cells).
+      {"sixel, cells of 6 x 13 and a limit", "\033[6;13;6t\033[?2;0;1000;1000S\033[?63;4;22c",
+       "\0337\033[1;6H\033P0;1;0q\"1;1;416;312"},
+      // ... and without the limit: the picture does not fit whole.
+      {"sixel, cells of 6 x 13, no limit", "\033[6;13;6t\033[?63;4;22c", "Meßobjekt:"},
+      {"kitty", "\033_Gi=31;OK\033\\\033[6;20;10t\033[?62;22c",
+       "\0337\033[1;9H\033_Ga=d,d=I,i=4207,q=2\033\\\033_Ga=T"},
       {"neither", "\033[?64;1;2;6;22c", "Meßobjekt:"},
       {"no answer", nullptr, "Meßobjekt:"},
   };
@@ -46,6 +53,49 @@ TEST(TerminalGraphics, TheDiagramTakesWhatTheTerminalAnswers) {
       EXPECT_EQ(after.find("\033P"), std::string::npos) << c.what;
       EXPECT_EQ(after.find("\033_Ga="), std::string::npos) << c.what;
     }
+    EXPECT_EQ(p.quit(), 0) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An image asked for by name where the terminal cannot show it (a multiplexer between, or a
+// terminal that answers without it) is one warning before the screen, then the diagram in cells.
+TEST(TerminalGraphics, AnImageTheTerminalCannotShowIsOneWarningAndCells) {
+  struct Case {
+    const char* what;
+    const char* term;
+    const char* mode;
+    const char* reply;  // the terminal's answer to the query at the start (null: not asked)
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"sixel inside tmux", "tmux-256color", "sixel", nullptr,
+       "orvenka: Warnung: --graphics sixel: tmux oder screen dazwischen zeigt keine Bilder"},
+      {"kitty where the terminal says no", "xterm-256color", "kitty", "\033[?64;1;2;6;22c",
+       "orvenka: Warnung: --graphics kitty: das Terminal zeigt sie nicht"},
+  };
+  for (const Case& c : cases) {
+    ProgramOnPty p(80, 25, ORVENKA_BINARY, "none", c.term, {"--graphics", c.mode});
+    ASSERT_TRUE(p.started()) << c.what;
+    if (c.reply) {
+      ASSERT_TRUE(p.readUntil(std::string(hosts::kGraphicsQuery))) << c.what;
+      p.type(c.reply);
+    }
+    ASSERT_TRUE(p.readUntil(c.warning)) << c.what << ": " << p.output();
+    ASSERT_TRUE(p.readUntil("Alt-X = ENDE")) << c.what;
+    const std::size_t screen = p.output().find("\033[?1049h");
+    EXPECT_LT(p.output().find(c.warning), screen) << c.what;
+    p.type("\033g");  // Alt-G: the diagram, in cells
+    EXPECT_TRUE(p.readUntil("Meßobjekt:", screen)) << c.what;
+    const std::string after = p.output().substr(screen);
+    EXPECT_EQ(after.find("\033P"), std::string::npos) << c.what;
+    EXPECT_EQ(after.find("\033_Ga="), std::string::npos) << c.what;
+    // Said once.
+    EXPECT_EQ(p.output().find(c.warning, p.output().find(c.warning) + 1), std::string::npos)
+        << c.what;
     EXPECT_EQ(p.quit(), 0) << c.what;
   }
 }

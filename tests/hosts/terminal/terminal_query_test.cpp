@@ -56,6 +56,20 @@ TEST(TerminalQuery, RepliesAreDecodedAndTheRestIsKeptInOrder) {
       {"a key between the sizes", "\033[6;20;10tk\033[?62c", {true, false, false, 10, 20}, "k"},
       {"no size of 0 cells", "\033[4;500;800t\033[8;0;0t\033[?62c", {true, false, false}, ""},
       {"a function key is no size", "\033[15~", {false, false, false}, "\033[15~"},
+      {"xterm -ti vt340's sixel limit",
+       "\033[6;13;6t\033[?2;0;1000;1000S\033[?63;1;2;4;6;9;15;22c",
+       {true, true, false, 6, 13, 1000, 1000},
+       ""},
+      {"a sixel limit refused (status 3)", "\033[?2;3;0;0S\033[?63;4c", {true, true, false}, ""},
+      {"a sixel limit beyond any terminal",
+       "\033[?2;0;99999;99999S\033[?63;4c",
+       {true, true, false},
+       ""},
+      {"kitty's name and version",
+       "\033_Gi=31;OK\033\\\033P>|kitty(0.26.5)\033\\\033[?62;c",
+       {true, false, true, 0, 0, 0, 0, true},
+       ""},
+      {"another terminal's name", "\033P>|XTerm(379)\033\\\033[?63;4c", {true, true, false}, ""},
   };
   for (const Case& c : cases) {
     std::string rest;
@@ -120,69 +134,96 @@ TEST(TerminalQuery, ATerminalThatAnswersIsReadUntilDa1AndOneThatDoesNotTimesOut)
   }
 }
 
-TEST(SurfaceChoice, ImagesOnlyWhereAskedForOrAnsweredAndNeverInsideAMultiplexer) {
+TEST(SurfaceChoice, ImagesOnlyWhereTheTerminalShowsThemAndARefusalWhereItCannot) {
   using hosts::CellSymbols;
   using hosts::GraphicsChoice;
   using hosts::SurfaceKind;
-  hosts::TerminalTraits plain;
-  hosts::TerminalTraits tmux = plain;
-  tmux.multiplexer = true;
-  tmux.databaseSixel = true;
-  hosts::TerminalTraits console = plain;
-  console.linuxConsole = true;
-  hosts::TerminalTraits listedKitty = plain;
-  listedKitty.databaseKitty = true;
+  using hosts::TerminalDescription;
   const TerminalReply none{};
   const TerminalReply sixel{true, true, false};
   const TerminalReply kitty{true, false, true};
   const TerminalReply neither{true, false, false};
+  const auto terminal = [](TerminalReply reply, bool multiplexer = false, bool console = false,
+                           bool listedKitty = false, bool listedSixel = false) {
+    TerminalDescription d;
+    d.reply = reply;
+    d.multiplexer = multiplexer;
+    d.linuxConsole = console;
+    d.listedKitty = listedKitty;
+    d.listedSixel = listedSixel;
+    return d;
+  };
   struct Case {
     const char* what;
     GraphicsChoice choice;
-    hosts::TerminalTraits traits;
-    TerminalReply reply;
+    TerminalDescription terminal;
     hosts::SurfaceChoice expected;
   };
   const Case cases[] = {
-      {"sixel answered", GraphicsChoice::Auto, plain, sixel, {SurfaceKind::Sixels}},
-      {"kitty answered", GraphicsChoice::Auto, plain, kitty, {SurfaceKind::Kitty}},
-      {"neither answered", GraphicsChoice::Auto, plain, neither, {SurfaceKind::Cells}},
-      {"the database, no answer", GraphicsChoice::Auto, listedKitty, none, {SurfaceKind::Kitty}},
+      {"sixel answered", GraphicsChoice::Auto, terminal(sixel), {SurfaceKind::Sixels}},
+      {"kitty answered", GraphicsChoice::Auto, terminal(kitty), {SurfaceKind::Kitty}},
+      {"neither answered", GraphicsChoice::Auto, terminal(neither), {SurfaceKind::Cells}},
+      {"the database, no answer",
+       GraphicsChoice::Auto,
+       terminal(none, false, false, true),
+       {SurfaceKind::Kitty}},
       {"an answer overrules the database",
        GraphicsChoice::Auto,
-       listedKitty,
-       neither,
+       terminal(neither, false, false, true),
        {SurfaceKind::Cells}},
-      {"inside tmux", GraphicsChoice::Auto, tmux, sixel, {SurfaceKind::Cells}},
+      {"inside tmux",
+       GraphicsChoice::Auto,
+       terminal(sixel, true, false, false, true),
+       {SurfaceKind::Cells}},
       {"the kernel's console",
        GraphicsChoice::Auto,
-       console,
-       sixel,
+       terminal(sixel, false, true),
        {SurfaceKind::Cells, CellSymbols::HalfBlocks}},
-      {"sixel asked for", GraphicsChoice::Sixel, plain, none, {SurfaceKind::Sixels}},
-      {"kitty asked for", GraphicsChoice::Kitty, plain, neither, {SurfaceKind::Kitty}},
-      {"sixel asked for inside tmux", GraphicsChoice::Sixel, tmux, none, {SurfaceKind::Sixels}},
-      {"cells asked for", GraphicsChoice::Cells, plain, kitty, {SurfaceKind::Cells}},
+      {"sixel asked for, answered", GraphicsChoice::Sixel, terminal(sixel), {SurfaceKind::Sixels}},
+      {"sixel asked for, no answer", GraphicsChoice::Sixel, terminal(none), {SurfaceKind::Sixels}},
+      {"sixel asked for, answered without",
+       GraphicsChoice::Sixel,
+       terminal(kitty),
+       {SurfaceKind::Cells, CellSymbols::Braille, true}},
+      {"kitty asked for, answered without",
+       GraphicsChoice::Kitty,
+       terminal(neither),
+       {SurfaceKind::Cells, CellSymbols::Braille, true}},
+      {"sixel asked for inside tmux",
+       GraphicsChoice::Sixel,
+       terminal(none, true),
+       {SurfaceKind::Cells, CellSymbols::Braille, true}},
+      {"kitty asked for on the kernel's console",
+       GraphicsChoice::Kitty,
+       terminal(none, false, true),
+       {SurfaceKind::Cells, CellSymbols::HalfBlocks, true}},
+      {"cells asked for", GraphicsChoice::Cells, terminal(kitty), {SurfaceKind::Cells}},
       {"blocks asked for",
        GraphicsChoice::Blocks,
-       plain,
-       kitty,
+       terminal(kitty),
        {SurfaceKind::Cells, CellSymbols::HalfBlocks}},
   };
   for (const Case& c : cases) {
-    const hosts::SurfaceChoice got = hosts::chooseSurface(c.choice, c.traits, c.reply);
-    EXPECT_EQ(got.kind, c.expected.kind) << c.what;
-    if (got.kind == SurfaceKind::Cells) {
-      EXPECT_EQ(got.symbols, c.expected.symbols) << c.what;
+    const hosts::SurfaceChoice got = hosts::chooseSurface(c.choice, c.terminal);
+    EXPECT_EQ(got, c.expected) << c.what;
+    if (got.refused) {
+      const std::string line = hosts::refusalOf(c.choice, c.terminal);
+      EXPECT_EQ(line.find('\n'), std::string::npos) << c.what;
+      EXPECT_NE(line.find(std::string("--graphics ") +
+                          std::string(hosts::graphicsModeRow(c.choice).name)),
+                std::string::npos)
+          << c.what << ": " << line;
     }
   }
-  EXPECT_TRUE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, plain));
-  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, tmux));
-  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Cells, plain));
-  EXPECT_TRUE(hosts::shouldQueryTerminal(GraphicsChoice::Sixel, plain));
-  EXPECT_TRUE(hosts::shouldQueryTerminal(GraphicsChoice::Kitty, plain));
-  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Kitty, tmux));
-  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Blocks, plain));
+  EXPECT_NE(hosts::refusalOf(GraphicsChoice::Sixel, terminal(none, true)).find("tmux"),
+            std::string::npos);
+  EXPECT_TRUE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, terminal(none)));
+  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Auto, terminal(none, true)));
+  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Cells, terminal(none)));
+  EXPECT_TRUE(hosts::shouldQueryTerminal(GraphicsChoice::Sixel, terminal(none)));
+  EXPECT_TRUE(hosts::shouldQueryTerminal(GraphicsChoice::Kitty, terminal(none)));
+  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Kitty, terminal(none, true)));
+  EXPECT_FALSE(hosts::shouldQueryTerminal(GraphicsChoice::Blocks, terminal(none)));
 }
 
 }  // namespace

@@ -38,8 +38,15 @@ TEST(SmallTerminal, ThatStaysSmallShowsTheNoticeWithTheWaysOut) {
     ProgramOnPty p(c.columns, c.rows);
     ASSERT_TRUE(p.started());
     ASSERT_TRUE(p.readUntil(c.request)) << p.output();
+    ASSERT_TRUE(p.readUntil("tmux set status off")) << p.output();
+    // The window only where this build has it; xterm grows only with allowWindowOps.
+#if defined(ORVENKA_HAVE_SDL2)
     ASSERT_TRUE(p.readUntil("--display window")) << p.output();
+#else
+    EXPECT_FALSE(p.readUntil("--display window", 0, 1)) << p.output();
+#endif
     const std::string& out = p.output();
+    EXPECT_NE(out.find("allowWindowOps"), std::string::npos) << out;
     EXPECT_GT(out.find(kNotice), out.find(c.request));
     EXPECT_NE(
         out.find("hier sind es " + std::to_string(c.columns) + " × " + std::to_string(c.rows)),

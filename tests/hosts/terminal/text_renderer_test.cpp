@@ -189,6 +189,61 @@ TEST(TextRenderer, DosColoursBecomeTheTerminalsColours) {
   }
 }
 
+// The colours a terminal of 8 colours shows a character in: the ANSI numbers of the last SGR
+// before it (39 and 49, the defaults, as pair 0's white on black), -1 where none came.
+struct ShownColours {
+  int foreground = -1;
+  int background = -1;
+};
+ShownColours coloursOfFirst(const std::string& bytes, char c) {
+  ShownColours now{7, 0};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == c) return now;
+    if (bytes.compare(i, 2, "\x1b[") != 0) continue;
+    std::size_t end = i + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E))
+      ++end;
+    if (end >= bytes.size()) break;
+    if (bytes[end] == 'm') {
+      std::string params = bytes.substr(i + 2, end - i - 2);
+      if (params.empty()) params = "0";
+      std::size_t at = 0;
+      while (at <= params.size()) {
+        std::size_t semicolon = params.find(';', at);
+        if (semicolon == std::string::npos) semicolon = params.size();
+        const int p = std::atoi(params.substr(at, semicolon - at).c_str());
+        if (p == 0) now = {7, 0};
+        if (p >= 30 && p <= 37) now.foreground = p - 30;
+        if (p == 39) now.foreground = 7;
+        if (p >= 40 && p <= 47) now.background = p - 40;
+        if (p == 49) now.background = 0;
+        at = semicolon + 1;
+      }
+    }
+    i = end;
+  }
+  return {};
+}
+
+// On 8 colours every text stays readable: no two different DOS colours of a cell fold into one
+// terminal colour (grey on white, the diagram's menu bar, took #E5E5E5 on #E5E5E5).
+TEST(TextRenderer, EightColoursKeepEveryTextReadable) {
+  for (int background = 0; background < 16; ++background) {
+    for (int foreground = 0; foreground < 16; ++foreground) {
+      if (foreground == background) continue;
+      RecordedTerminal t("xterm");
+      ASSERT_EQ(t.screen().depth(), hosts::ColourDepth::Eight);
+      ASSERT_TRUE(t.screen().update());
+      t.take();
+      t.screen().put(3, 3, U'#', foreground, background);
+      ASSERT_TRUE(t.screen().update());
+      const ShownColours shown = coloursOfFirst(t.take(), '#');
+      ASSERT_GE(shown.foreground, 0);
+      EXPECT_NE(shown.foreground, shown.background) << "DOS " << foreground << " on " << background;
+    }
+  }
+}
+
 // A terminal description of the test's own, compiled with ncurses' tic into a folder that
 // $TERMINFO names while it lives (curses still finds the system's descriptions after it):
 // xterm with 16 colours and no more than 256 colour pairs.
