@@ -61,12 +61,14 @@ inline constexpr std::array<GraphicsModeRow, 5> kGraphicsModes{{
      "`blocks`: line art in half blocks, which every terminal and font shows"},
 }};
 
-static_assert([] {
-  for (std::size_t i = 0; i < kGraphicsModes.size(); ++i) {
-    if (static_cast<std::size_t>(kGraphicsModes[i].mode) != i) return false;
-  }
-  return true;
-}(), "kGraphicsModes holds the modes in the enum's order");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kGraphicsModes.size(); ++i) {
+        if (static_cast<std::size_t>(kGraphicsModes[i].mode) != i) return false;
+      }
+      return true;
+    }(),
+    "kGraphicsModes holds the modes in the enum's order");
 
 constexpr const GraphicsModeRow& graphicsModeRow(GraphicsMode mode) {
   return kGraphicsModes[static_cast<std::size_t>(mode)];
