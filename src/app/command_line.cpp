@@ -22,16 +22,17 @@ constexpr std::size_t kMaxPublishQueue = 100000;
 // What an option takes after its name.
 enum class Takes { Nothing, Value, TwoValues };
 
-// Where an option belongs, besides the run it is given for: a headless run only, --publish
-// only; and whether --render takes it.
-enum class Belongs { Anywhere, Headless, Publish };
+// Where an option belongs, besides the run it is given for: a headless run only, the terminal
+// only (with no --display, or --display terminal), --publish only.
+enum class Belongs { Anywhere, Headless, Terminal, Publish };
 
 // What an option is to --view: not taken with it, the display's (not with --png), the view's
 // own, or --png's.
 enum class ForView { No, Display, Own, Png };
 
-// One command-line option. Parsing, the usage, --help (and from --help the bash completion and
-// the manual page's check) all come from the rows of kOptions: a new option is a new row.
+// One command-line option, all of it in one row: parsing, the usage, --help (and from --help
+// the bash completion, the manual page's check and the README's usage block's) come from the
+// rows of kOptions. A new option is a new row and its field in CommandLine, nothing else here.
 struct Option {
   std::string_view name;   // "--display"
   std::string_view alias;  // "-h", or empty
@@ -39,12 +40,18 @@ struct Option {
   std::string_view values;  // what the value looks like, for the usage and --help
   // --help's explanation: lines without their indent, separated by '\n'.
   std::string_view help;
+  // Its place in the usage's first form, lowest first (the rows go in tens, so that one fits
+  // between two); 0: in the form of --render or --view only.
+  int usageRank;
   Belongs belongs;
   bool withRender;  // --render takes it too
   // Takes VALUE (and SECOND for two values) into the command line; false with `why`, the
   // reason the value is bad ("Option NAME: WHY 'VALUE'").
   bool (*take)(CommandLine& out, std::string_view value, std::string_view second, std::string& why);
   ForView view = ForView::No;  // whether --view takes it
+  // An option it needs and what that one takes, for "Option NAME braucht NEEDS": "--record
+  // DATEI (wohin ...)"; the needed option's name is the first word. Empty: none.
+  std::string_view needs = {};
 };
 
 bool fail(std::string& why, std::string_view reason) {
@@ -65,13 +72,12 @@ constexpr std::array<std::pair<std::string_view, Display>, 3> kDisplayNames{{
     {"headless", Display::Headless},
 }};
 
-// The options in the order --help explains them; the usage orders them by `usageRank`
-// (kUsageOrder).
+// The options in the order --help explains them; the usage orders them by `usageRank`.
 const Option kOptions[] = {
     {"--display", "", Takes::Value, "terminal|window|headless",
      "Anzeige: das Terminal (Vorgabe; mindestens 80 x 25 Zeichen), ein eigenes\n"
      "Fenster (mit SDL2 gebaut) oder keine (Skriptlauf, Bilder als Dateien)",
-     Belongs::Anywhere, false,
+     10, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        for (const auto& [name, display] : kDisplayNames) {
          if (value == name) {
@@ -86,7 +92,7 @@ const Option kOptions[] = {
      "Wandler: simuliert (Vorgabe), keiner (jeder Wert 5.0037 V), an den\n"
      "Modemleitungen einer seriellen Schnittstelle (ohne GERÄT die des Ports)\n"
      "oder die Messwerte einer Aufzeichnung nacheinander (mit ihrer .opt)",
-     Belongs::Anywhere, false,
+     20, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        if (!hosts::converterKind(value)) return fail(why, "unbekannter Wandler");
        out.converter = std::string(value);
@@ -96,7 +102,7 @@ const Option kOptions[] = {
      "Signale des simulierten Wandlers, Kanal 1 bis 8, in Volt: const:V,\n"
      "sine:MITTE:AMPLITUDE:PERIODE, ramp:VON:BIS:DAUER, noise:MITTE:STREUUNG,\n"
      "battery[:DAUER]; Dauern wie 250ms, 1.5s, 90s, 5m, 10h",
-     Belongs::Anywhere, false,
+     30, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        if (value.empty()) return fail(why, "leere Signalliste");
        if (!out.sim.empty()) out.sim += ",";
@@ -106,12 +112,13 @@ const Option kOptions[] = {
     {"--record", "", Takes::Value, "DATEI",
      "hängt jede Messung als CSV-Zeile an DATEI an (Zeit, Dg, Nr, 8 Kanäle);\n"
      "die Einstellungen kommen daneben (DATEI mit .opt statt .csv)",
-     Belongs::Anywhere, false,
+     70, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.record, value, why, "leerer Dateiname");
      }},
     {"--options", "", Takes::Value, "DATEI",
-     "beginnt mit den Einstellungen einer Optionsdatei statt der Vorgaben", Belongs::Anywhere, true,
+     "beginnt mit den Einstellungen einer Optionsdatei statt der Vorgaben", 140, Belongs::Anywhere,
+     true,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.options, value, why, "leerer Dateiname");
      },
@@ -119,7 +126,7 @@ const Option kOptions[] = {
     {"--alarm", "", Takes::Nothing, "",
      "Warnalarm: ein Wert unter Warnwert minimum oder über Warnwert maximum\n"
      "läutet (Glocke oder Ton und Titel; mit --record auch in .alarms.csv)",
-     Belongs::Anywhere, false,
+     150, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view, std::string_view, std::string&) {
        out.alarm = true;
        return true;
@@ -128,19 +135,19 @@ const Option kOptions[] = {
      "sendet jede Messung an einen MQTT-Broker (TOPIC/samples, Status in\n"
      "TOPIC/status, mit --alarm Alarme in TOPIC/alarms); Passwort aus\n"
      "ORVENKA_MQTT_PASSWORD; mqtts:// mit TLS (Zertifikate des Systems)",
-     Belongs::Anywhere, false,
+     80, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.publish, value, why, "leere URL");
      }},
     {"--publish-ca", "", Takes::Value, "DATEI",
-     "prüft den Broker von mqtts:// mit dem CA-Zertifikat DATEI", Belongs::Publish, false,
+     "prüft den Broker von mqtts:// mit dem CA-Zertifikat DATEI", 90, Belongs::Publish, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.publishCa, value, why, "leerer Dateiname");
      }},
     {"--publish-queue", "", Takes::Value, "N",
      "hält bis zu N Nachrichten, solange der Broker fehlt (Vorgabe 3600),\n"
      "dann fallen die ältesten weg und werden gezählt",
-     Belongs::Publish, false,
+     100, Belongs::Publish, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        std::size_t n = 0;
        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -150,13 +157,14 @@ const Option kOptions[] = {
        return true;
      }},
     {"--publish-retry", "", Takes::Nothing, "",
-     "ein Broker, der beim Start fehlt oder ablehnt, ist nur eine Warnung", Belongs::Publish, false,
+     "ein Broker, der beim Start fehlt oder ablehnt, ist nur eine Warnung", 110, Belongs::Publish,
+     false,
      [](CommandLine& out, std::string_view, std::string_view, std::string&) {
        out.publishRetry = true;
        return true;
      }},
     {"--publish-format", "", Takes::Value, "json|influx",
-     "Messungen als JSON (Vorgabe) oder als Zeilen des InfluxDB-Protokolls", Belongs::Publish,
+     "Messungen als JSON (Vorgabe) oder als Zeilen des InfluxDB-Protokolls", 120, Belongs::Publish,
      false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        if (value == "json") {
@@ -169,8 +177,8 @@ const Option kOptions[] = {
        return true;
      }},
     {"--publish-discovery", "", Takes::Nothing, "",
-     "meldet die Kanäle Home Assistant (MQTT-Discovery unter homeassistant/)", Belongs::Publish,
-     false,
+     "meldet die Kanäle Home Assistant (MQTT-Discovery unter homeassistant/)", 130,
+     Belongs::Publish, false,
      [](CommandLine& out, std::string_view, std::string_view, std::string&) {
        out.publishDiscovery = true;
        return true;
@@ -179,7 +187,7 @@ const Option kOptions[] = {
      "wie das Terminal das Diagramm zeigt: fragt das Terminal (Vorgabe), als\n"
      "Kitty- oder Sixel-Bild, als Strichbild in Zeichen (Braille) oder in\n"
      "Halbblöcken; ORVENKA_GRAPHICS tut dasselbe, die Option geht vor",
-     Belongs::Anywhere, false,
+     160, Belongs::Terminal, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        out.graphics = parseGraphics(value);
        if (!out.graphics) return fail(why, "unbekannte Grafikart (" + graphicsNames(", ") + ")");
@@ -189,14 +197,14 @@ const Option kOptions[] = {
     {"--script", "", Takes::Value, "DATEI",
      "Lauf ohne Anzeige nach dem Skript DATEI (key, type, line, wait, until,\n"
      "snapshot, quit); ohne --display gilt --display headless",
-     Belongs::Headless, false,
+     40, Belongs::Headless, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.script, value, why, "leerer Dateiname");
      },
      ForView::Display},
     {"--clock", "", Takes::Value, "HH:MM:SS[.cc]",
-     "Startzeit der virtuellen Uhr eines Laufs ohne Anzeige (Vorgabe 12:00:00)", Belongs::Headless,
-     false,
+     "Startzeit der virtuellen Uhr eines Laufs ohne Anzeige (Vorgabe 12:00:00)", 50,
+     Belongs::Headless, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        const auto t = hosts::parseTimeOfDay(value);
        if (!t) return fail(why, "ungültige Uhrzeit (HH:MM:SS oder HH:MM:SS.cc)");
@@ -205,7 +213,7 @@ const Option kOptions[] = {
      },
      ForView::Display},
     {"--snapshot-dir", "", Takes::Value, "ORDNER",
-     "Ordner für die Bilder von snapshot (NAME.txt, .attr, .png; Vorgabe .)", Belongs::Headless,
+     "Ordner für die Bilder von snapshot (NAME.txt, .attr, .png; Vorgabe .)", 60, Belongs::Headless,
      false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.snapshotDir, value, why, "leerer Ordnername");
@@ -214,7 +222,7 @@ const Option kOptions[] = {
     {"--render", "", Takes::TwoValues, "DATEI.csv BILD.png",
      "zeichnet das Diagramm des letzten Laufs einer Aufzeichnung als PNG,\n"
      "ohne Anzeige (mit ihrer .opt oder --options)",
-     Belongs::Anywhere, true,
+     0, Belongs::Anywhere, true,
      [](CommandLine& out, std::string_view value, std::string_view second, std::string& why) {
        out.renderRecording = std::string(value);
        out.renderPicture = std::string(second);
@@ -224,13 +232,13 @@ const Option kOptions[] = {
     {"--view", "", Takes::Value, "DATEI.csv",
      "zeigt eine ganze Aufzeichnung auf einer Zeitachse, jede Spitze sichtbar\n"
      "(Tasten in der untersten Zeile; was der Rekorder anhängt, kommt dazu)",
-     Belongs::Anywhere, false,
+     0, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.viewRecording, value, why, "leerer Dateiname");
      },
      ForView::Own},
     {"--png", "", Takes::Value, "BILD.png",
-     "mit --view: schreibt das Bild der Ansicht als PNG, ohne Anzeige", Belongs::Anywhere, false,
+     "mit --view: schreibt das Bild der Ansicht als PNG, ohne Anzeige", 0, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.viewPicture, value, why, "leerer Dateiname");
      },
@@ -238,19 +246,19 @@ const Option kOptions[] = {
     {"--from", "", Takes::Value, "ZEIT",
      "mit --png: Anfang der Ansicht, JJJJ-MM-TTTHH:MM[:SS[.cc]] oder\n"
      "HH:MM[:SS[.cc]] (ab dem ersten Tag der Aufzeichnung)",
-     Belongs::Anywhere, false,
+     0, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.viewFrom, value, why, "leere Zeit");
      },
      ForView::Png},
-    {"--to", "", Takes::Value, "ZEIT", "mit --png: Ende der Ansicht, ebenso", Belongs::Anywhere,
+    {"--to", "", Takes::Value, "ZEIT", "mit --png: Ende der Ansicht, ebenso", 0, Belongs::Anywhere,
      false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.viewTo, value, why, "leere Zeit");
      },
      ForView::Png},
     {"--size", "", Takes::Value, "BREITExHÖHE",
-     "mit --png: Größe des Bildes in Punkten (Vorgabe 640x480)", Belongs::Anywhere, false,
+     "mit --png: Größe des Bildes in Punkten (Vorgabe 640x480)", 0, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        const std::size_t x = value.find('x');
        const auto number = [](std::string_view s, int& v) {
@@ -269,44 +277,23 @@ const Option kOptions[] = {
      "Dauerbetrieb nach --record (Pflicht), setzt eine Aufzeichnung fort,\n"
      "meldet sich über NOTIFY_SOCKET (READY, STATUS, WATCHDOG);\n"
      "Ende mit SIGTERM",
-     Belongs::Anywhere, false,
+     170, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view, std::string_view, std::string&) {
        out.service = true;
        return true;
-     }},
-    {"--help", "-h", Takes::Nothing, "", "zeigt diese Hilfe", Belongs::Anywhere, false,
+     },
+     ForView::No, "--record DATEI (wohin der Dienst aufzeichnet)"},
+    {"--help", "-h", Takes::Nothing, "", "zeigt diese Hilfe", 180, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view, std::string_view, std::string&) {
        out.help = true;
        return true;
      }},
-    {"--version", "", Takes::Nothing, "", "zeigt die Version", Belongs::Anywhere, false,
+    {"--version", "", Takes::Nothing, "", "zeigt die Version", 190, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view, std::string_view, std::string&) {
        out.version = true;
        return true;
      }},
 };
-
-// The order of the usage's first form; --render stands in its second form, with the options
-// it takes.
-constexpr std::array<std::string_view, 19> kUsageOrder{"--display",
-                                                       "--converter",
-                                                       "--sim",
-                                                       "--script",
-                                                       "--clock",
-                                                       "--snapshot-dir",
-                                                       "--record",
-                                                       "--publish",
-                                                       "--publish-ca",
-                                                       "--publish-queue",
-                                                       "--publish-retry",
-                                                       "--publish-format",
-                                                       "--publish-discovery",
-                                                       "--options",
-                                                       "--alarm",
-                                                       "--graphics",
-                                                       "--service",
-                                                       "--help",
-                                                       "--version"};
 
 const Option* findOption(std::string_view name) {
   for (const Option& o : kOptions) {
@@ -353,9 +340,15 @@ std::string wrapped(std::string_view start, const std::vector<std::string>& item
 }
 
 std::string buildUsage() {
+  std::vector<const Option*> first;
+  for (const Option& o : kOptions) {
+    if (o.usageRank > 0) first.push_back(&o);
+  }
+  std::stable_sort(first.begin(), first.end(),
+                   [](const Option* a, const Option* b) { return a->usageRank < b->usageRank; });
   std::vector<std::string> items;
-  for (const std::string_view name : kUsageOrder)
-    items.push_back(usageItem(*findOption(name)));
+  for (const Option* o : first)
+    items.push_back(usageItem(*o));
   const Option& render = *findOption("--render");
   std::vector<std::string> renderItems{std::string(render.name) + " " + std::string(render.values)};
   for (const Option& o : kOptions) {
@@ -452,6 +445,9 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   std::string_view pngOption;        // the first of --from, --to, --size
   std::string_view otherThanView;    // the first option given that a view does not take
   std::string_view displayOption;    // the first option given that a display takes
+  std::string_view terminalOption;   // the first option given that only the terminal uses
+  const Option* needing = nullptr;   // the first option given that needs another
+  std::array<bool, std::size(kOptions)> given{};
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -500,7 +496,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       error = "Option " + std::string(arg) + ": " + why + " '" + std::string(value) + "'";
       return false;
     }
+    given[static_cast<std::size_t>(option - kOptions)] = true;
+    if (!option->needs.empty() && !needing) needing = option;
     if (option->belongs == Belongs::Headless && headlessOption.empty()) headlessOption = arg;
+    if (option->belongs == Belongs::Terminal && terminalOption.empty()) terminalOption = arg;
     if (option->belongs == Belongs::Publish && publishOption.empty()) publishOption = arg;
     if (!option->withRender && otherThanRender.empty()) otherThanRender = arg;
     if (option->view == ForView::Png && pngOption.empty()) pngOption = arg;
@@ -546,8 +545,12 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
               " gilt nicht mit --service";
       return false;
     }
-    if (out.record.empty()) {
-      error = "Option --service braucht --record DATEI (wohin der Dienst aufzeichnet)";
+  }
+  if (needing) {
+    const std::string_view needed = needing->needs.substr(0, needing->needs.find(' '));
+    const Option* other = findOption(needed);
+    if (!other || !given[static_cast<std::size_t>(other - kOptions)]) {
+      error = "Option " + std::string(needing->name) + " braucht " + std::string(needing->needs);
       return false;
     }
   }
@@ -560,8 +563,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     error = "Option " + std::string(publishOption) + " gilt nur mit --publish";
     return false;
   }
-  if (out.graphics && out.display && out.display != Display::Terminal) {
-    error = "Option --graphics gilt nur mit --display terminal";
+  if (!terminalOption.empty() && out.display && out.display != Display::Terminal) {
+    error = "Option " + std::string(terminalOption) + " gilt nur mit --display terminal";
     return false;
   }
   return true;

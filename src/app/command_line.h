@@ -1,4 +1,4 @@
-// The command line: only the platform is configured here (display, converter, script, clock).
+// The command line: the options of a start (display, converter, files, features) and their parser.
 #pragma once
 
 #include <array>

@@ -2,6 +2,8 @@
 // and all of it fits a terminal of 80 columns.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,6 +56,8 @@ TEST(HelpText, EveryOptionOfTheUsageHasItsOwnLineAndTheParserTakesIt) {
       std::string error;
       app::parseCommandLine(2, argv, cl, error);
       EXPECT_EQ(error.rfind("unbekannte Option", 0), std::string::npos) << name << ": " << error;
+      EXPECT_TRUE(name == "-h" || usage.count(name) == 1)
+          << name << " is explained but not in the usage: give its row a usageRank";
       ++explained;
     }
   }
@@ -82,6 +86,20 @@ TEST(HelpText, NamesEveryCommandKeyAndFitsEightyColumns) {
   std::string line;
   while (std::getline(lines, line))
     EXPECT_LE(columns(line), 80u) << line;
+}
+
+// The README shows the usage as the program prints it.
+TEST(HelpText, TheReadmesUsageBlockIsTheUsage) {
+  std::ifstream in(std::string(ORVENKA_SOURCE_DIR) + "/README.md", std::ios::binary);
+  const std::string readme{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t section = readme.find("\n## Command line\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t begin = readme.find("```\n", section);
+  ASSERT_NE(begin, std::string::npos);
+  const std::size_t end = readme.find("```\n", begin + 4);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(readme.substr(begin + 4, end - begin - 4), app::usageText())
+      << "README.md's usage block under \"## Command line\" is not what the program prints";
 }
 
 }  // namespace
