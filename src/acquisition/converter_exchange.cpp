@@ -11,6 +11,9 @@ platform::Real bitWeight = 0;
 platform::Real referenceVoltage = 0;
 std::uint16_t stepCounter = 0;
 std::uint16_t settleCounter = 0;
+std::uint16_t scanAnswers[16] = {};
+std::uint8_t scanAnswerCount = 0;
+std::uint8_t scanAnswerNext = 0;
 
 namespace {
 
@@ -57,16 +60,43 @@ void sumAnswer(std::uint16_t answer) {
 
 }  // namespace
 
+std::uint16_t sentLevels() {
+  std::uint16_t sent = 0;
+  for (std::uint16_t step = 1; step <= 12; ++step)
+    sent = static_cast<std::uint16_t>((sent << 1) | (sendsOne(step) ? 1u : 0u));
+  return sent;
+}
+
+bool takeScanWhole(const std::uint16_t* sent, std::uint8_t exchanges) {
+  scanAnswerCount = 0;
+  scanAnswerNext = 0;
+  if (exchanges == 0 || exchanges > 16) return false;
+  if (!takeWholeScanAt(settings.portBase, sent, exchanges, scanAnswers)) return false;
+  scanAnswerCount = exchanges;
+  return true;
+}
+
+void endScanWhole() {
+  scanAnswerCount = 0;
+  scanAnswerNext = 0;
+}
+
 void converterExchange() {
   bitWeight = 512.0;
   rawValue = 0;
   referenceVoltage = 5.0;
+  // An exchange of a scan the backend took whole: its answer is on hand, its steps and its
+  // settle pause are already on the wire.
+  if (scanAnswerNext < scanAnswerCount) {
+    sumAnswer(scanAnswers[scanAnswerNext]);
+    scanAnswerNext = static_cast<std::uint8_t>(scanAnswerNext + 1);
+    settleCounter = 2000;
+    return;
+  }
   // A modelled converter (simulated, replayed) takes the whole exchange at once: its lines end
   // as the steps below leave them, and it needs no time to settle, so the pause's count is at
   // its end at once.
-  std::uint16_t sent = 0;
-  for (std::uint16_t step = 1; step <= 12; ++step)
-    sent = static_cast<std::uint16_t>((sent << 1) | (sendsOne(step) ? 1u : 0u));
+  const std::uint16_t sent = sentLevels();
   std::uint16_t answer = 0;
   if (takeWholeExchangeAt(settings.portBase, sent, answer)) {
     sumAnswer(answer);
@@ -107,4 +137,8 @@ void resetConverterExchangeState() {
   referenceVoltage = 0;
   stepCounter = 0;
   settleCounter = 0;
+  for (std::uint16_t& answer : scanAnswers)
+    answer = 0;
+  scanAnswerCount = 0;
+  scanAnswerNext = 0;
 }

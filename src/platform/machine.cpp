@@ -33,3 +33,10 @@ bool takeWholeExchangeAt(std::uint16_t base, std::uint16_t sent, std::uint16_t& 
   platform::PortBackend* ports = platform::machine().ports;
   return ports && ports->takeWholeExchange(base, sent, answer);
 }
+
+bool takeWholeScanAt(std::uint16_t base, const std::uint16_t* sent, std::size_t exchanges,
+                     std::uint16_t* answers) {
+  if (exchanges > platform::kMostScanExchanges) return false;
+  platform::PortBackend* ports = platform::machine().ports;
+  return ports && ports->takeWholeScan(base, sent, exchanges, answers);
+}
