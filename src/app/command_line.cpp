@@ -10,6 +10,8 @@
 
 #include "hosts/common/duration.h"
 #include "hosts/ports/converter_kinds.h"
+#include "hosts/ports/ftdi_link.h"
+#include "hosts/ports/ftdi_stream.h"
 #include "records/command_keys.h"
 
 namespace app {
@@ -88,14 +90,35 @@ const Option kOptions[] = {
        return fail(why, "unbekannte Anzeige");
      },
      ForView::Display},
-    {"--converter", "", Takes::Value, "sim|none|serial[:GERÄT]|replay:DATEI.csv",
+    {"--converter", "", Takes::Value, "sim|none|serial[:GERÄT]|ftdi[:ID]|replay:DATEI.csv",
      "Wandler: simuliert (Vorgabe), keiner (jeder Wert 5.0037 V), an den\n"
-     "Modemleitungen einer seriellen Schnittstelle (ohne GERÄT die des Ports)\n"
+     "Modemleitungen einer seriellen Schnittstelle (ohne GERÄT die des Ports),\n"
+     "an einem FTDI-Adapter im Bitbang-Modus (mit libftdi gebaut; ID ist die\n"
+     "Seriennummer oder VID:PID[:INDEX], ohne sie der erste gefundene)\n"
      "oder die Messwerte einer Aufzeichnung nacheinander (mit ihrer .opt)",
      20, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
-       if (!hosts::converterKind(value)) return fail(why, "unbekannter Wandler");
+       const auto kind = hosts::converterKind(value);
+       if (!kind) return fail(why, "unbekannter Wandler");
+       if (kind == hosts::ConverterKind::FtdiDevice) {
+         hosts::FtdiSelector selector;
+         if (!hosts::parseFtdiSelector(hosts::converterArgument(value), selector, why))
+           return false;
+       }
        out.converter = std::string(value);
+       return true;
+     }},
+    {"--ftdi-settle", "", Takes::Value, "MIKROSEKUNDEN",
+     "mit --converter ftdi: Pause nach jedem Austausch (Vorgabe 200, so lang\n"
+     "wie die Zählschleife bis 2000 auf einem PC ihrer Zeit; 0 bis 100000)",
+     25, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       std::uint32_t micros = 0;
+       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), micros);
+       if (value.empty() || ec != std::errc{} || end != value.data() + value.size() ||
+           micros > hosts::ftdi::kLongestSettleMicros)
+         return fail(why, "Mikrosekunden von 0 bis 100000 erwartet");
+       out.ftdiSettleMicros = micros;
        return true;
      }},
     {"--sim", "", Takes::Value, "KANAL=SIGNAL[,KANAL=SIGNAL...]",
@@ -286,6 +309,13 @@ const Option kOptions[] = {
     {"--help", "-h", Takes::Nothing, "", "zeigt diese Hilfe", 180, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view, std::string_view, std::string&) {
        out.help = true;
+       return true;
+     }},
+    {"--list-converters", "", Takes::Nothing, "",
+     "nennt die seriellen Schnittstellen mit Treiber und die FTDI-Adapter", 175, Belongs::Anywhere,
+     false,
+     [](CommandLine& out, std::string_view, std::string_view, std::string&) {
+       out.listConverters = true;
        return true;
      }},
     {"--version", "", Takes::Nothing, "", "zeigt die Version", 190, Belongs::Anywhere, false,
@@ -509,6 +539,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   if (hosts::converterKind(out.converter) == hosts::ConverterKind::Replay && !out.sim.empty()) {
     error = "Option --sim gilt nicht mit --converter replay: (die Aufzeichnung gibt die Werte)";
     return false;
+  }
+  if (out.ftdiSettleMicros) {
+    const auto kind = hosts::converterKind(out.converter);
+    if (kind != hosts::ConverterKind::Ftdi && kind != hosts::ConverterKind::FtdiDevice) {
+      error = "Option --ftdi-settle gilt nur mit --converter ftdi";
+      return false;
+    }
   }
   if (out.viewRecording.empty()) {
     if (!out.viewPicture.empty() || !pngOption.empty()) {

@@ -26,8 +26,11 @@ struct CommandLine {
   // --display; --script alone means headless. Without either the program takes the terminal
   // when standard input and output are one.
   std::optional<Display> display;
-  // "sim", "none", "serial", "serial:DEVICE" or "replay:FILE"
+  // "sim", "none", "serial", "serial:DEVICE", "ftdi", "ftdi:ADAPTER" or "replay:FILE"
   std::string converter = "sim";
+  // --ftdi-settle: the pause after each exchange on an FTDI adapter (unset: the default)
+  std::optional<std::uint32_t> ftdiSettleMicros;
+  bool listConverters = false;                    // --list-converters
   std::string sim;                                // the --sim signals as given
   std::string script;                             // headless script file
   std::uint32_t clockHundredths = 12u * 360000u;  // --clock

@@ -18,6 +18,7 @@
 #include "app/common/host_modules.h"
 #include "app/common/read_file.h"
 #include "app/common/report_error.h"
+#include "app/ftdi_adapters.h"
 #include "app/publishing/sample_publisher.h"
 #include "app/recording/recording_reader.h"
 #include "app/recording/recording_sidecar.h"
@@ -32,8 +33,10 @@
 #include "app/view/view_run.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/converter_kinds.h"
+#include "hosts/ports/ftdi_ports.h"
 #include "hosts/ports/port_backends.h"
 #include "hosts/ports/replay_converter.h"
+#include "hosts/ports/serial_drivers.h"
 #include "hosts/service/service_host.h"
 #if defined(ORVENKA_HAVE_TERMINAL)
 #include "hosts/terminal/terminal_host.h"
@@ -71,6 +74,24 @@ int writeOut(const std::string& text) {
   return code;
 }
 
+// What --list-converters prints: the serial ports with their drivers, the FTDI adapters.
+std::string converterList() {
+  std::string text = "Serielle Schnittstellen (--converter serial:GERÄT):\n";
+  const std::vector<std::string> serial = hosts::serialPorts();
+  for (const std::string& line : serial)
+    text += "  " + line + "\n";
+  if (serial.empty()) text += "  keine\n";
+  text += "FTDI-Adapter (--converter ftdi:SERIENNUMMER oder ftdi:VID:PID[:INDEX]):\n";
+  std::string why;
+  std::vector<std::string> adapters;
+  hosts::FtdiAdapters* ftdi = app::ftdiAdapters(why);
+  if (ftdi == nullptr || !ftdi->list(adapters, why)) return text + "  " + why + "\n";
+  for (const std::string& line : adapters)
+    text += "  " + line + "\n";
+  if (adapters.empty()) text += "  keine\n";
+  return text;
+}
+
 // The warning of a serial converter whose device did not open: told at the start, where the
 // terminal display waits for Enter so that its screen does not cover it, and again at exit.
 std::string portWarning;
@@ -78,7 +99,11 @@ std::string portWarning;
 // Builds the converter of --converter and --sim and installs it for every display. A malformed
 // signal or a named device that does not open is a bad option: message, usage, exit status 2,
 // before any screen is touched. A standard device that does not open is only a warning there.
+// The FTDI backend of --converter ftdi, for its failure at the end.
+hosts::FtdiPorts* ftdiPorts = nullptr;
+
 bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBackend>& ports,
+                  std::unique_ptr<hosts::FtdiLink>& ftdiLink,
                   std::unique_ptr<app::RecordingStream>& replayed, app::StartSettings& start) {
   std::string error;
   if (hosts::converterKind(cl.converter) == hosts::ConverterKind::Replay) {
@@ -109,6 +134,30 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
     }
     ports = std::make_unique<hosts::ReplayConverterPorts>(*stream);
     replayed = std::move(stream);
+    platform::machine().ports = ports.get();
+    return true;
+  }
+  if (const auto kind = hosts::converterKind(cl.converter);
+      kind == hosts::ConverterKind::Ftdi || kind == hosts::ConverterKind::FtdiDevice) {
+    hosts::FtdiSelector selector;
+    if (!hosts::parseFtdiSelector(hosts::converterArgument(cl.converter), selector, error)) {
+      usageError("Option --converter: " + error);  // the command line checked it already
+      return false;
+    }
+    hosts::FtdiAdapters* adapters = app::ftdiAdapters(error);
+    if (adapters == nullptr) {
+      app::reportError("--converter ftdi: " + error);
+      return false;
+    }
+    ftdiLink = adapters->open(selector, error);
+    if (!ftdiLink) {
+      app::reportError("--converter: " + error);
+      return false;
+    }
+    auto ftdi = std::make_unique<hosts::FtdiPorts>(
+        *ftdiLink, cl.ftdiSettleMicros.value_or(hosts::ftdi::kDefaultSettleMicros));
+    ftdiPorts = ftdi.get();
+    ports = std::move(ftdi);
     platform::machine().ports = ports.get();
     return true;
   }
@@ -245,6 +294,7 @@ int main(int argc, char** argv) {
   }
   if (cl.version)
     return writeOut(std::string("orvenka ") + ORVENKA_VERSION + " (Orvenka V1.003)\n");
+  if (cl.listConverters) return writeOut(converterList());
   if (cl.service) {
     // Before any thread starts (the recording's writer, the publisher's network): a stop
     // signal is taken by the service's wait alone.
@@ -335,8 +385,11 @@ int main(int argc, char** argv) {
       std::filesystem::file_size(cl.record, unknownSize) > app::kRecordHeader.size() &&
       !unknownSize;
   std::unique_ptr<app::RecordingStream> replayed;  // outlives the converter that reads it
+  // The adapter outlives the backend on it; when it goes, the chip is back in its serial mode
+  // and the kernel's driver on it, at every end that returns here.
+  std::unique_ptr<hosts::FtdiLink> ftdiLink;
   std::unique_ptr<platform::PortBackend> ports;
-  if (!installPorts(cl, ports, replayed, start)) return 2;
+  if (!installPorts(cl, ports, ftdiLink, replayed, start)) return 2;
   start.install();
   // Closed when main returns.
   app::SampleRecorder recorder;
@@ -412,5 +465,7 @@ int main(int argc, char** argv) {
     if (status == 0) status = 2;
   }
   if (!portWarning.empty()) app::reportError(portWarning);
+  if (ftdiPorts != nullptr && !ftdiPorts->failure().empty())
+    app::reportError("--converter: " + ftdiPorts->failure());
   return status;
 }

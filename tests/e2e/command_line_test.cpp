@@ -117,6 +117,16 @@ TEST(CommandLine, BadOptionIsOneLineNamingItThenTheUsageAndExitTwo) {
       {"--options", "--options"},
       {"--alarm=ja", "--alarm"},
       {"--converter replay:", "--converter"},
+      {"--converter ftdi:", "--converter"},
+      {"--converter ftdi:0403:zz", "--converter"},
+      {"--converter ftdi:0403:6001:x", "--converter"},
+      {"--converter ftdi:0403:6001:128", "--converter"},
+      {"--converter ftdi --ftdi-settle 100001", "--ftdi-settle"},
+      {"--converter ftdi --ftdi-settle -1", "--ftdi-settle"},
+      {"--converter ftdi --ftdi-settle", "--ftdi-settle"},
+      {"--ftdi-settle 200", "--ftdi-settle"},
+      {"--converter serial --ftdi-settle 200", "--ftdi-settle"},
+      {"--list-converters=ja", "--list-converters"},
       {"--render eins.csv", "--render"},
       {"--display headless --render a.csv b.png", "--display"},
       {"--render a.csv b.png --alarm", "--alarm"},
@@ -421,7 +431,11 @@ TEST(CommandLine, ADisplayLeftOutOfTheBuildSaysSoAndExitsTwo) {
 #if !defined(ORVENKA_HAVE_SDL2)
   absent.push_back({"--display window", "orvenka: --display window: ohne SDL2 gebaut"});
 #endif
-  if (absent.empty()) GTEST_SKIP() << "this build has every display";
+#if !defined(ORVENKA_HAVE_FTDI)
+  absent.push_back(
+      {"--display headless --converter ftdi", "orvenka: --converter ftdi: ohne libftdi gebaut"});
+#endif
+  if (absent.empty()) GTEST_SKIP() << "this build has every display and converter";
   const testing_support::TempFolder folder("cli-absent");
   for (const Case& c : absent) {
     const BinaryRun run = runBinary(folder.path(), c.arguments);

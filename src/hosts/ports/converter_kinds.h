@@ -8,7 +8,7 @@
 
 namespace hosts {
 
-enum class ConverterKind { Sim, None, Serial, SerialDevice, Replay };
+enum class ConverterKind { Sim, None, Serial, SerialDevice, Ftdi, FtdiDevice, Replay };
 
 struct ConverterName {
   std::string_view name;  // the whole value, or its start before the device or file
@@ -16,11 +16,13 @@ struct ConverterName {
   ConverterKind kind;
 };
 
-inline constexpr std::array<ConverterName, 5> kConverterNames{{
+inline constexpr std::array<ConverterName, 7> kConverterNames{{
     {"sim", false, ConverterKind::Sim},
     {"none", false, ConverterKind::None},
     {"serial", false, ConverterKind::Serial},
     {"serial:", true, ConverterKind::SerialDevice},
+    {"ftdi", false, ConverterKind::Ftdi},
+    {"ftdi:", true, ConverterKind::FtdiDevice},
     {"replay:", true, ConverterKind::Replay},
 }};
 

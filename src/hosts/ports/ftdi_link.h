@@ -15,8 +15,8 @@ namespace hosts {
 // The adapter of --converter ftdi[:SERIAL|:VID:PID[:INDEX]]: without either the first FTDI
 // chip found (FT232R 0403:6001, FT2232H 6010, FT4232H 6011, FT232H 6014, FT-X 6015).
 struct FtdiSelector {
-  std::string serial;         // the chip's serial number, empty: any
-  std::uint16_t vendor = 0;   // 0: FTDI's with the chips above
+  std::string serial;        // the chip's serial number, empty: any
+  std::uint16_t vendor = 0;  // 0: FTDI's with the chips above
   std::uint16_t product = 0;
   unsigned index = 0;  // the INDEX-th (from 0) of the adapters that match
 };

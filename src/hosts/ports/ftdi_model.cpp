@@ -104,8 +104,8 @@ bool ModelLink::transfer(std::span<const std::uint8_t> bytes, std::span<std::uin
   while (got < samples.size()) {
     const std::size_t length = chip_.readPacket(packet);
     ++packetsRead;
-    const std::size_t taken = samplesOfPackets(std::span(packet).first(length),
-                                               samples.subspan(got));
+    const std::size_t taken =
+        samplesOfPackets(std::span(packet).first(length), samples.subspan(got));
     got += taken;
     if (written < bytes.size()) written += chip_.write(bytes.subspan(written));
     if (taken == 0 && written == bytes.size() && chip_.waitingSamples() == 0 &&

@@ -55,9 +55,9 @@ class Ft232rModel {
 
   platform::PortBackend& lines_;
   std::uint16_t base_;
-  std::uint8_t mode_ = 0;       // 0: UART (reset), 0x04: synchronous bit-bang
-  std::uint8_t mask_ = 0;       // pins that are outputs
-  std::uint8_t outputs_ = 0xFF; // the output latch
+  std::uint8_t mode_ = 0;        // 0: UART (reset), 0x04: synchronous bit-bang
+  std::uint8_t mask_ = 0;        // pins that are outputs
+  std::uint8_t outputs_ = 0xFF;  // the output latch
   std::array<std::uint8_t, kReceiveBuffer> received_{};
   std::size_t receivedFirst_ = 0;
   std::size_t receivedCount_ = 0;

@@ -42,8 +42,8 @@ bool parseFtdiSelector(std::string_view text, FtdiSelector& selector, std::strin
   }
   if (second != std::string_view::npos) {
     const std::string_view index = rest.substr(second + 1);
-    const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(),
-                                           selector.index);
+    const auto [end, ec] =
+        std::from_chars(index.data(), index.data() + index.size(), selector.index);
     if (index.empty() || ec != std::errc{} || end != index.data() + index.size() ||
         selector.index > 127) {
       error = "INDEX von 0 bis 127 erwartet";
@@ -124,8 +124,7 @@ bool FtdiPorts::takeWholeScan(std::uint16_t, const std::uint16_t* sent, std::siz
                               std::uint16_t* answers) {
   if (exchanges > platform::kMostScanExchanges) return false;
   const std::span<std::uint16_t> answered(answers, exchanges);
-  const std::size_t count =
-      ftdi::encodeScan(std::span(sent, exchanges), settle_, std::span(out_));
+  const std::size_t count = ftdi::encodeScan(std::span(sent, exchanges), settle_, std::span(out_));
   control_ = static_cast<std::uint8_t>(control_ | kDtr | kRts);
   if (count == 0 || !send(count) ||
       !ftdi::decodeScan(std::span(samples_).first(count), exchanges, settle_, answered)) {

@@ -25,8 +25,7 @@ namespace hosts {
 class FtdiPorts final : public platform::PortBackend {
  public:
   // `settleMicros`: the pause after each exchange, as rest bytes at ftdi::kByteRate.
-  FtdiPorts(FtdiLink& link, std::uint32_t settleMicros,
-            std::function<std::int64_t()> clockMs = {});
+  FtdiPorts(FtdiLink& link, std::uint32_t settleMicros, std::function<std::int64_t()> clockMs = {});
 
   std::uint8_t readPort(std::uint16_t address) override;
   void writePort(std::uint16_t address, std::uint8_t value) override;
@@ -47,7 +46,7 @@ class FtdiPorts final : public platform::PortBackend {
   std::function<std::int64_t()> clockMs_;
   std::vector<std::uint8_t> out_;      // a whole scan's bytes, made room for at start
   std::vector<std::uint8_t> samples_;  // and their samples
-  std::uint8_t control_ = 0x03;  // shadow of the modem control register: DTR and RTS on
+  std::uint8_t control_ = 0x03;        // shadow of the modem control register: DTR and RTS on
   bool lost_ = false;
   std::int64_t nextTryMs_ = 0;
   std::string failure_;

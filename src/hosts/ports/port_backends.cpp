@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hosts/ports/converter_kinds.h"
+#include "hosts/ports/serial_drivers.h"
 #include "hosts/ports/sim_signals.h"
 #include "hosts/ports/simulated_converter.h"
 #include "platform/errno_text.h"
@@ -55,6 +56,8 @@ std::unique_ptr<platform::PortBackend> makePortBackend(std::string_view converte
       if (deviceFailed) *deviceFailed = true;
       return nullptr;
     }
+    // A USB adapter's driver says what it can do on the modem lines.
+    if (warning) *warning = driverAdvice(options.device, ttyDriver(options.device));
   } else {
     const std::string startWarning = openStartDevice(*ports);
     if (warning) *warning = startWarning;

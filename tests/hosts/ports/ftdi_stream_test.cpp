@@ -53,14 +53,20 @@ INSTANTIATE_TEST_SUITE_P(
     ControlWords, FtdiExchangeBytes,
     testing::Values(
         // Channel 1's word "111101110001", sent last character first.
-        WordCase{"channel1", 0b100011101111,
+        WordCase{"channel1",
+                 0b100011101111,
                  {true, false, false, false, true, true, true, false, true, true, true, true}},
-        WordCase{"allOnes", 0xFFF, {true, true, true, true, true, true, true, true, true, true,
-                                    true, true}},
-        WordCase{"allZeros", 0x000, {false, false, false, false, false, false, false, false,
-                                     false, false, false, false}},
-        WordCase{"firstOnly", 0x800, {true, false, false, false, false, false, false, false,
-                                      false, false, false, false}}),
+        WordCase{"allOnes",
+                 0xFFF,
+                 {true, true, true, true, true, true, true, true, true, true, true, true}},
+        WordCase{
+            "allZeros",
+            0x000,
+            {false, false, false, false, false, false, false, false, false, false, false, false}},
+        WordCase{
+            "firstOnly",
+            0x800,
+            {true, false, false, false, false, false, false, false, false, false, false, false}}),
     [](const testing::TestParamInfo<WordCase>& param) { return std::string(param.param.name); });
 
 // Samples as the chip gives them back for an exchange whose converter shows `answer` (step 1
@@ -86,9 +92,12 @@ TEST(FtdiStream, AnswersComeBackOneByteLate) {
     std::uint16_t answer;
     const char* what;
   };
-  const Case cases[] = {{0xFFF, "CTS off throughout: 1023.75"}, {0x000, "CTS on: 0"},
-                        {0x800, "step 1 only: 512"},            {0x001, "step 12 only: 0.25"},
-                        {0xFFC, "steps 1 to 10: 1023"},         {0xA5A, "a mixed word"}};
+  const Case cases[] = {{0xFFF, "CTS off throughout: 1023.75"},
+                        {0x000, "CTS on: 0"},
+                        {0x800, "step 1 only: 512"},
+                        {0x001, "step 12 only: 0.25"},
+                        {0xFFC, "steps 1 to 10: 1023"},
+                        {0xA5A, "a mixed word"}};
   for (const Case& c : cases) {
     const std::vector<std::uint8_t> samples = samplesFor(c.answer, 5);
     EXPECT_EQ(decodeExchange(samples), c.answer) << c.what;
@@ -96,7 +105,8 @@ TEST(FtdiStream, AnswersComeBackOneByteLate) {
     // bit of the step before: the decoder does not take that one.
     std::uint16_t unlagged = 0;
     for (int step = 1; step <= 12; ++step)
-      unlagged = static_cast<std::uint16_t>((unlagged << 1) | (ctsOn(samples[2 * step - 1]) ? 0 : 1));
+      unlagged =
+          static_cast<std::uint16_t>((unlagged << 1) | (ctsOn(samples[2 * step - 1]) ? 0 : 1));
     if (c.answer != 0xFFF && c.answer != 0x000) {
       EXPECT_NE(unlagged, c.answer) << c.what;
     }
