@@ -226,8 +226,8 @@ case "$mode" in
       dpkg-deb -f "$deb" Depends | grep -q "$opened" ||
         fail "$deb does not depend on $opened: $(dpkg-deb -f "$deb" Depends)"
     done
-    # The modules' libraries are suggested only: an install pulls in no SDL2 or libmosquitto.
-    ! dpkg-deb -f "$deb" Depends | grep -Eq 'libsdl2|libmosquitto|libchafa|libglib|libssl' ||
+    # The modules' libraries are suggested only: an install pulls in no SDL2, libmosquitto or libftdi.
+    ! dpkg-deb -f "$deb" Depends | grep -Eq 'libsdl2|libmosquitto|libchafa|libglib|libssl|libftdi|libusb' ||
       fail "$deb depends on a library only a module uses: $(dpkg-deb -f "$deb" Depends)"
     # The package's files, unpacked as dpkg would put them under /usr.
     dpkg-deb -x "$deb" "$work/root"

@@ -59,7 +59,7 @@ FtdiPorts::FtdiPorts(FtdiLink& link, std::uint32_t settleMicros,
   if (!clockMs_) clockMs_ = hostClockMs;
   // The longest scan's bytes, whole chunks of them: nothing is allocated while it runs.
   const std::size_t longest = platform::kMostScanExchanges * ftdi::exchangeBytes(settle_);
-  out_.resize(longest + ftdi::kChunkBytes);
+  out_.resize(ftdi::paddedToChunks(longest));
   samples_.resize(out_.size());
 }
 
@@ -125,8 +125,12 @@ bool FtdiPorts::takeWholeScan(std::uint16_t, const std::uint16_t* sent, std::siz
   if (exchanges > platform::kMostScanExchanges) return false;
   const std::span<std::uint16_t> answered(answers, exchanges);
   const std::size_t count = ftdi::encodeScan(std::span(sent, exchanges), settle_, std::span(out_));
+  // The lines rest after the scan; the rest bytes that fill its last chunk change nothing.
+  const std::size_t padded = ftdi::paddedToChunks(count);
+  std::fill(out_.begin() + static_cast<std::ptrdiff_t>(count),
+            out_.begin() + static_cast<std::ptrdiff_t>(padded), ftdi::kRestPins);
   control_ = static_cast<std::uint8_t>(control_ | kDtr | kRts);
-  if (count == 0 || !send(count) ||
+  if (count == 0 || !send(padded) ||
       !ftdi::decodeScan(std::span(samples_).first(count), exchanges, settle_, answered)) {
     // An empty bus: CTS reads on, every answer bit 0.
     std::fill(answered.begin(), answered.end(), std::uint16_t{0});

@@ -14,8 +14,9 @@
 namespace hosts {
 
 // A named device: the adapter answers at every port base. It takes every scan whole
-// (takeWholeScan): the scan's bytes go out in 64-byte chunks, each read back before the next,
-// and the answers are decoded from the samples. A register access on its own is one byte on
+// (takeWholeScan): the scan's bytes, padded with rest bytes to whole chunks, go out in chunks of
+// 62 (one packet's samples), each read back before the next, and the answers are decoded from
+// the samples. A register access on its own is one byte on
 // the pins (a write of the modem control register sets DTR# and RTS#; a read of the modem
 // status register samples CTS#, DSR#, RI# and DCD# into bits 4 to 7).
 //

@@ -39,9 +39,15 @@ constexpr bool ctsOn(std::uint8_t sample) {
 inline constexpr std::size_t kPacketBytes = 64;
 inline constexpr std::size_t kStatusBytes = 2;
 inline constexpr std::size_t kPacketSamples = kPacketBytes - kStatusBytes;
-// What the backend writes at once: one packet, whose samples the chip's 256-byte transmit
-// buffer holds until they are read (its receive buffer takes 128 bytes from the bus).
-inline constexpr std::size_t kChunkBytes = kPacketBytes;
+// What the backend writes at once: as many bytes as one packet brings back as samples. A full
+// packet goes back at once; a short one waits for the latency timer, so a scan is padded with
+// rest bytes to whole chunks and every read is a full packet. 62 samples wait well within the
+// chip's 256-byte transmit buffer (its receive buffer takes 128 bytes from the bus).
+inline constexpr std::size_t kChunkBytes = kPacketSamples;
+// Bytes of a scan of `bytes` padded to whole chunks.
+constexpr std::size_t paddedToChunks(std::size_t bytes) {
+  return (bytes + kChunkBytes - 1) / kChunkBytes * kChunkBytes;
+}
 
 // The rate at which the chip puts out bytes (and samples the pins) in bit-bang mode, and the
 // baud rate that gives it: libftdi multiplies a bit-bang baud rate by 4 for the divisor, and

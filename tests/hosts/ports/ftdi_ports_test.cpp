@@ -59,9 +59,12 @@ TEST_F(FtdiPortsTest, AWholeScanReadsWhatTheConvertersRegistersRead) {
       hosts::setWholeExchanges(true);
       machine().ports = &ports;
       const std::size_t before = link.transfers;
+      const std::size_t packetsBefore = link.packetsRead;
       EXPECT_EQ(scan(), wanted) << "settle " << settle << " µs, turn " << turn;
       const std::size_t bytes = 16 * hosts::ftdi::exchangeBytes(ports.settleBytes());
-      EXPECT_EQ(link.transfers - before, (bytes + 63) / 64) << "64-byte chunks";
+      EXPECT_EQ(link.transfers - before, (bytes + 61) / 62) << "chunks of one packet's samples";
+      EXPECT_EQ(link.packetsRead - packetsBefore, link.transfers - before)
+          << "every read a full packet";
     }
     EXPECT_EQ(chip.waitingBytes(), 0u);
     EXPECT_EQ(chip.waitingSamples(), 0u);

@@ -163,8 +163,12 @@ TEST(FtdiStream, PacketsLoseTheirTwoStatusBytes) {
   std::vector<std::uint8_t> few(10);
   EXPECT_EQ(samplesOfPackets(packets, few), 10u);
   EXPECT_EQ(few[9], 9);
-  EXPECT_EQ(kChunkBytes, 64u);
+  EXPECT_EQ(kPacketBytes, 64u);
   EXPECT_EQ(kPacketSamples, 62u);
+  EXPECT_EQ(kChunkBytes, 62u) << "one chunk written comes back as one full packet";
+  EXPECT_EQ(paddedToChunks(416), 434u);
+  EXPECT_EQ(paddedToChunks(434), 434u);
+  EXPECT_EQ(paddedToChunks(0), 0u);
 }
 
 }  // namespace
