@@ -37,8 +37,8 @@ constexpr const char* kProduct = "FT232R USB UART";
 
 // What the program asked of the chip, in order.
 struct Seen {
-  bool detached = false;    // the kernel's driver taken off the interface
-  bool reattached = false;  // and given back
+  bool detached = false;           // the kernel's driver taken off the interface
+  bool reattached = false;         // and given back
   std::vector<unsigned> bitModes;  // SET_BITMODE's values (mode << 8 | mask)
   int latencyMs = -1;
   bool resetBeforeBitMode = false;
@@ -53,11 +53,13 @@ struct Seen {
 class EmulatedFt232r {
  public:
   explicit EmulatedFt232r(const hosts::SignalSet& signals)
-      : lines_(signals), chip_(lines_), testbed_(umockdev_testbed_new()),
+      : lines_(signals),
+        chip_(lines_),
+        testbed_(umockdev_testbed_new()),
         handler_(umockdev_ioctl_base_new()) {
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(onIoctl), this);
-    attached_ = umockdev_testbed_attach_ioctl(testbed_, "/dev/bus/usb/001/002", handler_,
-                                              nullptr) == TRUE;
+    attached_ =
+        umockdev_testbed_attach_ioctl(testbed_, "/dev/bus/usb/001/002", handler_, nullptr) == TRUE;
     const std::string device = std::string(
                                    "P: /devices/pci0000:00/usb1/1-1\n"
                                    "N: bus/usb/001/002\n"
@@ -90,8 +92,9 @@ class EmulatedFt232r {
   // The environment of a program that sees this testbed instead of the machine's USB.
   std::string environment() const {
     gchar* root = umockdev_testbed_get_root_dir(testbed_);
-    std::string text = std::string("LD_PRELOAD=libumockdev-preload.so.0 UMOCKDEV_DIR='") + root +
-                       "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+    std::string text =
+        std::string("LD_PRELOAD=libumockdev-preload.so.0 UMOCKDEV_DIR='") + root +
+        "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
     g_free(root);
     return text;
   }
@@ -146,8 +149,7 @@ class EmulatedFt232r {
         umockdev_ioctl_client_complete(client, 0, 0);
         return true;
       case USBDEVFS_IOCTL: {
-        UMockdevIoctlData* d =
-            umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
         const int code = reinterpret_cast<usbdevfs_ioctl*>(d->data)->ioctl_code;
         umockdev_ioctl_data_unref(d);
         if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
@@ -194,9 +196,9 @@ class EmulatedFt232r {
   bool submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
     UMockdevIoctlData* urbData = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
     auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
-    UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(
-        urbData, G_STRUCT_OFFSET(usbdevfs_urb, buffer), static_cast<gsize>(urb->buffer_length),
-        nullptr);
+    UMockdevIoctlData* buffer =
+        umockdev_ioctl_data_resolve(urbData, G_STRUCT_OFFSET(usbdevfs_urb, buffer),
+                                    static_cast<gsize>(urb->buffer_length), nullptr);
     auto* bytes = reinterpret_cast<std::uint8_t*>(buffer->data);
     const std::size_t length = static_cast<std::size_t>(urb->buffer_length);
     urb->status = 0;
@@ -291,7 +293,8 @@ hosts::SignalSet eightConstants() {
   hosts::SignalSet signals{};
   const double volts[8] = {0.1, 0.77, 1.5, 2.2, 2.9, 3.33, 4.1, 4.99};
   for (int k = 0; k < 8; ++k)
-    signals[static_cast<std::size_t>(k)] = hosts::Signal{hosts::SignalKind::Constant, volts[k], 0, 0};
+    signals[static_cast<std::size_t>(k)] =
+        hosts::Signal{hosts::SignalKind::Constant, volts[k], 0, 0};
   return signals;
 }
 constexpr const char* kEightConstants =
@@ -306,9 +309,8 @@ TEST(FtdiUsb, AWholeRunOnTheEmulatedChipRecordsWhatTheSimulatedConverterDoes) {
   std::ofstream(folder.path() / "run.script")
       << testing_support::formScript({{8, "8"}, {11, "s"}}) + "key alt-e\nwait 7s\nquit\n";
   const std::string script = "run.script";
-  const testing_support::ProgramResult sim =
-      testing_support::runProgram(folder.path(), script,
-                                  std::string(kEightConstants) + " --record sim.csv");
+  const testing_support::ProgramResult sim = testing_support::runProgram(
+      folder.path(), script, std::string(kEightConstants) + " --record sim.csv");
   ASSERT_EQ(sim.status, 0) << sim.errors;
   const testing_support::ProgramResult ftdi = testing_support::runProgram(
       folder.path(), script,
@@ -338,8 +340,8 @@ TEST(FtdiUsb, TheListNamesTheEmulatedAdapter) {
   EmulatedFt232r adapter(eightConstants());
   ASSERT_TRUE(adapter.ready());
   const testing_support::TempFolder folder("ftdi-list");
-  const testing_support::ProgramResult run = testing_support::runCommand(
-      folder.path(), "--list-converters", adapter.environment());
+  const testing_support::ProgramResult run =
+      testing_support::runCommand(folder.path(), "--list-converters", adapter.environment());
   ASSERT_EQ(run.status, 0) << run.errors;
   const std::string out = testing_support::readFile(folder.path() / "stdout.log");
   EXPECT_NE(out.find(std::string("  0403:6001 ") + kSerial + " (" + kProduct + ")\n"),
