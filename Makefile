@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = script duration sim_signals number_text key_decoder cp437 broker_url \
-               terminal_reply recording options_file view_loader
+               terminal_reply recording options_file view_loader recording_index
 
 .PHONY: run test bench format format-check build release asan fuzz clean install package
 

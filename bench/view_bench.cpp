@@ -171,8 +171,7 @@ void BM_ViewDayZoomPanStep(benchmark::State& state) {
     app::view::showOnSurface(canvas, platform::machine().surface);
   }
   state.counters["pyramid_MB"] = static_cast<double>(d.pyramid.bytes()) / 1e6;
-  state.counters["values_MB"] =
-      static_cast<double>(d.rec.values.capacity() * 2 + d.rec.times.capacity() * 8) / 1e6;
+  state.counters["index_blocks"] = static_cast<double>(d.rec.index->blocks());
 }
 BENCHMARK(BM_ViewDayZoomPanStep)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 
 #include "app/view/view_recording.h"
 #include "fuzz_check.h"
+#include "fuzz_file.h"
 
 using fuzz_support::require;
 
@@ -22,25 +23,17 @@ const std::string& filePath() {
   return path;
 }
 
-bool writeAll(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(filePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0 && done == size;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (!writeAll(data, size)) return 0;
+  if (!fuzz_support::writeFile(filePath(), data, size)) return 0;
   app::view::ViewRecording one;
   std::string error;
-  const bool loaded = app::view::loadRecording(filePath(), one, error, true, 1);
+  app::view::LoadOptions options;
+  options.takeUnfinished = true;
+  options.keepIndex = false;
+  options.threads = 1;
+  const bool loaded = app::view::loadRecording(filePath(), one, error, options);
   if (!loaded) {
     require(!error.empty(), "a refused recording says why");
     return 0;
@@ -48,15 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto channels = static_cast<std::size_t>(one.channels);
   require(channels >= 1 && channels <= 8, "one to eight channels");
   require(!one.times.empty(), "a taken recording has a sample");
-  require(one.values.size() == one.times.size() * channels, "a value per channel");
-  for (std::size_t i = 1; i < one.times.size(); ++i)
-    require(one.times[i - 1] <= one.times[i], "times never go back");
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    require(i == 0 || one.times[i - 1] <= one.times[i], "times never go back");
+    for (std::size_t c = 0; c < channels; ++c) {
+      const std::uint16_t q = one.value(i, static_cast<int>(c));
+      require(q <= 4095 || q == app::view::kNoValue, "a value per channel on the grid");
+    }
+  }
   require(one.warnings.size() <= app::view::kKeptWarnings, "at most the kept warnings");
   require(one.skipped >= one.warnings.size(), "every warning a skipped line");
   require(one.times.size() + one.skipped <= one.lines, "no more samples than lines");
   app::view::ViewRecording many;
   std::string manyError;
-  require(app::view::loadRecording(filePath(), many, manyError, true, 3), "chunks read it too");
-  require(many.times == one.times && many.values == one.values, "chunks give what one gives");
+  options.threads = 3;
+  require(app::view::loadRecording(filePath(), many, manyError, options), "chunks read it too");
+  require(many.size() == one.size(), "chunks give what one gives");
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    require(many.times[i] == one.times[i], "chunks give the times one gives");
+    for (int c = 0; c < one.channels; ++c)
+      require(many.value(i, c) == one.value(i, c), "chunks give the values one gives");
+  }
   return 0;
 }

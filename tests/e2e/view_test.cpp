@@ -145,6 +145,32 @@ TEST_F(ViewProgram, PngIsTheSnapshotOfTheSameView) {
   EXPECT_EQ(big.height, 720);
 }
 
+// The index beside the recording changes no pixel: the pictures of a view read into memory (the
+// index cannot be made), of the view that builds it and of the one that maps it are the same
+// bytes; and the index is one of the recording's files that --png never overwrites.
+TEST_F(ViewProgram, PngIsTheSameWithAndWithoutTheIndex) {
+  writeRecording(twoRuns());
+  fs::create_directory(dir / "rec.index");
+  const std::string views[] = {"", " --from 10:00 --to 10:45:00", " --size 1280x720 --from 10:05"};
+  for (std::size_t k = 0; k < std::size(views); ++k)
+    ASSERT_EQ(command("--view rec.csv --png memory-" + std::to_string(k) + ".png" + views[k]), 0)
+        << errors;
+  EXPECT_NE(errors.find("Index rec.index nicht angelegt"), std::string::npos) << errors;
+  fs::remove(dir / "rec.index");
+  for (const char* pass : {"built", "kept"}) {
+    for (std::size_t k = 0; k < std::size(views); ++k) {
+      const std::string name = std::string(pass) + "-" + std::to_string(k) + ".png";
+      ASSERT_EQ(command("--view rec.csv --png " + name + views[k]), 0) << errors;
+      EXPECT_EQ(errors, "");
+      EXPECT_TRUE(readFile(dir / name) == readFile(dir / ("memory-" + std::to_string(k) + ".png")))
+          << name;
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / "rec.index")) << pass;
+  }
+  EXPECT_EQ(command("--view rec.csv --png rec.index"), 2);
+  EXPECT_NE(errors.find("--png: das Bild rec.index ist rec.index"), std::string::npos) << errors;
+}
+
 TEST_F(ViewProgram, PngRefusesToOverwriteItsInputs) {
   writeRecording(twoRuns());
   const std::string recording = readFile(dir / "rec.csv");

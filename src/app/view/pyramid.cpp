@@ -1,107 +1,72 @@
-// Building the min/max pyramid and reading a span's extremes from it.
+// Reading a span's extremes from the index's groups and the wider ones made from its blocks.
 #include "app/view/pyramid.h"
 
 #include <algorithm>
-#include <thread>
+#include <bit>
 
 namespace app::view {
 
 namespace {
 
-constexpr std::size_t kParallelFrom = std::size_t{1} << 20;
+namespace L = index_layout;
+
+void merge(IndexGroup& into, const IndexGroup& a, const IndexGroup& b) {
+  for (std::size_t c = 0; c < L::kStride; ++c) {
+    into.min[c] = std::min(a.min[c], b.min[c]);
+    into.max[c] = std::max(a.max[c], b.max[c]);
+  }
+}
 
 }  // namespace
 
 std::size_t Pyramid::bytes() const {
   std::size_t n = 0;
-  for (const auto& level : levels_)
-    n += level.capacity() * sizeof(std::uint16_t);
+  for (const auto& level : upper_)
+    n += level.capacity() * sizeof(IndexGroup);
   return n;
 }
 
-void Pyramid::fillLevel(const ViewRecording& rec, std::size_t level, std::size_t fromBlock,
-                        std::size_t toBlock) {
-  const auto ch = static_cast<std::size_t>(channels_);
-  std::uint16_t* out = levels_[level].data();
-  if (level == 0) {
-    const std::size_t span = std::size_t{1} << kFirstShift;
-    for (std::size_t b = fromBlock; b < toBlock; ++b) {
-      for (std::size_t c = 0; c < ch; ++c) {
-        std::uint16_t lo = kNoValue, hi = 0;
-        const std::uint16_t* v = rec.values.data() + b * span * ch + c;
-        for (std::size_t i = 0; i < span; ++i, v += ch) {
-          if (*v == kNoValue) continue;
-          lo = std::min(lo, *v);
-          hi = std::max(hi, *v);
-        }
-        out[(b * ch + c) * 2] = lo;
-        out[(b * ch + c) * 2 + 1] = hi;
-      }
-    }
-    return;
-  }
-  const std::uint16_t* below = levels_[level - 1].data();
-  for (std::size_t b = fromBlock; b < toBlock; ++b) {
-    for (std::size_t c = 0; c < ch; ++c) {
-      const std::size_t l = ((2 * b) * ch + c) * 2, r = ((2 * b + 1) * ch + c) * 2;
-      out[(b * ch + c) * 2] = std::min(below[l], below[r]);
-      out[(b * ch + c) * 2 + 1] = std::max(below[l + 1], below[r + 1]);
-    }
-  }
-}
-
-void Pyramid::build(const ViewRecording& rec, unsigned threads) {
-  channels_ = rec.channels;
-  levels_.clear();
-  blocks_.clear();
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  const auto ch = static_cast<std::size_t>(channels_);
-  for (std::size_t blocks = rec.size() >> kFirstShift; blocks > 0; blocks /= 2) {
-    const std::size_t level = levels_.size();
-    levels_.emplace_back(blocks * ch * 2);
-    blocks_.push_back(blocks);
-    if (blocks * (std::size_t{1} << (kFirstShift + level)) < kParallelFrom || threads == 1) {
-      fillLevel(rec, level, 0, blocks);
-      continue;
-    }
-    std::vector<std::thread> workers;
-    for (unsigned k = 1; k < threads; ++k)
-      workers.emplace_back(
-          [&, k] { fillLevel(rec, level, blocks * k / threads, blocks * (k + 1) / threads); });
-    fillLevel(rec, level, 0, blocks / threads);
-    for (std::thread& t : workers)
-      t.join();
-  }
+void Pyramid::build(const ViewRecording& rec, unsigned) {
+  upper_.clear();
+  extend(rec);
 }
 
 void Pyramid::extend(const ViewRecording& rec) {
-  if (rec.channels != channels_) {
-    build(rec, 1);
-    return;
-  }
-  const auto ch = static_cast<std::size_t>(channels_);
-  for (std::size_t level = 0, blocks = rec.size() >> kFirstShift; blocks > 0;
-       ++level, blocks /= 2) {
-    if (level == levels_.size()) {
-      levels_.emplace_back();
-      blocks_.push_back(0);
+  const std::size_t n = rec.size();
+  const std::size_t groups = n >> kFirstShift;
+  levels_ = groups == 0 ? 0 : static_cast<std::size_t>(std::bit_width(groups));
+  const std::size_t whole = n >> L::kBlockShift;  // whole blocks
+  for (std::size_t k = 0; (whole >> (k + 1)) > 0; ++k) {
+    if (k == upper_.size()) upper_.emplace_back();
+    std::vector<IndexGroup>& level = upper_[k];
+    const std::size_t count = whole >> (k + 1);
+    for (std::size_t g = level.size(); g < count; ++g) {
+      IndexGroup x;
+      if (k == 0)
+        merge(x, rec.index->block(2 * g).whole, rec.index->block(2 * g + 1).whole);
+      else
+        merge(x, upper_[k - 1][2 * g], upper_[k - 1][2 * g + 1]);
+      level.push_back(x);
     }
-    if (blocks == blocks_[level]) continue;
-    levels_[level].resize(blocks * ch * 2);
-    fillLevel(rec, level, blocks_[level], blocks);
-    blocks_[level] = blocks;
   }
+}
+
+const IndexGroup& Pyramid::group(const ViewRecording& rec, int level, std::size_t g) const {
+  if (level < L::kBlockLevels - 1) return rec.index->group(level, g);
+  if (level == L::kBlockLevels - 1) return rec.index->block(g).whole;
+  return upper_[static_cast<std::size_t>(level - L::kBlockLevels)][g];
 }
 
 void Pyramid::extremes(const ViewRecording& rec, std::size_t from, std::size_t to,
                        Extremes& out) const {
-  const auto ch = static_cast<std::size_t>(channels_);
+  const auto ch = static_cast<std::size_t>(rec.channels);
   std::fill(std::begin(out.min), std::end(out.min), kNoValue);
   std::fill(std::begin(out.max), std::end(out.max), std::uint16_t{0});
   const std::size_t first = std::size_t{1} << kFirstShift;
+  const int top = L::kBlockLevels - 1 + static_cast<int>(upper_.size());
   while (from < to) {
-    if ((from & (first - 1)) != 0 || from + first > to || levels_.empty()) {
-      const std::uint16_t* v = rec.values.data() + from * ch;
+    if ((from & (first - 1)) != 0 || from + first > to) {
+      const std::uint16_t* v = rec.index->values(from);
       for (std::size_t c = 0; c < ch; ++c) {
         if (v[c] == kNoValue) continue;
         out.min[c] = std::min(out.min[c], v[c]);
@@ -110,17 +75,21 @@ void Pyramid::extremes(const ViewRecording& rec, std::size_t from, std::size_t t
       ++from;
       continue;
     }
-    std::size_t level = 0;
-    while (level + 1 < levels_.size()) {
+    int level = 0;
+    while (level < top) {
       const std::size_t size = first << (level + 1);
       if ((from & (size - 1)) != 0 || from + size > to) break;
+      // A wide group made before the last samples came is not there yet.
+      const int k = level + 1 - L::kBlockLevels;
+      if (k >= 0 &&
+          (from >> (kFirstShift + level + 1)) >= upper_[static_cast<std::size_t>(k)].size())
+        break;
       ++level;
     }
-    const std::size_t b = from >> (kFirstShift + level);
-    const std::uint16_t* e = levels_[level].data() + b * ch * 2;
+    const IndexGroup& e = group(rec, level, from >> (kFirstShift + level));
     for (std::size_t c = 0; c < ch; ++c) {
-      out.min[c] = std::min(out.min[c], e[c * 2]);
-      out.max[c] = std::max(out.max[c], e[c * 2 + 1]);
+      out.min[c] = std::min(out.min[c], e.min[c]);
+      out.max[c] = std::max(out.max[c], e.max[c]);
     }
     from += first << level;
   }

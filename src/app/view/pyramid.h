@@ -1,5 +1,7 @@
-// The min/max pyramid of a recording: for blocks of 16, 32, 64 ... samples, each channel's
-// lowest and highest quarter counts, so any span's extremes cost a few dozen steps.
+// The min/max pyramid of a recording: for groups of 16, 32, 64 ... samples, each channel's
+// lowest and highest quarter counts, so any span's extremes cost a few dozen steps. The groups
+// up to a block of the index (65536 samples) are the index's own; the wider ones are made here
+// from its blocks.
 #pragma once
 
 #include <cstddef>
@@ -18,25 +20,26 @@ struct Extremes {
 
 class Pyramid {
  public:
-  static constexpr int kFirstShift = 4;  // the smallest blocks hold 16 samples
+  static constexpr int kFirstShift = index_layout::kFirstShift;  // the smallest groups: 16
 
-  // Builds every level for the samples of `rec` (in parallel where it pays).
+  // Makes the levels above the index's blocks for the samples of `rec` (`threads` is kept for
+  // the callers; the work is a few thousand groups).
   void build(const ViewRecording& rec, unsigned threads = 0);
-  // Adds the blocks that samples appended since the last build or extend have completed.
+  // The same after samples were appended.
   void extend(const ViewRecording& rec);
   // The extremes of samples [from, to) of `rec`.
   void extremes(const ViewRecording& rec, std::size_t from, std::size_t to, Extremes& out) const;
-  std::size_t levels() const { return levels_.size(); }
+  // The levels that hold a whole group.
+  std::size_t levels() const { return levels_; }
+  // The bytes this process holds for it (the index's groups are mapped).
   std::size_t bytes() const;
 
  private:
-  void fillLevel(const ViewRecording& rec, std::size_t level, std::size_t fromBlock,
-                 std::size_t toBlock);
+  const IndexGroup& group(const ViewRecording& rec, int level, std::size_t g) const;
 
-  int channels_ = 0;
-  // levels_[k]: block b, channel c: min at (b * channels + c) * 2, max right after.
-  std::vector<std::vector<std::uint16_t>> levels_;
-  std::vector<std::size_t> blocks_;  // complete blocks per level
+  std::size_t levels_ = 0;
+  // upper_[k]: the groups of 65536 << (k + 1) samples.
+  std::vector<std::vector<IndexGroup>> upper_;
 };
 
 }  // namespace app::view

@@ -159,10 +159,8 @@ void drawTraces(const ViewData& d, const ViewState& v, const Layout& l, Canvas& 
   bounds[0] = first;
   for (int x = 1; x <= columns; ++x) {
     const std::int64_t t = columnTime(v, columns, x);
-    bounds[static_cast<std::size_t>(x)] = static_cast<std::size_t>(
-        std::lower_bound(rec.times.begin() + static_cast<std::ptrdiff_t>(bounds[x - 1]),
-                         rec.times.end(), t) -
-        rec.times.begin());
+    bounds[static_cast<std::size_t>(x)] =
+        std::max(bounds[static_cast<std::size_t>(x) - 1], rec.times.lowerBound(t));
   }
   const auto joined = [&](std::size_t i) {  // samples i - 1 and i are one line
     return i > 0 && i < n && rec.times[i] - rec.times[i - 1] <= d.gapLimit;

@@ -86,7 +86,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 std::vector<std::string> viewInputs(const std::string& recordingPath, const std::string& options) {
   std::vector<std::string> inputs{recordingPath, besideRecording(recordingPath, ".opt"),
-                                  besideRecording(recordingPath, ".alarms.csv")};
+                                  besideRecording(recordingPath, ".alarms.csv"),
+                                  indexPathOf(recordingPath)};
   if (!options.empty()) inputs.push_back(options);
   return inputs;
 }
@@ -121,10 +122,14 @@ int exportRecording(const PngRequest& r) {
     reportError((r.options.empty() ? "" : "--options: ") + error);
     return 2;
   }
-  if (!loadRecording(r.recording, d.rec, error, true)) {
+  LoadOptions load;
+  load.takeUnfinished = true;
+  load.progress = progressOnTerminal(r.recording);
+  if (!loadRecording(r.recording, d.rec, error, load)) {
     reportError(error);
     return 2;
   }
+  if (!d.rec.indexNote.empty()) reportError(d.rec.indexNote);
   for (const std::string& w : d.rec.warnings)
     reportError(r.recording + ", " + w);
   if (d.rec.skipped > d.rec.warnings.size())

@@ -1,18 +1,23 @@
-// Loading a recording for the viewer: the file read in parallel chunks, each line read as the
-// recording's format reads it (app/recording/recording_format.h), damaged lines skipped and named.
+// Loading a recording for the viewer: its index mapped when it matches the file, else built from
+// the file read in parallel chunks, each line read as the recording's format reads it
+// (app/recording/recording_format.h), damaged lines skipped and named.
 #include "app/view/view_recording.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "app/common/read_file.h"
 #include "app/recording/recording_format.h"
@@ -95,20 +100,6 @@ class RangeLines {
   int error_ = 0;
 };
 
-// A sample's line for the viewer: its time on one axis (UTC where the line gives an offset), the
-// offset, and its values; `verdict` says what is wrong with a line that is not one.
-struct ParsedLine {
-  RecordedLine line;
-  std::int64_t time = 0;
-  LineVerdict verdict;
-};
-
-bool parseLine(std::string_view text, ParsedLine& out) {
-  out.verdict = readRecordLine(text, out.line);
-  out.time = out.line.sample.utcHundredths;
-  return out.verdict.ok();
-}
-
 struct Warning {
   std::size_t line = 0;  // from 1 within the chunk
   LineVerdict verdict;   // its field copied into `field`
@@ -119,10 +110,8 @@ struct Warning {
 struct Chunk {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
-  std::vector<std::int64_t> times;
+  std::vector<RecordedSample> samples;
   std::vector<std::uint16_t> values;  // 8 a sample
-  std::vector<OffsetChange> offsets;  // sample indexes within the chunk
-  bool hasOffset = false;
   int channels = 0;
   std::size_t lines = 0;
   std::size_t skipped = 0;
@@ -141,20 +130,17 @@ void warn(Chunk& c, std::size_t line, const LineVerdict& verdict) {
 
 // Parses chunk `c`; samples before `before` (and going back within it) are skipped.
 void parseChunk(int fd, Chunk& c, std::int64_t before, bool takeUnfinished) {
-  c.times.clear();
+  c.samples.clear();
   c.values.clear();
-  c.offsets.clear();
   c.warnings.clear();
   c.lines = c.skipped = 0;
   c.channels = 0;
-  c.hasOffset = false;
   // The samples grow as they are read: room taken from a guess at the line length would let
   // the file's first lines (thousands of empty ones) ask for many times what it holds.
   RangeLines lines(fd, c.begin, c.end);
   std::string_view line;
-  ParsedLine p;
+  RecordedLine p;
   std::int64_t last = before;
-  int lastOffset = std::numeric_limits<int>::min();
   c.consumed = c.begin;
   for (;;) {
     const RangeLines::Next next = lines.next(line);
@@ -170,68 +156,20 @@ void parseChunk(int fd, Chunk& c, std::int64_t before, bool takeUnfinished) {
       warn(c, c.lines, LineVerdict::of(LineFault::TooLong));
       continue;
     }
-    if (!parseLine(line, p)) {
-      warn(c, c.lines, p.verdict);
+    const LineVerdict verdict = readRecordLine(line, p);
+    if (!verdict.ok()) {
+      warn(c, c.lines, verdict);
       continue;
     }
-    if (p.time < last) {
+    if (p.sample.utcHundredths < last) {
       warn(c, c.lines, LineVerdict::of(LineFault::TimeBack));
       continue;
     }
-    last = p.time;
-    const RecordedSample& sample = p.line.sample;
-    if (sample.hasOffset) c.hasOffset = true;
-    if (sample.offsetMinutes != lastOffset) {
-      c.offsets.push_back({c.times.size(), sample.offsetMinutes});
-      lastOffset = sample.offsetMinutes;
-    }
-    c.times.push_back(p.time);
-    c.values.insert(c.values.end(), p.line.quarters.begin(), p.line.quarters.end());
-    c.channels = std::max(c.channels, p.line.channels);
+    last = p.sample.utcHundredths;
+    c.samples.push_back(p.sample);
+    c.values.insert(c.values.end(), p.quarters.begin(), p.quarters.end());
+    c.channels = std::max(c.channels, p.channels);
   }
-}
-
-// Gives every sample of `rec` `channels` values, the new ones values they do not have.
-void widen(ViewRecording& rec, int channels) {
-  if (channels <= rec.channels) return;
-  const auto from = static_cast<std::size_t>(rec.channels);
-  const auto to = static_cast<std::size_t>(channels);
-  std::vector<std::uint16_t> wider(rec.size() * to, kNoValue);
-  for (std::size_t s = 0; s < rec.size(); ++s)
-    std::copy_n(rec.values.begin() + static_cast<std::ptrdiff_t>(s * from), from,
-                wider.begin() + static_cast<std::ptrdiff_t>(s * to));
-  rec.values.swap(wider);
-  rec.channels = channels;
-}
-
-// Appends chunk `c` to `rec` (whose lines so far number the chunk's first line, and which has
-// the chunk's channels).
-void appendChunk(ViewRecording& rec, Chunk& c) {
-  const std::size_t firstLine = rec.lines;
-  for (Warning& w : c.warnings) {
-    w.verdict.field = w.field;
-    if (rec.warnings.size() < kKeptWarnings)
-      rec.warnings.push_back(skippedLineMessage(firstLine + w.line, w.verdict));
-  }
-  rec.skipped += c.skipped;
-  rec.lines += c.lines;
-  if (c.times.empty()) return;
-  const std::size_t base = rec.times.size();
-  for (const OffsetChange& o : c.offsets) {
-    if (rec.offsets.empty() || rec.offsets.back().minutes != o.minutes)
-      rec.offsets.push_back({base + o.first, o.minutes});
-  }
-  rec.hasOffset = rec.hasOffset || c.hasOffset;
-  const auto stride = static_cast<std::size_t>(rec.channels);
-  rec.times.insert(rec.times.end(), c.times.begin(), c.times.end());
-  std::vector<std::int64_t>().swap(c.times);
-  const std::size_t n = c.values.size() / kValueColumns;
-  const std::size_t at = rec.values.size();
-  rec.values.resize(at + n * stride);
-  for (std::size_t s = 0; s < n; ++s)
-    std::copy_n(c.values.begin() + static_cast<std::ptrdiff_t>(s * kValueColumns), stride,
-                rec.values.begin() + static_cast<std::ptrdiff_t>(at + s * stride));
-  std::vector<std::uint16_t>().swap(c.values);
 }
 
 std::string fileError(const std::string& path, int code) {
@@ -251,62 +189,228 @@ std::uint64_t lineStartFrom(int fd, std::uint64_t from, std::uint64_t size) {
   return size;
 }
 
-// Reads the bytes [begin, size) of the open file into `rec`, in `threads` chunks.
-bool readLines(int fd, ViewRecording& rec, std::uint64_t begin, std::uint64_t size,
-               bool takeUnfinished, unsigned threads, std::string& error) {
+// The end of the last whole line in [from, size): just after its line end, or `from`.
+std::uint64_t lastLineEnd(int fd, std::uint64_t from, std::uint64_t size) {
+  char block[4096];
+  for (std::uint64_t end = size; end > from;) {
+    const std::uint64_t begin = std::max(from, end >= sizeof block ? end - sizeof block : 0);
+    const auto n = static_cast<std::size_t>(end - begin);
+    if (::pread(fd, block, n, static_cast<off_t>(begin)) != static_cast<ssize_t>(n)) return from;
+    for (std::size_t i = n; i > 0; --i) {
+      if (block[i - 1] == '\n') return begin + i;
+    }
+    end = begin;
+  }
+  return from;
+}
+
+// The file's bytes read at once: each of the threads takes a part of this many.
+constexpr std::uint64_t kWindowPerThread = std::uint64_t{64} << 20;
+
+// Appends chunk `c` to the index of `w` (whose lines so far number the chunk's first line).
+bool appendChunk(IndexWriter& w, Chunk& c) {
+  IndexCounts& counts = w.counts();
+  const std::size_t firstLine = counts.lines;
+  for (Warning& x : c.warnings) {
+    x.verdict.field = x.field;
+    if (counts.warnings.size() < kKeptWarnings)
+      counts.warnings.push_back(skippedLineMessage(firstLine + x.line, x.verdict));
+  }
+  counts.skipped += c.skipped;
+  counts.lines += c.lines;
+  for (std::size_t s = 0; s < c.samples.size(); ++s) {
+    if (!w.add(c.samples[s].utcHundredths, c.samples[s], c.values.data() + s * kValueColumns,
+               c.channels))
+      return false;
+  }
+  std::vector<RecordedSample>().swap(c.samples);
+  std::vector<std::uint16_t>().swap(c.values);
+  return true;
+}
+
+// Reads the bytes [begin, size) of the open file into `w`, each window of them in `threads`
+// chunks; `taken` ends after the last line read.
+bool readLines(int fd, IndexWriter& w, std::uint64_t begin, std::uint64_t size, bool takeUnfinished,
+               unsigned threads, const std::string& path,
+               const std::function<void(double)>& progress, std::uint64_t& taken,
+               std::string& error) {
   if (size - begin < kParallelFrom) threads = 1;
-  std::vector<Chunk> chunks(threads);
-  std::uint64_t at = begin;
-  for (unsigned k = 0; k < threads; ++k) {
-    chunks[k].begin = at;
-    const std::uint64_t cut = begin + (size - begin) * (k + 1) / threads;
-    at = k + 1 == threads ? size : std::max(at, lineStartFrom(fd, cut, size));
-    chunks[k].end = at;
-  }
-  const std::int64_t last = rec.times.empty() ? kNoTime : rec.times.back();
-  {
-    std::vector<std::thread> workers;
-    for (unsigned k = 1; k < threads; ++k)
-      workers.emplace_back([&, k] { parseChunk(fd, chunks[k], kNoTime, takeUnfinished); });
-    parseChunk(fd, chunks[0], last, takeUnfinished);
-    for (std::thread& t : workers)
-      t.join();
-  }
-  int channels = rec.channels;
-  std::size_t total = rec.size();
-  for (const Chunk& c : chunks) {
-    channels = std::max(channels, c.channels);
-    total += c.times.size();
-  }
-  widen(rec, channels);
-  rec.times.reserve(total);
-  rec.values.reserve(total * static_cast<std::size_t>(channels));
-  for (Chunk& c : chunks) {
-    if (c.error != 0) {
-      error = fileError(rec.path, c.error);
-      return false;
+  const std::uint64_t first = begin;
+  while (begin < size) {
+    std::uint64_t end = size;
+    if (size - begin > kWindowPerThread * threads)
+      end = lineStartFrom(fd, begin + kWindowPerThread * threads, size);
+    std::vector<Chunk> chunks(end - begin < kParallelFrom ? 1 : threads);
+    const auto parts = static_cast<unsigned>(chunks.size());
+    std::uint64_t at = begin;
+    for (unsigned k = 0; k < parts; ++k) {
+      chunks[k].begin = at;
+      const std::uint64_t cut = begin + (end - begin) * (k + 1) / parts;
+      at = k + 1 == parts ? end : std::max(at, lineStartFrom(fd, cut, end));
+      chunks[k].end = at;
     }
-    // A chunk read without the time before it: read again where it begins earlier.
-    if (!rec.times.empty() && !c.times.empty() && c.times.front() < rec.times.back())
-      parseChunk(fd, c, rec.times.back(), takeUnfinished);
-    if (c.error != 0) {
-      error = fileError(rec.path, c.error);
-      return false;
+    const std::int64_t last = w.size() == 0 ? kNoTime : w.lastTime();
+    const bool unfinished = takeUnfinished && end == size;
+    {
+      std::vector<std::thread> workers;
+      for (unsigned k = 1; k < parts; ++k)
+        workers.emplace_back([&, k] { parseChunk(fd, chunks[k], kNoTime, unfinished); });
+      parseChunk(fd, chunks[0], last, unfinished);
+      for (std::thread& t : workers)
+        t.join();
     }
-    appendChunk(rec, c);
-    if (c.lines > 0) rec.bytesTaken = c.consumed;
+    for (Chunk& c : chunks) {
+      if (c.error == 0 && w.size() > 0 && !c.samples.empty() &&
+          c.samples.front().utcHundredths < w.lastTime()) {
+        // A chunk read without the time before it: read again where it begins earlier.
+        parseChunk(fd, c, w.lastTime(), unfinished);
+      }
+      if (c.error != 0) {
+        error = fileError(path, c.error);
+        return false;
+      }
+      if (!appendChunk(w, c)) {
+        error = path + ": zu viele Messungen für den Index";
+        return false;
+      }
+      if (c.lines > 0) taken = c.consumed;
+    }
+    begin = end;
+    if (progress) progress(static_cast<double>(end - first) / static_cast<double>(size - first));
   }
   return true;
 }
 
+// The room in blocks for the samples of `bytes` of lines (the shortest line has 36 bytes).
+std::size_t blocksFor(std::uint64_t bytes) {
+  return static_cast<std::size_t>(bytes / 36 / index_layout::kBlockSamples) + 2;
+}
+
+// Room for lines that come while the recording is viewed.
+constexpr std::size_t kRoomBlocks = 8;
+
+// Builds the index file beside the recording for its whole lines [headerEnd, end), named
+// `indexPath` once it is whole. 0, or the errno value of what failed.
+int buildIndexFile(int fd, const std::string& path, const std::string& indexPath,
+                   std::uint64_t headerEnd, std::uint64_t end, const LoadOptions& options,
+                   unsigned threads, std::string& error, bool& failedToRead) {
+  const std::string temporary = indexPath + "." + std::to_string(::getpid()) + ".neu";
+  Fd out;
+  out.fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out.fd < 0) return errno;
+  IndexWriter w;
+  int failure = 0;
+  std::uint64_t taken = headerEnd;
+  IndexFingerprint fp;
+  if (!w.startFile(out.fd)) {
+    failure = errno;
+  } else {
+    w.counts().lines = 1;
+    if (!readLines(fd, w, headerEnd, end, false, threads, path, options.progress, taken, error)) {
+      failedToRead = true;
+      failure = EIO;
+    } else if (w.size() == 0) {
+      failure = ENODATA;  // no sample: nothing worth keeping
+    } else if (!fingerprintOf(fd, taken, fp)) {
+      failure = EIO;
+    } else {
+      failure = w.commit(fp);
+    }
+  }
+  if (failure == 0 && ::rename(temporary.c_str(), indexPath.c_str()) != 0) failure = errno;
+  if (failure != 0) ::unlink(temporary.c_str());
+  return failure;
+}
+
+// Appends the whole lines [from, end) to the index file that `view` maps (when no other viewer
+// does so at the moment), so the next view finds them in it; then maps it again.
+void extendIndexFile(int fd, const std::string& path, const std::string& indexPath,
+                     std::uint64_t from, std::uint64_t end, unsigned threads, IndexView& view,
+                     std::size_t room) {
+  Fd out;
+  out.fd = ::open(indexPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (out.fd < 0 || ::flock(out.fd, LOCK_EX | LOCK_NB) != 0) return;
+  IndexWriter w;
+  if (!w.continueFile(out.fd, view)) return;
+  std::uint64_t taken = from;
+  std::string error;
+  IndexFingerprint fp;
+  if (!readLines(fd, w, from, end, false, threads, path, {}, taken, error) ||
+      !fingerprintOf(fd, taken, fp) || w.commit(fp) != 0)
+    return;  // the header still names what it held before
+  std::string why;
+  view.openFile(indexPath, room, why);
+}
+
+// Maps the index beside the recording that matches its first whole lines, building or
+// extending it where it must; false (with `note` saying why, when it is worth saying) for a
+// view that reads the lines into memory.
+bool mapIndex(int fd, const std::string& path, std::uint64_t headerEnd, std::uint64_t size,
+              const LoadOptions& options, unsigned threads, IndexView& view, std::string& note,
+              std::string& error, bool& failedToRead) {
+  const std::string indexPath = indexPathOf(path);
+  const std::uint64_t end = lastLineEnd(fd, headerEnd, size);
+  const std::size_t room = blocksFor(size - headerEnd) / 16 + kRoomBlocks;
+  std::string why;
+  if (view.openFile(indexPath, room + blocksFor(size - headerEnd), why)) {
+    const IndexFingerprint& fp = view.fingerprint();
+    IndexFingerprint now;
+    if (fp.covered >= headerEnd && fp.covered <= size && fingerprintOf(fd, fp.covered, now) &&
+        now == fp) {
+      // Lines appended since: into the file too when there are many.
+      if (end - fp.covered >= kParallelFrom)
+        extendIndexFile(fd, path, indexPath, fp.covered, end, threads, view, room);
+      return view.isOpen();
+    }
+  }
+  if (end <= headerEnd) return false;
+  const int failure =
+      buildIndexFile(fd, path, indexPath, headerEnd, end, options, threads, error, failedToRead);
+  if (failedToRead) return false;
+  if (failure == ENODATA) return false;
+  if (failure != 0) {
+    note = "Index " + indexPath + " nicht angelegt (" + fileErrorText(failure) +
+           "), diese Ansicht hält die Aufzeichnung im Speicher";
+    return false;
+  }
+  if (!view.openFile(indexPath, room, why)) {
+    note = "Index " + indexPath + " nicht lesbar (" + why +
+           "), diese Ansicht hält die Aufzeichnung im Speicher";
+    return false;
+  }
+  return true;
+}
+
+void takeCounts(ViewRecording& rec) {
+  const IndexCounts& c = rec.index->counts();
+  rec.lines = static_cast<std::size_t>(c.lines);
+  rec.skipped = static_cast<std::size_t>(c.skipped);
+  rec.warnings = c.warnings;
+  rec.channels = rec.index->channels();
+  rec.hasOffset = rec.index->hasOffset();
+}
+
 }  // namespace
 
-int ViewRecording::offsetAt(std::size_t i) const {
-  if (offsets.empty()) return 0;
-  const auto it =
-      std::upper_bound(offsets.begin(), offsets.end(), i,
-                       [](std::size_t v, const OffsetChange& o) { return v < o.first; });
-  return it == offsets.begin() ? offsets.front().minutes : std::prev(it)->minutes;
+ViewRecording::ViewRecording() = default;
+ViewRecording::ViewRecording(ViewRecording&&) noexcept = default;
+ViewRecording& ViewRecording::operator=(ViewRecording&&) noexcept = default;
+ViewRecording::~ViewRecording() = default;
+
+std::function<void(double)> progressOnTerminal(const std::string& path) {
+  if (::isatty(STDERR_FILENO) != 1) return {};
+  const auto start = std::chrono::steady_clock::now();
+  auto shown = std::make_shared<int>(-1);
+  return [start, shown, path](double part) {
+    if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
+    const int percent = static_cast<int>(part * 100);
+    if (percent == *shown) return;
+    *shown = percent;
+    char text[32];
+    std::snprintf(text, sizeof text, ": %3d %%%s", percent, percent >= 100 ? "\n" : "");
+    const std::string line = "\rorvenka: Index für " + path + text;
+    if (::write(STDERR_FILENO, line.data(), line.size()) < 0) return;
+  };
 }
 
 double voltsOf(std::uint16_t quarters) {
@@ -370,6 +474,14 @@ bool readPiecesHold(int fd, const ViewRecording& rec) {
 
 bool loadRecording(const std::string& path, ViewRecording& out, std::string& error,
                    bool takeUnfinished, unsigned threads) {
+  LoadOptions options;
+  options.takeUnfinished = takeUnfinished;
+  options.threads = threads;
+  return loadRecording(path, out, error, options);
+}
+
+bool loadRecording(const std::string& path, ViewRecording& out, std::string& error,
+                   const LoadOptions& options) {
   out = ViewRecording{};
   out.path = path;
   Fd f;
@@ -401,16 +513,66 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
     error = path + ", " + noHeaderMessage();
     return false;
   }
-  out.lines = 1;
-  out.bytesTaken = first.consumed();
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  if (!readLines(f.fd, out, out.bytesTaken, size, takeUnfinished, threads, error)) return false;
-  if (out.times.empty()) {
+  const std::uint64_t headerEnd = first.consumed();
+  const unsigned threads = options.threads != 0
+                               ? options.threads
+                               : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  out.index = std::make_unique<IndexView>();
+  out.more = std::make_unique<IndexWriter>();
+  out.times = SampleTimes(out.index.get());
+  bool failedToRead = false;
+  std::uint64_t taken = headerEnd;
+  if (options.keepIndex && mapIndex(f.fd, path, headerEnd, size, options, threads, *out.index,
+                                    out.indexNote, error, failedToRead)) {
+    taken = out.index->fingerprint().covered;
+    out.more->startAfter(*out.index);
+  } else {
+    if (failedToRead) return false;
+    if (!out.index->openMemory(blocksFor(size - headerEnd) + kRoomBlocks)) {
+      error = fileError(path, ENOMEM);
+      return false;
+    }
+    out.more->startAfter(*out.index);
+    out.more->counts().lines = 1;
+  }
+  if (!readLines(f.fd, *out.more, taken, size, options.takeUnfinished, threads, path,
+                 options.progress, taken, error))
+    return false;
+  out.more->commit({taken, 0, 0});
+  out.bytesTaken = taken;
+  takeCounts(out);
+  if (out.size() == 0) {
     error = path + ", " + noSampleMessage(2);
     return false;
   }
   keepReadPieces(f.fd, out);
   return true;
+}
+
+void startInMemory(ViewRecording& rec, std::size_t blocks) {
+  rec = ViewRecording{};
+  rec.index = std::make_unique<IndexView>();
+  rec.more = std::make_unique<IndexWriter>();
+  rec.times = SampleTimes(rec.index.get());
+  rec.index->openMemory(blocks);
+  rec.more->startAfter(*rec.index);
+  rec.more->counts().lines = 1;
+}
+
+bool addSample(ViewRecording& rec, std::int64_t t, const std::uint16_t* quarters, int channels) {
+  RecordedSample s;
+  s.hundredths = s.utcHundredths = t;
+  s.number = static_cast<std::int16_t>(rec.more->size() % 32768);
+  std::uint16_t all[kValueColumns];
+  std::fill(std::begin(all), std::end(all), kNoValue);
+  std::copy_n(quarters, channels, all);
+  ++rec.more->counts().lines;
+  return rec.more->add(t, s, all, channels);
+}
+
+void commitSamples(ViewRecording& rec) {
+  rec.more->commit({});
+  takeCounts(rec);
 }
 
 Growth takeNewLines(ViewRecording& rec, std::string& error) {
@@ -433,7 +595,13 @@ Growth takeNewLines(ViewRecording& rec, std::string& error) {
   if (!readPiecesHold(f.fd, rec)) return readAgain();
   if (size == rec.bytesTaken) return Growth::None;
   const std::size_t before = rec.size();
-  if (!readLines(f.fd, rec, rec.bytesTaken, size, false, 1, error)) return Growth::Failed;
+  std::uint64_t taken = rec.bytesTaken;
+  // No room left for them in the map: the recording read again, with room.
+  if (!readLines(f.fd, *rec.more, rec.bytesTaken, size, false, 1, rec.path, {}, taken, error))
+    return readAgain();
+  rec.more->commit({taken, 0, 0});
+  rec.bytesTaken = taken;
+  takeCounts(rec);
   keepReadPieces(f.fd, rec);
   return rec.size() != before ? Growth::Appended : Growth::None;
 }

@@ -1,38 +1,57 @@
-// The recording as the viewer holds it: every sample's time and its quarter counts, 2 bytes a
-// value.
+// The recording as the viewer holds it: its index (app/recording/recording_index.h), mapped from
+// the file beside the recording or built in memory, and what the reading of its lines said.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/recording/recording_format.h"
+#include "app/recording/recording_index.h"
 
 namespace app::view {
 
 // A value a sample does not have (a channel the run did not record).
 inline constexpr std::uint16_t kNoValue = kNotRecordedValue;
 
-// Where the recording's times change their UTC offset: from sample `first` on, `minutes`.
-struct OffsetChange {
-  std::size_t first = 0;
-  int minutes = 0;
+// The samples' times as a sequence: hundredths since 1970 (UTC for times with an offset).
+class SampleTimes {
+ public:
+  explicit SampleTimes(const IndexView* index = nullptr) : index_(index) {}
+  std::int64_t operator[](std::size_t i) const { return index_->time(i); }
+  std::int64_t front() const { return index_->time(0); }
+  std::int64_t back() const { return index_->time(size() - 1); }
+  std::size_t size() const { return index_ ? index_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  // The first sample at or after `t` (size() when none).
+  std::size_t lowerBound(std::int64_t t) const { return index_ ? index_->lowerBound(t) : 0; }
+
+ private:
+  const IndexView* index_;
 };
 
 struct ViewRecording {
+  ViewRecording();
+  ViewRecording(ViewRecording&&) noexcept;
+  ViewRecording& operator=(ViewRecording&&) noexcept;
+  ~ViewRecording();
+
   std::string path;
   int channels = 0;                   // the most channels a sample has
-  std::vector<std::int64_t> times;    // hundredths since 1970 (UTC for times with an offset)
-  std::vector<std::uint16_t> values;  // sample i's channel c at i * channels + c
-  std::vector<OffsetChange> offsets;  // empty when no time carries an offset
+  std::unique_ptr<IndexView> index;   // the samples
+  std::unique_ptr<IndexWriter> more;  // appends to `index` (lines that come while viewed)
+  SampleTimes times;                  // index's times
   bool hasOffset = false;             // some time carries an offset
   std::size_t lines = 0;              // lines read, the header too
   std::size_t skipped = 0;            // damaged lines skipped
   std::vector<std::string> warnings;  // the first few skipped lines, "Zeile N: ..."
   std::uint64_t bytesTaken = 0;       // the file's bytes read so far (whole lines)
   std::uint64_t fileIdentity = 0;     // the file's inode, to see it replaced
+  std::string indexNote;              // what became of the index file, when it was not used
   // Pieces of the bytes read so far (their start, their end and some between, each with its
   // offset), to see the part already read written over in place: a copy over the file keeps
   // its inode.
@@ -40,22 +59,46 @@ struct ViewRecording {
 
   std::size_t size() const { return times.size(); }
   std::uint16_t value(std::size_t sample, int channel) const {
-    return values[sample * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
+    return index->values(sample)[channel];
   }
   // The UTC offset of sample `i`'s time in minutes (0 without offsets).
-  int offsetAt(std::size_t i) const;
+  int offsetAt(std::size_t i) const { return index->changeAt(i).offsetMinutes; }
 };
 
 // The most warnings kept for messages; the rest are only counted.
-inline constexpr std::size_t kKeptWarnings = 10;
+inline constexpr std::size_t kKeptWarnings = index_layout::kWarnings;
 
-// Reads the recording file `path` whole: the header, then every line in parallel chunks. A
-// damaged line (columns, time, values) or one whose time goes back is skipped with a warning;
-// a missing header, an unreadable file or a file without a sample fails with `error` naming
-// the file and the line. `takeUnfinished`: a last line without its line end is taken too
-// (else it waits for its end, as while the recorder writes it).
+// How a recording is loaded.
+struct LoadOptions {
+  // A last line without its line end is taken too (else it waits for its end, as while the
+  // recorder writes it).
+  bool takeUnfinished = false;
+  unsigned threads = 0;  // the reading's threads, 0: as many as pay
+  // Use the index beside the recording, build it when it is missing or does not match, and keep
+  // it; false: read every line into memory and leave the file beside it alone.
+  bool keepIndex = true;
+  // Called now and then while an index is built, with the part of the recording read (0 ... 1).
+  std::function<void(double)> progress;
+};
+
+// A progress line on standard error while the index of `path` is built, when that is a terminal
+// and the building takes more than a second ("Index für run.csv: 37 %", ended by its line end).
+std::function<void(double)> progressOnTerminal(const std::string& path);
+
+// Reads the recording file `path`: the header, then its index when one matches the file, the
+// lines the index does not hold in parallel chunks. A damaged line (columns, time, values) or one
+// whose time goes back is skipped with a warning; a missing header, an unreadable file or a file
+// without a sample fails with `error` naming the file and the line.
+bool loadRecording(const std::string& path, ViewRecording& out, std::string& error,
+                   const LoadOptions& options);
 bool loadRecording(const std::string& path, ViewRecording& out, std::string& error,
                    bool takeUnfinished, unsigned threads = 0);
+
+// A recording of no file in memory, for samples added one by one (tests and benchmarks).
+void startInMemory(ViewRecording& rec, std::size_t blocks);
+// Adds a sample of `channels` values at time `t` to `rec`; commitSamples makes them seen.
+bool addSample(ViewRecording& rec, std::int64_t t, const std::uint16_t* quarters, int channels);
+void commitSamples(ViewRecording& rec);
 
 // What a look at the file for new lines found.
 enum class Growth { None, Appended, Replaced, Failed };

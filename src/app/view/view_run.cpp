@@ -73,10 +73,13 @@ bool openRecording(const std::string& path, const std::string& optionsPath, View
     reportError((optionsPath.empty() ? "" : "--options: ") + error);
     return false;
   }
-  if (!loadRecording(path, d.rec, error, false)) {
+  LoadOptions load;
+  load.progress = progressOnTerminal(path);
+  if (!loadRecording(path, d.rec, error, load)) {
     reportError(error);
     return false;
   }
+  if (!d.rec.indexNote.empty()) reportError(d.rec.indexNote);
   reportWarnings(d.rec, 0, 0);
   d.inputs = viewInputs(path, optionsPath);
   d.pyramid.build(d.rec);

@@ -118,8 +118,7 @@ void followEnd(const ViewData& d, ViewState& v, int columns, std::int64_t endBef
 }
 
 std::size_t sampleFrom(const ViewRecording& rec, std::int64_t t) {
-  return static_cast<std::size_t>(std::lower_bound(rec.times.begin(), rec.times.end(), t) -
-                                  rec.times.begin());
+  return rec.times.lowerBound(t);
 }
 
 std::size_t sampleNear(const ViewRecording& rec, std::int64_t t) {

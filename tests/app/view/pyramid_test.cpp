@@ -16,12 +16,10 @@ using app::view::ViewData;
 
 ViewData recordingOf(const std::vector<std::vector<std::uint16_t>>& samples, int channels) {
   ViewData d;
-  d.rec.channels = channels;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    d.rec.times.push_back(static_cast<std::int64_t>(i) * 100);
-    for (int c = 0; c < channels; ++c)
-      d.rec.values.push_back(samples[i][static_cast<std::size_t>(c)]);
-  }
+  app::view::startInMemory(d.rec, samples.size() / 65536 + 4);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    app::view::addSample(d.rec, static_cast<std::int64_t>(i) * 100, samples[i].data(), channels);
+  app::view::commitSamples(d.rec);
   d.pyramid.build(d.rec, 3);
   return d;
 }
@@ -63,10 +61,13 @@ TEST(Pyramid, ExtendedAsItGrowsItEqualsOneBuiltAtOnce) {
   ViewData whole = recordingOf(samples, 1);
   ViewData grown = recordingOf({samples.begin(), samples.begin() + 100}, 1);
   for (std::size_t i = 100; i < samples.size(); ++i) {
-    grown.rec.times.push_back(static_cast<std::int64_t>(i) * 100);
-    grown.rec.values.push_back(samples[i][0]);
-    if (i % 333 == 0) grown.pyramid.extend(grown.rec);
+    app::view::addSample(grown.rec, static_cast<std::int64_t>(i) * 100, samples[i].data(), 1);
+    if (i % 333 == 0) {
+      app::view::commitSamples(grown.rec);
+      grown.pyramid.extend(grown.rec);
+    }
   }
+  app::view::commitSamples(grown.rec);
   grown.pyramid.extend(grown.rec);
   for (std::size_t a = 0; a < samples.size(); a += 97) {
     app::view::Extremes x, y;

@@ -42,12 +42,21 @@ TEST_F(ViewRecordingTest, ManyChunksGiveWhatOneGives) {
   write(text);
   ViewRecording one, many;
   std::string error;
-  ASSERT_TRUE(app::view::loadRecording(path(), one, error, true, 1)) << error;
-  ASSERT_TRUE(app::view::loadRecording(path(), many, error, true, 5)) << error;
+  app::view::LoadOptions inMemory;
+  inMemory.takeUnfinished = true;
+  inMemory.keepIndex = false;
+  inMemory.threads = 1;
+  ASSERT_TRUE(app::view::loadRecording(path(), one, error, inMemory)) << error;
+  inMemory.threads = 5;
+  ASSERT_TRUE(app::view::loadRecording(path(), many, error, inMemory)) << error;
   EXPECT_EQ(one.size(), 60000u);
   EXPECT_EQ(one.channels, 8);
-  EXPECT_EQ(one.times, many.times);
-  EXPECT_EQ(one.values, many.values);
+  ASSERT_EQ(one.size(), many.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    ASSERT_EQ(one.times[i], many.times[i]) << i;
+    for (int c = 0; c < 8; ++c)
+      ASSERT_EQ(one.value(i, c), many.value(i, c)) << i;
+  }
   EXPECT_EQ(one.warnings, many.warnings);
   EXPECT_EQ(many.skipped, 3u);
   EXPECT_EQ(many.lines, 60004u);

@@ -1,0 +1,621 @@
+// The recording's index: its header checked before anything is mapped, its blocks read through
+// the map with every count bounded, and its writer putting data before the header.
+#include "app/recording/recording_index.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "app/recording/recording_sidecar.h"
+
+namespace app {
+
+namespace L = index_layout;
+
+namespace {
+
+constexpr char kMagic[8] = {'O', 'R', 'V', 'I', 'N', 'D', 'E', 'X'};
+constexpr std::uint32_t kVersion = 1;
+// Times beyond some 350 years either side of 1970 are no recorder's: a damaged index.
+constexpr std::int64_t kFarthestTime = std::int64_t{1} << 40;
+constexpr std::size_t kFingerprintBlock = 4096;
+
+struct Header {
+  char magic[8];
+  std::uint32_t version;
+  std::uint32_t blockShift;
+  std::uint32_t stride;
+  std::uint32_t channels;
+  std::uint64_t samples;
+  std::uint32_t blocks;
+  std::uint32_t flags;  // 1: some time carries a UTC offset
+  std::uint64_t lines;
+  std::uint64_t skipped;
+  std::uint32_t warnings;
+  std::int32_t lastNumber;
+  std::uint64_t covered;
+  std::uint64_t firstHash;
+  std::uint64_t lastHash;
+  std::uint64_t checksum;  // of the header with this field 0, and the warnings' area
+};
+
+std::uint64_t hashOf(const void* data, std::size_t n, std::uint64_t h = 0xcbf29ce484222325ull) {
+  // FNV-1a over 8-byte words and the rest bytewise: enough to know a file again, not a defence.
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0x100000001b3ull;
+    h ^= h >> 31;
+  }
+  for (; i < n; ++i)
+    h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
+std::uint64_t checksumOf(const Header& header, const char* warnings) {
+  Header h = header;
+  h.checksum = 0;
+  return hashOf(warnings, L::kWarnings * L::kWarningSlot, hashOf(&h, sizeof h));
+}
+
+bool preadAll(int fd, void* to, std::size_t n, std::uint64_t at) {
+  auto* p = static_cast<char*>(to);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<std::size_t>(got);
+    at += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+void emptyGroup(IndexGroup& g) {
+  std::fill(std::begin(g.min), std::end(g.min), kNotRecordedValue);
+  std::fill(std::begin(g.max), std::end(g.max), std::uint16_t{0});
+}
+
+void mergeGroup(IndexGroup& into, const IndexGroup& g) {
+  for (std::size_t c = 0; c < L::kStride; ++c) {
+    into.min[c] = std::min(into.min[c], g.min[c]);
+    into.max[c] = std::max(into.max[c], g.max[c]);
+  }
+}
+
+void mergeValues(IndexGroup& into, const std::uint16_t* v) {
+  for (std::size_t c = 0; c < L::kStride; ++c) {
+    if (v[c] == kNotRecordedValue) continue;
+    into.min[c] = std::min(into.min[c], v[c]);
+    into.max[c] = std::max(into.max[c], v[c]);
+  }
+}
+
+}  // namespace
+
+std::string indexPathOf(std::string_view recordPath) {
+  return besideRecording(recordPath, kIndexSuffix);
+}
+
+bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out) {
+  std::array<char, kFingerprintBlock> block{};
+  const std::size_t first =
+      static_cast<std::size_t>(std::min<std::uint64_t>(covered, block.size()));
+  if (!preadAll(fd, block.data(), first, 0)) return false;
+  out.covered = covered;
+  out.firstHash = hashOf(block.data(), first);
+  if (!preadAll(fd, block.data(), first, covered - first)) return false;
+  out.lastHash = hashOf(block.data(), first);
+  return true;
+}
+
+// ---- reading -------------------------------------------------------------------------------
+
+IndexView::~IndexView() {
+  unmap();
+}
+
+void IndexView::unmap() {
+  if (base_ != nullptr) ::munmap(base_, mapped_);
+  base_ = nullptr;
+  mapped_ = 0;
+  capacityBlocks_ = samples_ = blocks_ = 0;
+  channels_ = 0;
+  hasOffset_ = false;
+  fingerprint_ = {};
+  counts_ = {};
+}
+
+bool IndexView::openMemory(std::size_t blocks) {
+  unmap();
+  blocks = std::clamp<std::size_t>(blocks, 1, L::kMostBlocks);
+  const std::size_t bytes = L::fileBytes(blocks);
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  base_ = static_cast<char*>(p);
+  mapped_ = bytes;
+  capacityBlocks_ = blocks;
+  return true;
+}
+
+bool IndexView::readHeader(std::uint64_t fileSize, std::string& why) {
+  Header h;
+  std::memcpy(&h, base_, sizeof h);
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) {
+    why = "kein Index";
+    return false;
+  }
+  if (h.version != kVersion || h.blockShift != L::kBlockShift || h.stride != L::kStride) {
+    why = "Index einer anderen Fassung";
+    return false;
+  }
+  if (h.checksum != checksumOf(h, base_ + L::kWarningsAt)) {
+    why = "Index beschädigt (Prüfsumme)";
+    return false;
+  }
+  const std::uint64_t blocks = (h.samples + L::kBlockSamples - 1) >> L::kBlockShift;
+  if (h.channels > L::kStride || h.blocks != blocks || blocks > L::kMostBlocks ||
+      h.warnings > L::kWarnings || h.samples == 0 || fileSize < L::fileBytes(blocks) ||
+      h.lines < h.samples + 1 || h.skipped > h.lines) {
+    why = "Index beschädigt (Zahlen)";
+    return false;
+  }
+  const IndexBlock* e = entries();
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::uint64_t count =
+        b + 1 < blocks ? L::kBlockSamples : h.samples - (std::uint64_t{b} << L::kBlockShift);
+    if (e[b].count != count || e[b].runs == 0 || e[b].runs > count || e[b].exceptions > count ||
+        e[b].changes == 0 || e[b].changes > count || e[b].firstTime > e[b].lastTime ||
+        e[b].firstTime < -kFarthestTime || e[b].lastTime > kFarthestTime) {
+      why = "Index beschädigt (Block " + std::to_string(b) + ")";
+      return false;
+    }
+  }
+  counts_.lines = h.lines;
+  counts_.skipped = h.skipped;
+  counts_.warnings.clear();
+  for (std::size_t k = 0; k < h.warnings; ++k) {
+    const char* slot = base_ + L::kWarningsAt + k * L::kWarningSlot;
+    std::uint16_t n = 0;
+    std::memcpy(&n, slot, 2);
+    if (n > L::kWarningSlot - 2) {
+      why = "Index beschädigt (Warnungen)";
+      return false;
+    }
+    counts_.warnings.emplace_back(slot + 2, n);
+  }
+  samples_ = static_cast<std::size_t>(h.samples);
+  blocks_ = static_cast<std::size_t>(blocks);
+  channels_ = static_cast<int>(h.channels);
+  hasOffset_ = (h.flags & 1) != 0;
+  fingerprint_ = {h.covered, h.firstHash, h.lastHash};
+  return true;
+}
+
+bool IndexView::openFile(const std::string& path, std::size_t roomBlocks, std::string& why) {
+  unmap();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = errno == ENOENT ? "kein Index" : std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  std::array<char, L::kDirectoryAt> head{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) < L::kBlocksAt ||
+      !preadAll(fd, head.data(), head.size(), 0)) {
+    ::close(fd);
+    why = "Index zu kurz";
+    return false;
+  }
+  // The header alone first, from a copy: nothing is mapped for a foreign file.
+  Header h;
+  std::memcpy(&h, head.data(), sizeof h);
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) {
+    ::close(fd);
+    why = "kein Index";
+    return false;
+  }
+  const std::size_t blocks = std::min<std::size_t>(
+      static_cast<std::size_t>((h.samples + L::kBlockSamples - 1) >> L::kBlockShift),
+      L::kMostBlocks);
+  const std::size_t capacity =
+      std::min(L::kMostBlocks, std::max<std::size_t>(1, blocks + roomBlocks));
+  const std::size_t bytes = L::fileBytes(capacity);
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) {
+    ::close(fd);
+    why = std::strerror(errno);
+    return false;
+  }
+  base_ = static_cast<char*>(p);
+  mapped_ = bytes;
+  capacityBlocks_ = capacity;
+  // The file over the start of the region, as far as it reaches (never beyond its end, which
+  // would fault); what is appended later lands in the region's own pages.
+  const std::size_t fileMapped = static_cast<std::size_t>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), L::fileBytes(blocks)));
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t whole = fileMapped / page * page;
+  if (whole > 0 &&
+      ::mmap(base_, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+    ::close(fd);
+    why = std::strerror(errno);
+    unmap();
+    return false;
+  }
+  if (whole < fileMapped &&
+      !preadAll(fd, base_ + whole, fileMapped - whole, static_cast<std::uint64_t>(whole))) {
+    ::close(fd);
+    why = "Index zu kurz";
+    unmap();
+    return false;
+  }
+  ::close(fd);
+  if (!readHeader(static_cast<std::uint64_t>(st.st_size), why)) {
+    unmap();
+    return false;
+  }
+  return true;
+}
+
+std::int64_t IndexView::time(std::size_t i) const {
+  const std::size_t b = i >> L::kBlockShift;
+  const auto j = static_cast<std::uint32_t>(i & (L::kBlockSamples - 1));
+  const IndexBlock& e = block(b);
+  const auto* runs = reinterpret_cast<const IndexRun*>(blockArea(b, L::kRunsAt));
+  const IndexRun* r = std::upper_bound(
+      runs, runs + e.runs, j, [](std::uint32_t v, const IndexRun& run) { return v < run.first; });
+  if (r != runs) --r;
+  // Unsigned arithmetic: a damaged run gives a wrong time, never an overflow.
+  std::uint64_t t = static_cast<std::uint64_t>(r->time) +
+                    (static_cast<std::uint64_t>(j) - r->first) *
+                        static_cast<std::uint64_t>(static_cast<std::int64_t>(r->step));
+  if (e.exceptions > 0) {
+    const auto* ex = reinterpret_cast<const IndexException*>(blockArea(b, L::kExceptionsAt));
+    const IndexException* x =
+        std::lower_bound(ex, ex + e.exceptions, j,
+                         [](const IndexException& a, std::uint32_t v) { return a.index < v; });
+    if (x != ex + e.exceptions && x->index == j)
+      t += static_cast<std::uint64_t>(static_cast<std::int64_t>(x->delta));
+  }
+  return std::clamp(static_cast<std::int64_t>(t), e.firstTime, e.lastTime);
+}
+
+std::size_t IndexView::lowerBound(std::int64_t t) const {
+  const IndexBlock* e = entries();
+  const IndexBlock* b = std::lower_bound(
+      e, e + blocks_, t, [](const IndexBlock& x, std::int64_t v) { return x.lastTime < v; });
+  if (b == e + blocks_) return samples_;
+  const std::size_t first = static_cast<std::size_t>(b - e) << L::kBlockShift;
+  if (b->firstTime >= t) return first;
+  std::size_t lo = 0, hi = b->count;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (time(first + mid) < t)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return std::min(first + lo, samples_);
+}
+
+const IndexChange& IndexView::changeAt(std::size_t i) const {
+  const std::size_t b = i >> L::kBlockShift;
+  const auto j = static_cast<std::uint32_t>(i & (L::kBlockSamples - 1));
+  const auto* ch = reinterpret_cast<const IndexChange*>(blockArea(b, L::kChangesAt));
+  const IndexChange* c = std::upper_bound(
+      ch, ch + block(b).changes, j,
+      [](std::uint32_t v, const IndexChange& x) { return v < (x.index & kIndexMask); });
+  return c == ch ? *ch : *std::prev(c);
+}
+
+const IndexGroup& IndexView::group(int level, std::size_t g) const {
+  const int within = L::kBlockShift - L::kFirstShift - level;  // groups of a block: 1 << within
+  const std::size_t b = g >> within;
+  const std::size_t k = L::levelStart(level) + (g & ((std::size_t{1} << within) - 1));
+  return reinterpret_cast<const IndexGroup*>(blockArea(b, L::kPyramidAt))[k];
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+struct IndexWriter::Block {
+  std::size_t number = 0;
+  std::size_t count = 0;
+  std::vector<std::uint16_t> values = std::vector<std::uint16_t>(L::kBlockSamples * L::kStride);
+  std::vector<IndexGroup> groups = std::vector<IndexGroup>(L::levelStart(L::kBlockLevels));
+  std::array<std::size_t, L::kBlockLevels> done{};  // whole groups computed, per level
+  std::array<std::size_t, L::kBlockLevels> groupsPut{};
+  std::vector<IndexRun> runs;
+  std::vector<IndexException> exceptions;
+  std::vector<IndexChange> changes;
+  std::size_t valuesPut = 0, runsPut = 0, exceptionsPut = 0, changesPut = 0;
+
+  void reset(std::size_t n) {
+    number = n;
+    count = valuesPut = runsPut = exceptionsPut = changesPut = 0;
+    done.fill(0);
+    groupsPut.fill(0);
+    runs.clear();
+    exceptions.clear();
+    changes.clear();
+  }
+};
+
+IndexWriter::IndexWriter() : block_(std::make_unique<Block>()) {}
+IndexWriter::~IndexWriter() = default;
+
+bool IndexWriter::startFile(int fd) {
+  fd_ = fd;
+  view_ = nullptr;
+  if (::ftruncate(fd, 0) != 0) return false;
+  fileSize_ = 0;
+  samples_ = 0;
+  channels_ = 0;
+  hasOffset_ = false;
+  counts_ = {};
+  entries_.clear();
+  entriesPut_ = 0;
+  block_->reset(0);
+  lastNumber_ = -1;
+  return true;
+}
+
+void IndexWriter::startAfter(IndexView& view) {
+  fd_ = -1;
+  view_ = &view;
+  samples_ = view.size();
+  channels_ = view.channels();
+  hasOffset_ = view.hasOffset();
+  counts_ = view.counts();
+  entries_.assign(view.entries(), view.entries() + view.blocks());
+  Header h;
+  std::memcpy(&h, view.base_, sizeof h);
+  lastNumber_ = samples_ > 0 ? static_cast<std::int16_t>(h.lastNumber) : -1;
+  Block& k = *block_;
+  if (samples_ == 0 || view.block(view.blocks() - 1).count == L::kBlockSamples) {
+    k.reset(view.blocks());
+    entriesPut_ = view.blocks();
+    return;
+  }
+  // The last block goes on: its samples again in the buffer, as put.
+  const std::size_t b = view.blocks() - 1;
+  const IndexBlock& e = view.block(b);
+  k.reset(b);
+  entriesPut_ = b;
+  k.count = k.valuesPut = e.count;
+  std::memcpy(k.values.data(), view.blockArea(b, L::kValuesAt), e.count * L::kStride * 2);
+  const auto* runs = reinterpret_cast<const IndexRun*>(view.blockArea(b, L::kRunsAt));
+  k.runs.assign(runs, runs + e.runs);
+  const auto* ex = reinterpret_cast<const IndexException*>(view.blockArea(b, L::kExceptionsAt));
+  k.exceptions.assign(ex, ex + e.exceptions);
+  const auto* ch = reinterpret_cast<const IndexChange*>(view.blockArea(b, L::kChangesAt));
+  k.changes.assign(ch, ch + e.changes);
+  k.runsPut = k.runs.size();
+  k.exceptionsPut = k.exceptions.size();
+  k.changesPut = k.changes.size();
+  sealGroups();
+  k.groupsPut = k.done;
+  lastTime_ = view.time(samples_ - 1);
+}
+
+bool IndexWriter::continueFile(int fd, IndexView& view) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  startAfter(view);
+  view_ = nullptr;
+  fd_ = fd;
+  fileSize_ = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+int IndexWriter::put(std::uint64_t at, const void* bytes, std::size_t n) {
+  if (n == 0) return 0;
+  if (view_ != nullptr) {
+    std::memcpy(view_->base_ + at, bytes, n);
+    return 0;
+  }
+  const auto* p = static_cast<const char*>(bytes);
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(at));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return w < 0 ? errno : EIO;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    at += static_cast<std::uint64_t>(w);
+  }
+  return 0;
+}
+
+bool IndexWriter::add(std::int64_t time, const RecordedSample& sample,
+                      const std::uint16_t* quarters, int channels) {
+  Block* k = block_.get();
+  if (k->count == L::kBlockSamples) {
+    if (k->number + 1 >= L::kMostBlocks) return false;
+    if (view_ != nullptr && k->number + 1 >= view_->capacityBlocks_) return false;
+    if (putBlock(k->number) != 0) return false;
+    entriesPut_ = k->number + 1;
+    k->reset(k->number + 1);
+  }
+  if (view_ != nullptr && k->number >= view_->capacityBlocks_) return false;
+  const std::size_t j = k->count;
+  if (j == 0) {
+    IndexBlock e{};
+    e.firstTime = e.lastTime = time;
+    emptyGroup(e.whole);
+    entries_.push_back(e);
+  }
+  IndexBlock& e = entries_.back();
+  std::uint16_t* v = k->values.data() + j * L::kStride;
+  std::copy_n(quarters, L::kStride, v);
+  mergeValues(e.whole, v);
+  // The time: on its run's step, an exception close to it, or a new run.
+  const auto index = static_cast<std::uint32_t>(j);
+  bool newRun = k->runs.empty();
+  if (!newRun) {
+    IndexRun& r = k->runs.back();
+    const std::int64_t steps = static_cast<std::int64_t>(index - r.first);
+    if (steps == 1) {
+      const std::int64_t d = time - r.time;
+      if (d >= 0 && d <= std::numeric_limits<std::int32_t>::max())
+        r.step = static_cast<std::int32_t>(d);
+      else
+        newRun = true;
+    } else {
+      const std::int64_t off = time - (r.time + steps * r.step);
+      if (off != 0) {
+        if (off >= -std::int64_t{r.step} && off <= std::int64_t{r.step})
+          k->exceptions.push_back({index, static_cast<std::int32_t>(off)});
+        else
+          newRun = true;
+      }
+    }
+  }
+  if (newRun) k->runs.push_back({index, 0, time});
+  const bool runStart = samples_ == 0 || sample.number != lastNumber_ + 1;
+  if (j == 0 || runStart || k->changes.back().offsetMinutes != sample.offsetMinutes ||
+      k->changes.back().pass != sample.pass)
+    k->changes.push_back({index | (runStart ? kRunStart : 0), sample.offsetMinutes, sample.pass});
+  e.firstTime = std::min(e.firstTime, time);
+  e.lastTime = std::max(e.lastTime, time);
+  e.count = static_cast<std::uint32_t>(j + 1);
+  ++k->count;
+  ++samples_;
+  lastNumber_ = sample.number;
+  lastTime_ = time;
+  hasOffset_ = hasOffset_ || sample.hasOffset;
+  channels_ = std::max(channels_, channels);
+  return true;
+}
+
+void IndexWriter::sealGroups() {
+  Block& k = *block_;
+  for (int level = 0; level < L::kBlockLevels; ++level) {
+    const std::size_t whole = k.count >> (L::kFirstShift + level);
+    IndexGroup* out = k.groups.data() + L::levelStart(level);
+    for (std::size_t g = k.done[static_cast<std::size_t>(level)]; g < whole; ++g) {
+      IndexGroup& x = out[g];
+      emptyGroup(x);
+      if (level == 0) {
+        for (std::size_t s = g << L::kFirstShift; s < (g + 1) << L::kFirstShift; ++s)
+          mergeValues(x, k.values.data() + s * L::kStride);
+      } else {
+        const IndexGroup* below = k.groups.data() + L::levelStart(level - 1);
+        mergeGroup(x, below[2 * g]);
+        mergeGroup(x, below[2 * g + 1]);
+      }
+    }
+    k.done[static_cast<std::size_t>(level)] = whole;
+  }
+}
+
+int IndexWriter::putBlock(std::size_t b) {
+  Block& k = *block_;
+  sealGroups();
+  if (view_ == nullptr && fileSize_ < L::fileBytes(b + 1)) {
+    if (::ftruncate(fd_, static_cast<off_t>(L::fileBytes(b + 1))) != 0) return errno;
+    fileSize_ = L::fileBytes(b + 1);
+  }
+  const std::uint64_t at = L::kBlocksAt + std::uint64_t{b} * L::kBlockBytes;
+  int r = put(at + L::kValuesAt + k.valuesPut * L::kStride * 2,
+              k.values.data() + k.valuesPut * L::kStride, (k.count - k.valuesPut) * L::kStride * 2);
+  for (int level = 0; r == 0 && level < L::kBlockLevels; ++level) {
+    const auto l = static_cast<std::size_t>(level);
+    const std::size_t from = L::levelStart(level) + k.groupsPut[l];
+    r = put(at + L::kPyramidAt + from * sizeof(IndexGroup), k.groups.data() + from,
+            (k.done[l] - k.groupsPut[l]) * sizeof(IndexGroup));
+  }
+  // The last run's step may have been set since it was put.
+  const std::size_t run = k.runsPut > 0 ? k.runsPut - 1 : 0;
+  if (r == 0)
+    r = put(at + L::kRunsAt + run * sizeof(IndexRun), k.runs.data() + run,
+            (k.runs.size() - run) * sizeof(IndexRun));
+  if (r == 0)
+    r = put(at + L::kExceptionsAt + k.exceptionsPut * sizeof(IndexException),
+            k.exceptions.data() + k.exceptionsPut,
+            (k.exceptions.size() - k.exceptionsPut) * sizeof(IndexException));
+  if (r == 0)
+    r = put(at + L::kChangesAt + k.changesPut * sizeof(IndexChange),
+            k.changes.data() + k.changesPut,
+            (k.changes.size() - k.changesPut) * sizeof(IndexChange));
+  // Its entry after its data.
+  if (r == 0 && b < entries_.size()) {
+    IndexBlock& e = entries_[b];
+    e.runs = static_cast<std::uint32_t>(k.runs.size());
+    e.exceptions = static_cast<std::uint32_t>(k.exceptions.size());
+    e.changes = static_cast<std::uint32_t>(k.changes.size());
+    r = put(L::kDirectoryAt + b * L::kEntryBytes, &entries_[b], sizeof(IndexBlock));
+  }
+  if (r != 0) return r;
+  k.valuesPut = k.count;
+  k.groupsPut = k.done;
+  k.runsPut = k.runs.size();
+  k.exceptionsPut = k.exceptions.size();
+  k.changesPut = k.changes.size();
+  return 0;
+}
+
+int IndexWriter::commit(const IndexFingerprint& fingerprint) {
+  if (samples_ > 0) {
+    // Entries of blocks put whole before the current one (a view started after them has them).
+    for (; entriesPut_ < block_->number && entriesPut_ < entries_.size(); ++entriesPut_) {
+      if (const int r = put(L::kDirectoryAt + entriesPut_ * L::kEntryBytes, &entries_[entriesPut_],
+                            sizeof(IndexBlock));
+          r != 0)
+        return r;
+    }
+    if (const int r = putBlock(block_->number); r != 0) return r;
+  } else if (view_ == nullptr && fileSize_ < L::kBlocksAt) {
+    if (::ftruncate(fd_, static_cast<off_t>(L::kBlocksAt)) != 0) return errno;
+    fileSize_ = L::kBlocksAt;
+  }
+  std::vector<char> warnings(L::kWarnings * L::kWarningSlot, 0);
+  const std::size_t kept = std::min(counts_.warnings.size(), L::kWarnings);
+  for (std::size_t k = 0; k < kept; ++k) {
+    const std::string& w = counts_.warnings[k];
+    const auto n = static_cast<std::uint16_t>(std::min(w.size(), L::kWarningSlot - 2));
+    std::memcpy(warnings.data() + k * L::kWarningSlot, &n, 2);
+    std::memcpy(warnings.data() + k * L::kWarningSlot + 2, w.data(), n);
+  }
+  Header h{};
+  std::memcpy(h.magic, kMagic, sizeof kMagic);
+  h.version = kVersion;
+  h.blockShift = L::kBlockShift;
+  h.stride = L::kStride;
+  h.channels = static_cast<std::uint32_t>(channels_);
+  h.samples = samples_;
+  h.blocks = static_cast<std::uint32_t>(entries_.size());
+  h.flags = hasOffset_ ? 1 : 0;
+  h.lines = counts_.lines;
+  h.skipped = counts_.skipped;
+  h.warnings = static_cast<std::uint32_t>(kept);
+  h.lastNumber = lastNumber_;
+  h.covered = fingerprint.covered;
+  h.firstHash = fingerprint.firstHash;
+  h.lastHash = fingerprint.lastHash;
+  h.checksum = checksumOf(h, warnings.data());
+  if (const int r = put(L::kWarningsAt, warnings.data(), warnings.size()); r != 0) return r;
+  if (const int r = put(0, &h, sizeof h); r != 0) return r;
+  if (view_ != nullptr) {
+    view_->samples_ = samples_;
+    view_->blocks_ = entries_.size();
+    view_->channels_ = channels_;
+    view_->hasOffset_ = hasOffset_;
+    view_->fingerprint_ = fingerprint;
+    view_->counts_ = counts_;
+  }
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,248 @@
+// The binary index beside a recording (run.csv -> run.index): every sample's quarter counts, its
+// time as runs of regular steps with their exceptions, the UTC offsets, passes and runs, and the
+// min/max pyramid, in blocks at fixed places so that it is written by appending and read through
+// mmap. The recording stays the master: the index holds a fingerprint of the bytes it was made
+// from, and one that does not match, or that is cut, damaged or foreign, is never used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/recording/recording_format.h"
+
+namespace app {
+
+// The index's name beside the recording: run.csv -> run.index.
+inline constexpr std::string_view kIndexSuffix = ".index";
+std::string indexPathOf(std::string_view recordPath);
+
+// The file's layout. Every area lies at a fixed place, so a block is appended where it goes and
+// an area a block does not fill stays a hole of the file (it costs no disk).
+//   0         the header (one page)
+//   4 KiB     the kept warnings: 10 slots of 1600 bytes
+//   20 KiB    the directory: 65536 entries of 80 bytes, one per block
+//   5140 KiB  the blocks, 3.25 MiB each: values, pyramid, runs, exceptions, changes
+namespace index_layout {
+inline constexpr int kBlockShift = 16;
+inline constexpr std::size_t kBlockSamples = std::size_t{1} << kBlockShift;
+inline constexpr std::size_t kStride = 8;  // values a sample, kNotRecordedValue unused
+inline constexpr int kFirstShift = 4;      // the pyramid's smallest groups: 16 samples
+inline constexpr int kBlockLevels = kBlockShift - kFirstShift + 1;  // 16 ... 65536 samples
+inline constexpr std::size_t kMostBlocks = 65536;
+inline constexpr std::size_t kWarnings = 10;
+inline constexpr std::size_t kWarningSlot = 1600;
+inline constexpr std::size_t kHeaderBytes = 4096;
+inline constexpr std::size_t kWarningsAt = kHeaderBytes;
+inline constexpr std::size_t kDirectoryAt = 20480;
+inline constexpr std::size_t kEntryBytes = 80;
+inline constexpr std::size_t kBlocksAt = kDirectoryAt + kMostBlocks * kEntryBytes;
+inline constexpr std::size_t kValuesBytes = kBlockSamples * kStride * 2;
+inline constexpr std::size_t kPyramidBytes = 262144;  // 8191 groups of 32 bytes
+inline constexpr std::size_t kRunsBytes = kBlockSamples * 16;
+inline constexpr std::size_t kExceptionsBytes = kBlockSamples * 8;
+inline constexpr std::size_t kChangesBytes = kBlockSamples * 8;
+inline constexpr std::size_t kValuesAt = 0;
+inline constexpr std::size_t kPyramidAt = kValuesAt + kValuesBytes;
+inline constexpr std::size_t kRunsAt = kPyramidAt + kPyramidBytes;
+inline constexpr std::size_t kExceptionsAt = kRunsAt + kRunsBytes;
+inline constexpr std::size_t kChangesAt = kExceptionsAt + kExceptionsBytes;
+inline constexpr std::size_t kBlockBytes = kChangesAt + kChangesBytes;
+// The first group of level `level` within a block's pyramid area.
+constexpr std::size_t levelStart(int level) {
+  std::size_t at = 0;
+  for (int k = 0; k < level; ++k)
+    at += kBlockSamples >> (kFirstShift + k);
+  return at;
+}
+// The file's size for `blocks` blocks.
+constexpr std::uint64_t fileBytes(std::size_t blocks) {
+  return kBlocksAt + std::uint64_t{blocks} * kBlockBytes;
+}
+}  // namespace index_layout
+
+// The extremes of a group of samples per value column: min > max where it holds no value.
+struct IndexGroup {
+  std::uint16_t min[8];
+  std::uint16_t max[8];
+};
+static_assert(sizeof(IndexGroup) == 32);
+
+// A run of regular steps within a block: sample `first` (of the block) at `time`, each after it
+// `step` later, unless an exception says otherwise.
+struct IndexRun {
+  std::uint32_t first;
+  std::int32_t step;
+  std::int64_t time;
+};
+// A sample `index` (of the block) whose time lies `delta` off its run's step.
+struct IndexException {
+  std::uint32_t index;
+  std::int32_t delta;
+};
+// From sample `index & kIndexMask` (of the block) on, the UTC offset and the pass; a block's first
+// entry is at its first sample. kRunStart: a run of the recorder starts here (Nr begins again).
+struct IndexChange {
+  std::uint32_t index;
+  std::int16_t offsetMinutes;
+  std::int16_t pass;
+};
+inline constexpr std::uint32_t kIndexMask = 0x00FFFFFF;
+inline constexpr std::uint32_t kRunStart = 0x80000000;
+
+// A block's entry in the directory.
+struct IndexBlock {
+  std::int64_t firstTime;
+  std::int64_t lastTime;
+  std::uint32_t count;  // samples, kBlockSamples but in the last block
+  std::uint32_t runs;
+  std::uint32_t exceptions;
+  std::uint32_t changes;
+  std::uint64_t reserved[2];
+  IndexGroup whole;  // the extremes of the whole block
+};
+static_assert(sizeof(IndexBlock) == index_layout::kEntryBytes);
+
+// What the index was made from: the recording's first `covered` bytes (whole lines), known by a
+// hash of the first and the last 4 KiB of them.
+struct IndexFingerprint {
+  std::uint64_t covered = 0;
+  std::uint64_t firstHash = 0;
+  std::uint64_t lastHash = 0;
+  bool operator==(const IndexFingerprint&) const = default;
+};
+// The fingerprint of the first `covered` bytes of the open file `fd`; false when they cannot be
+// read.
+bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out);
+
+// What the reading of the recording gave besides its samples: kept in the index, so that an
+// index opened says what the loader would.
+struct IndexCounts {
+  std::uint64_t lines = 0;            // lines read, the header too
+  std::uint64_t skipped = 0;          // damaged lines skipped
+  std::vector<std::string> warnings;  // the first few skipped lines' messages
+};
+
+// An index in memory: a mapped file (read only, its own copy where it is appended to) or a
+// region of this process alone; and the samples' accessors. Every count is checked against the
+// region when it is opened; a damaged file's bytes can give wrong times and values but never a
+// read outside it.
+class IndexView {
+ public:
+  IndexView() = default;
+  IndexView(const IndexView&) = delete;
+  IndexView& operator=(const IndexView&) = delete;
+  ~IndexView();
+
+  // Maps the index file `path` with room for `roomBlocks` blocks more than it has. False with
+  // `why` (German words) when it is missing, cut, damaged or foreign.
+  bool openFile(const std::string& path, std::size_t roomBlocks, std::string& why);
+  // An empty index in memory with room for `blocks` blocks. False when the memory is refused.
+  bool openMemory(std::size_t blocks);
+  bool isOpen() const { return base_ != nullptr; }
+
+  const IndexFingerprint& fingerprint() const { return fingerprint_; }
+  const IndexCounts& counts() const { return counts_; }
+  std::size_t size() const { return samples_; }
+  int channels() const { return channels_; }
+  bool hasOffset() const { return hasOffset_; }
+  std::size_t blocks() const { return blocks_; }
+  const IndexBlock& block(std::size_t b) const { return entries()[b]; }
+  // Room for this many blocks in the region.
+  std::size_t capacityBlocks() const { return capacityBlocks_; }
+
+  // Sample `i`'s time in hundredths (UTC where the recording gives offsets).
+  std::int64_t time(std::size_t i) const;
+  // The first sample at or after `t` (size() when none).
+  std::size_t lowerBound(std::int64_t t) const;
+  // Sample `i`'s kStride values.
+  const std::uint16_t* values(std::size_t i) const {
+    return reinterpret_cast<const std::uint16_t*>(
+        blockArea(i >> index_layout::kBlockShift, index_layout::kValuesAt) +
+        (i & (index_layout::kBlockSamples - 1)) * index_layout::kStride * 2);
+  }
+  // The change in effect at sample `i` (its UTC offset and pass).
+  const IndexChange& changeAt(std::size_t i) const;
+  // The pyramid's group `g` of level `level` (groups of 16 << level samples, level below
+  // kBlockLevels); whole groups below size() only.
+  const IndexGroup& group(int level, std::size_t g) const;
+
+ private:
+  friend class IndexWriter;
+  const char* blockArea(std::size_t b, std::size_t area) const {
+    return base_ + index_layout::kBlocksAt + b * index_layout::kBlockBytes + area;
+  }
+  char* blockArea(std::size_t b, std::size_t area) {
+    return base_ + index_layout::kBlocksAt + b * index_layout::kBlockBytes + area;
+  }
+  const IndexBlock* entries() const {
+    return reinterpret_cast<const IndexBlock*>(base_ + index_layout::kDirectoryAt);
+  }
+  bool readHeader(std::uint64_t fileSize, std::string& why);
+  void unmap();
+
+  char* base_ = nullptr;
+  std::size_t mapped_ = 0;  // bytes of the region
+  std::size_t capacityBlocks_ = 0;
+  std::size_t samples_ = 0;
+  std::size_t blocks_ = 0;
+  int channels_ = 0;
+  bool hasOffset_ = false;
+  IndexFingerprint fingerprint_;
+  IndexCounts counts_;
+};
+
+// Writes an index by appending samples: into a file (pwrite, the recorder and the viewer's
+// build) or into an IndexView's region (the viewer's own copy of what follows). A commit puts
+// the data first and the header last, so a process killed at any moment leaves an index whose
+// header counts only whole, written samples.
+class IndexWriter {
+ public:
+  IndexWriter();
+  ~IndexWriter();
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+
+  // A new, empty index into the open file `fd` (emptied first).
+  bool startFile(int fd);
+  // Appends after what `view` holds, into its region.
+  void startAfter(IndexView& view);
+  // Appends after what `view` holds into the index file `fd` that it maps (the view itself does
+  // not see what is appended: map the file again).
+  bool continueFile(int fd, IndexView& view);
+  // Adds one sample: its time on the viewer's axis, the line's place in time and run, and its
+  // values. False when the index has no room for it (kMostBlocks, or the region's room).
+  bool add(std::int64_t time, const RecordedSample& sample, const std::uint16_t* quarters,
+           int channels);
+  std::size_t size() const { return samples_; }
+  std::int64_t lastTime() const { return lastTime_; }
+  IndexCounts& counts() { return counts_; }
+  // Puts what was added since the last commit, then the header with `fingerprint`. Returns 0 or
+  // the errno value of a failed write (ENOSPC for a full disk). Into a view: its counts follow.
+  int commit(const IndexFingerprint& fingerprint);
+
+ private:
+  int put(std::uint64_t at, const void* bytes, std::size_t n);
+  int putBlock(std::size_t b);
+  void sealGroups();
+
+  int fd_ = -1;
+  IndexView* view_ = nullptr;
+  std::uint64_t fileSize_ = 0;
+  std::size_t samples_ = 0;
+  int channels_ = 0;
+  bool hasOffset_ = false;
+  IndexCounts counts_;
+  std::vector<IndexBlock> entries_;  // every block's entry
+  std::size_t entriesPut_ = 0;       // entries put whole before the current block's
+  // The current (last) block, as it will be put.
+  struct Block;
+  std::unique_ptr<Block> block_;
+  std::int16_t lastNumber_ = -1;
+  std::int64_t lastTime_ = 0;
+};
+
+}  // namespace app
