@@ -107,14 +107,25 @@ std::string indexPathOf(std::string_view recordPath) {
 }
 
 bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out) {
+  // The first 4 KiB, then 14 pieces of 256 bytes spread between and the last 4 KiB: a file
+  // written over in place (a copy keeps the inode) reads otherwise in one of them.
   std::array<char, kFingerprintBlock> block{};
   const std::size_t first =
       static_cast<std::size_t>(std::min<std::uint64_t>(covered, block.size()));
   if (!preadAll(fd, block.data(), first, 0)) return false;
   out.covered = covered;
   out.firstHash = hashOf(block.data(), first);
+  std::uint64_t h = hashOf(&covered, sizeof covered);
+  constexpr int kPieces = 14;
+  constexpr std::size_t kPiece = 256;
+  for (int k = 1; k <= kPieces; ++k) {
+    const std::uint64_t at = covered / (kPieces + 1) * static_cast<std::uint64_t>(k);
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, covered - at));
+    if (!preadAll(fd, block.data(), n, at)) return false;
+    h = hashOf(block.data(), n, h);
+  }
   if (!preadAll(fd, block.data(), first, covered - first)) return false;
-  out.lastHash = hashOf(block.data(), first);
+  out.lastHash = hashOf(block.data(), first, h);
   return true;
 }
 

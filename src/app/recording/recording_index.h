@@ -107,7 +107,7 @@ struct IndexBlock {
 static_assert(sizeof(IndexBlock) == index_layout::kEntryBytes);
 
 // What the index was made from: the recording's first `covered` bytes (whole lines), known by a
-// hash of the first and the last 4 KiB of them.
+// hash of their first 4 KiB and one of 14 pieces between and their last 4 KiB.
 struct IndexFingerprint {
   std::uint64_t covered = 0;
   std::uint64_t firstHash = 0;

@@ -238,9 +238,18 @@ const Damage kDamages[] = {
     {"recording_cut", [](const std::string& csv, const std::string&) { resize(csv, 0.6); }},
     {"recording_replaced",
      [](const std::string& csv, const std::string&) {
-       // The same size, a value changed in the middle and one in the last line.
+       // The same size, a value changed in the last line.
        const std::uintmax_t size = std::filesystem::file_size(csv);
        overwrite(csv, size - 3, "7\n");
+     }},
+    {"recording_written_over_in_the_middle",
+     [](const std::string& csv, const std::string&) {
+       // The same size and the same first and last 4 KiB: a copy of another recording.
+       std::string text = jitterAndGaps();
+       for (std::size_t at = text.size() / 3; at < 2 * text.size() / 3; ++at) {
+         if (text[at] == '3') text[at] = '4';
+       }
+       std::ofstream(csv, std::ios::binary) << text;
      }},
     {"index_cut", [](const std::string&, const std::string& index) { resize(index, 0.5); }},
     {"index_empty", [](const std::string&, const std::string& index) { resize(index, 0); }},

@@ -19,6 +19,18 @@ using testing_support::recordingHeader;
 using testing_support::RecordingLine;
 using testing_support::recordingText;
 
+// Whether `a` and `b` hold the same samples: times, channels and values.
+bool sameSamples(const ViewRecording& a, const ViewRecording& b) {
+  if (a.size() != b.size() || a.channels != b.channels) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a.times[i] != b.times[i]) return false;
+    for (int c = 0; c < a.channels; ++c) {
+      if (a.value(i, c) != b.value(i, c)) return false;
+    }
+  }
+  return true;
+}
+
 class ViewRecordingTest : public ::testing::Test {
  protected:
   std::string write(const std::string& text) {
@@ -51,12 +63,7 @@ TEST_F(ViewRecordingTest, ManyChunksGiveWhatOneGives) {
   ASSERT_TRUE(app::view::loadRecording(path(), many, error, inMemory)) << error;
   EXPECT_EQ(one.size(), 60000u);
   EXPECT_EQ(one.channels, 8);
-  ASSERT_EQ(one.size(), many.size());
-  for (std::size_t i = 0; i < one.size(); ++i) {
-    ASSERT_EQ(one.times[i], many.times[i]) << i;
-    for (int c = 0; c < 8; ++c)
-      ASSERT_EQ(one.value(i, c), many.value(i, c)) << i;
-  }
+  EXPECT_TRUE(sameSamples(one, many));
   EXPECT_EQ(one.warnings, many.warnings);
   EXPECT_EQ(many.skipped, 3u);
   EXPECT_EQ(many.lines, 60004u);
@@ -123,8 +130,7 @@ TEST_F(ViewRecordingTest, AFileWrittenOverInPlaceIsReadAgainFromItsStart) {
     }
     EXPECT_EQ(app::view::takeNewLines(rec, error), c.growth) << c.what << error;
     ASSERT_TRUE(app::view::loadRecording(path(), fresh, error, false)) << error;
-    EXPECT_EQ(rec.times, fresh.times) << c.what;
-    EXPECT_EQ(rec.values, fresh.values) << c.what;
+    EXPECT_TRUE(sameSamples(rec, fresh)) << c.what;
     EXPECT_EQ(app::view::takeNewLines(rec, error), app::view::Growth::None) << c.what;
   }
 }
