@@ -437,7 +437,8 @@ int main(int argc, char** argv) {
                                       ", setzt die Aufzeichnung " + cl.record + " fort"
                                 : "Dienst: zeichnet in " + cl.record + " auf") +
                            ", Dauerbetrieb");
-    status = app::runService({cl.record, &recorder.lineLog()});
+    status = app::runService(
+        {cl.record, &recorder.lineLog(), dynamic_cast<hosts::SerialModemPorts*>(ports.get())});
     app::noteServiceEnd(cl.record, status);
     app::finishPublishing(publisher);
     if (!portWarning.empty()) app::reportMessage(app::MessagePriority::Warning, portWarning);

@@ -97,6 +97,61 @@ TEST_F(ServiceRun, TellsTheManagerAndPingsOnlyWhileTheSamplesComeInTime) {
       << errors;
 }
 
+TEST_F(ServiceRun, AConverterPulledOutStopsTheRunUntilItIsBackAndRecordsNothingInvented) {
+  ModemLinesStandIn lines(dir, {400, 800, 0, 0, 0, 0, 0, 0});
+  if (!lines.ready()) GTEST_SKIP() << "no pty or no preload library: " << lines.preload();
+  NotifyListener manager(dir / "notify");
+  ASSERT_TRUE(manager.ready()) << std::strerror(errno);
+  writeServiceOptions(dir / "run.opt", "s", 2);
+  ServiceProcess service(
+      dir,
+      lines.environment() + " NOTIFY_SOCKET=" + manager.path().string() + " WATCHDOG_USEC=600000",
+      "--service --converter serial:" + lines.device() + " --record run.csv");
+  ASSERT_TRUE(manager.until("READY=1", 20000)) << testing_support::readFile(dir / "stderr.log");
+  // Pulled out: the service says so, stays alive (the pings go on) and tries again.
+  lines.set(ModemLinesStandIn::State::Gone);
+  const auto told = [&](std::string_view text) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (testing_support::readFile(dir / "stderr.log").find(text) == std::string::npos) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  };
+  ASSERT_TRUE(told(" fehlt: Messungen werden gezählt, nicht aufgezeichnet"));
+  for (int k = 0; k < 3; ++k)
+    ASSERT_TRUE(manager.until("WATCHDOG=1", 20000)) << "the pings go on while it waits";
+  // Plugged in again: a new run.
+  lines.set(ModemLinesStandIn::State::Answer);
+  ASSERT_TRUE(told(" wieder da nach "));
+  const std::size_t before = linesOf(testing_support::readFile(dir / "run.csv")).size();
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (linesOf(testing_support::readFile(dir / "run.csv")).size() < before + 5 &&
+         Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int status = service.stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Every line holds the converter's readings, none the empty bus's; two runs, each from Nr 0.
+  const std::vector<std::string> recorded = linesOf(testing_support::readFile(dir / "run.csv"));
+  char first[40];
+  std::snprintf(first, sizeof first, "%.17g", 400 / 4.0 * 5.0 / 1023.0);
+  int starts = 0;
+  for (std::size_t k = 1; k < recorded.size(); ++k) {
+    const std::vector<std::string> f = testing_support::csvFields(recorded[k]);
+    ASSERT_EQ(f.size(), 11u) << recorded[k];
+    EXPECT_EQ(f[3], first) << "line " << k + 1 << ": " << recorded[k];
+    starts += f[2] == "0" && f[1] != "0";
+  }
+  EXPECT_EQ(starts, 2);
+  const std::string errors = testing_support::readFile(dir / "stderr.log");
+  EXPECT_NE(errors.find(" Messungen ohne Wandler nicht aufgezeichnet"), std::string::npos)
+      << errors;
+  const testing_support::ProgramResult view =
+      testing_support::runCommand(dir, "--view run.csv --png all.png");
+  EXPECT_EQ(view.status, 0) << view.errors;
+}
+
 TEST_F(ServiceRun, WithTheJournalOnStandardErrorEachLineHasItsPriority) {
   writeServiceOptions(dir / "run.opt", "m", 1);
   // The stream the journal would give: standard error's own device and inode.

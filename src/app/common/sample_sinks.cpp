@@ -15,6 +15,8 @@ struct Sink {
 };
 
 std::array<Sink, kSinkSlots> sinks{};
+SampleGateFunction gate = nullptr;
+void* gateContext = nullptr;
 
 bool anySink() {
   for (const Sink& sink : sinks)
@@ -60,8 +62,14 @@ void* sampleSinkContext(SinkSlot slot) {
   return sinks[static_cast<std::size_t>(slot)].context;
 }
 
+void setSampleGate(SampleGateFunction function, void* context) {
+  gate = function;
+  gateContext = function ? context : nullptr;
+}
+
 void tellSampleSinks() {
   const Sample sample = currentSample();
+  if (gate && !gate(gateContext, sample)) return;
   for (const Sink& sink : sinks)
     if (sink.function) sink.function(sink.context, sample);
 }

@@ -39,6 +39,12 @@ using SampleSinkFunction = void (*)(void* context, const Sample& sample);
 // installs the table as the machine's sample observer. A null function empties the slot, and
 // the last slot emptied takes the table out again.
 void setSampleSink(SinkSlot slot, SampleSinkFunction function, void* context);
+// A gate before every sink: when it says false, no sink is told of the sample (a sample of a
+// converter that has gone away, which the service counts instead of recording readings it
+// never took). One gate at most; a null function takes it away.
+using SampleGateFunction = bool (*)(void* context, const Sample& sample);
+void setSampleGate(SampleGateFunction function, void* context);
+
 // Empties `slot` if `context` holds it.
 void clearSampleSink(SinkSlot slot, const void* context);
 // The context in `slot`, or nullptr when it is empty.

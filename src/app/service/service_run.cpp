@@ -12,6 +12,7 @@
 #include "hosts/service/service_host.h"
 #include "platform/dos_keys.h"
 #include "platform/machine.h"
+#include "records/run_state.h"
 #include "records/settings.h"
 
 namespace app {
@@ -51,10 +52,16 @@ std::int64_t ServiceWatch::expectedGapMs() const {
   return gapMs_ > gap ? gapMs_ : gap;
 }
 
+void ServiceWatch::setWaiting(bool waiting) {
+  waiting_ = waiting;
+  // The samples start again from now.
+  if (!waiting) lastSampleMs_ = hosts::monotonicMs();
+}
+
 bool ServiceWatch::inTime(std::int64_t nowMs) {
   const std::int64_t interval = socket_.watchdogMs();
   if (lastSampleMs_ < 0) return false;
-  if (nowMs - lastSampleMs_ > expectedGapMs() + interval) {
+  if (!waiting_ && nowMs - lastSampleMs_ > expectedGapMs() + interval) {
     tellStall("keine Messung mehr");
     return false;
   }
@@ -115,11 +122,62 @@ namespace {
 
 struct ServiceRun {
   ServiceWatch* watch = nullptr;
+  hosts::SerialModemPorts* serial = nullptr;
   bool started = false;
+  // The serial device: the accesses that found none when last looked at, whether the run is
+  // stopped for a device that went away, since when, and the samples that were not taken.
+  std::uint64_t missedSeen = 0;
+  bool interrupted = false;
+  std::int64_t interruptedMs = 0;
+  std::int64_t lastTryMs = 0;
+  std::uint64_t missedSamples = 0;
 };
 
 void watchSample(void* run, const Sample& sample) {
   static_cast<ServiceRun*>(run)->watch->sampleTaken(sample, hosts::monotonicMs());
+}
+
+void pushKey(char altLetter) {
+  platform::machine().keys.pushExtended(platform::scan::altLetter(altLetter));
+}
+
+// A sample whose scan met no device read the empty bus: it is counted, never recorded, and the
+// run stops (as Alt-T stops it) until the device is back, so that the recording holds only
+// readings the converter gave and the run after the gap starts as a run of its own (Nr 0).
+bool gateSample(void* context, const Sample&) {
+  ServiceRun& run = *static_cast<ServiceRun*>(context);
+  if (run.serial == nullptr) return true;
+  const std::uint64_t missed = run.serial->missedAccesses();
+  const bool clean = missed == run.missedSeen;
+  run.missedSeen = missed;
+  if (clean && !run.interrupted) return true;
+  ++run.missedSamples;
+  if (!run.interrupted) {
+    run.interrupted = true;
+    run.interruptedMs = hosts::monotonicMs();
+    run.lastTryMs = run.interruptedMs;
+    run.watch->setWaiting(true);
+    reportMessage(MessagePriority::Warning,
+                  "Wandler " + run.serial->deviceAt(settings.portBase) +
+                      " fehlt: Messungen werden gezählt, nicht aufgezeichnet; neuer Versuch "
+                      "jede Sekunde");
+    pushKey('t');
+  }
+  return false;
+}
+
+// Once a second while the run is stopped for the device: when it opens again, a new run.
+void retryDevice(ServiceRun& run, std::int64_t nowMs) {
+  if (!run.interrupted || !RunState.empty() || nowMs - run.lastTryMs < 1000) return;
+  run.lastTryMs = nowMs;
+  if (run.serial->openDeviceAt(settings.portBase) != 0) return;
+  run.interrupted = false;
+  run.missedSeen = run.serial->missedAccesses();
+  run.watch->setWaiting(false);
+  reportMessage(MessagePriority::Info,
+                "Wandler " + run.serial->deviceAt(settings.portBase) + " wieder da nach " +
+                    std::to_string((nowMs - run.interruptedMs + 500) / 1000) + " s; neuer Lauf");
+  pushKey('e');
 }
 
 // The service's run is continuous whatever the options say: a run that ended after its last
@@ -137,17 +195,20 @@ int runService(const ServiceOptions& options) {
     reportMessage(MessagePriority::Warning, error + " (keine Meldungen an den Dienstverwalter)");
   }
   ServiceWatch watch(socket, options.record, options.log);
-  ServiceRun run{&watch};
+  ServiceRun run{&watch, options.serial};
   setSampleSink(SinkSlot::Watch, &watchSample, &run);
+  setSampleGate(&gateSample, &run);
   addStartObserver(&makeContinuous, &run);
   hosts::ServiceHost host([&run, &watch] {
     // The run starts at the system's first wait, after its defaults and the start settings,
     // as Alt-E starts it.
     if (!run.started) {
       run.started = true;
-      platform::machine().keys.pushExtended(platform::scan::altLetter('e'));
+      pushKey('e');
     }
-    watch.turn(hosts::monotonicMs());
+    const std::int64_t now = hosts::monotonicMs();
+    if (run.serial) retryDevice(run, now);
+    watch.turn(now);
   });
   int status = 2;
   if (!host.start(error)) {
@@ -156,6 +217,13 @@ int runService(const ServiceOptions& options) {
     status = runProgram(host);
   }
   socket.send("STOPPING=1");
+  if (run.missedSamples > 0) {
+    reportMessage(
+        MessagePriority::Warning,
+        std::to_string(run.missedSamples) +
+            " Messungen ohne Wandler nicht aufgezeichnet (und die Zeit, in der er fehlte)");
+  }
+  setSampleGate(nullptr, nullptr);
   removeStartObserver(&run);
   clearSampleSink(SinkSlot::Watch, &run);
   return status;

@@ -9,6 +9,7 @@
 #include "app/common/sample_sinks.h"
 #include "app/recording/line_log.h"
 #include "app/service/notify_socket.h"
+#include "hosts/ports/serial_modem_ports.h"
 
 namespace app {
 
@@ -33,6 +34,9 @@ class ServiceWatch {
   void turn(std::int64_t nowMs);
 
   std::uint64_t samples() const { return samples_; }
+  // Whether the run is stopped on purpose (a converter that has gone away, tried again every
+  // second): the turns go on, so the pings do, without samples.
+  void setWaiting(bool waiting);
 
  private:
   bool inTime(std::int64_t nowMs);
@@ -54,6 +58,7 @@ class ServiceWatch {
   std::int64_t lastStatusMs_ = -1;
   std::uint64_t samplesTold_ = 0;
   bool stalled_ = false;  // the pings have stopped (told once on standard error)
+  bool waiting_ = false;  // no samples on purpose
   // The writer: the bytes handed over when it was last seen behind, and since when.
   std::uint64_t behindMark_ = 0;
   std::int64_t behindSinceMs_ = -1;
@@ -64,6 +69,9 @@ class ServiceWatch {
 struct ServiceOptions {
   std::string record;            // --record's file
   const LineLog* log = nullptr;  // its writer
+  // The serial converter's lines, when it is one: a device that goes away stops the run
+  // until it is back, its samples counted, not recorded.
+  hosts::SerialModemPorts* serial = nullptr;
 };
 
 // Runs the system as a service: on the real clock without screen or keys, a continuous run

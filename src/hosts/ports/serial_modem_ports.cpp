@@ -96,6 +96,7 @@ bool SerialModemPorts::ready(Line& line) {
 }
 
 void SerialModemPorts::lost(Line& line) {
+  ++missed_;
   io_.close(line.fd);
   line.fd = -1;
   line.nextTryMs = clockMs_() + options_.reopenIntervalMs;
@@ -103,7 +104,10 @@ void SerialModemPorts::lost(Line& line) {
 
 std::uint8_t SerialModemPorts::readPort(std::uint16_t address) {
   Line* line = lineAt(address);
-  if (!line || !ready(*line)) return 0xFF;  // no device: an empty bus
+  if (!line || !ready(*line)) {
+    ++missed_;
+    return 0xFF;  // no device: an empty bus
+  }
   switch (registerOf(address)) {
     case kModemControl:
       return line->control;
@@ -122,7 +126,11 @@ std::uint8_t SerialModemPorts::readPort(std::uint16_t address) {
 
 void SerialModemPorts::writePort(std::uint16_t address, std::uint8_t value) {
   Line* line = lineAt(address);
-  if (!line || registerOf(address) != kModemControl || !ready(*line)) return;
+  if (!line || registerOf(address) != kModemControl) return;
+  if (!ready(*line)) {
+    ++missed_;
+    return;
+  }
   const int before = modemLinesOf(line->control);
   const int after = modemLinesOf(value);
   line->control = value;

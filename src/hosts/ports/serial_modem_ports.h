@@ -42,6 +42,11 @@ class SerialModemPorts final : public platform::PortBackend {
   // The device file the port at `address` picks; empty where none is.
   std::string deviceAt(std::uint16_t address);
 
+  // Accesses since the start that found no device (missing, refused, pulled out, or no
+  // device at the address): the readings of a scan that met one are the empty bus's, not the
+  // converter's.
+  std::uint64_t missedAccesses() const { return missed_; }
+
   std::uint8_t readPort(std::uint16_t address) override;
   void writePort(std::uint16_t address, std::uint8_t value) override;
 
@@ -61,6 +66,7 @@ class SerialModemPorts final : public platform::PortBackend {
   ModemIo& io_;
   std::function<std::int64_t()> clockMs_;
   std::array<Line, 4> lines_;  // named device: only the first
+  std::uint64_t missed_ = 0;
 };
 
 // 8250 modem status bits 4 to 7 (CTS, DSR, RI, DCD) of the kernel's TIOCM line bits.
