@@ -61,6 +61,24 @@ bool fail(std::string& why, std::string_view reason) {
   return false;
 }
 
+// A size of N[MB|GB]: megabytes (10^6 bytes) when no unit follows, at most 1000 GB.
+bool takeSize(std::string_view value, std::uint64_t& bytes, std::string& why) {
+  std::uint64_t unit = 1000000;
+  if (value.ends_with("GB")) {
+    unit = 1000000000;
+    value.remove_suffix(2);
+  } else if (value.ends_with("MB")) {
+    value.remove_suffix(2);
+  }
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || n < 1 ||
+      n * unit > std::uint64_t{1000} * 1000000000)
+    return fail(why, "Größe N, NMB oder NGB von 1 MB bis 1000 GB erwartet");
+  bytes = n * unit;
+  return true;
+}
+
 bool nonEmpty(std::string& into, std::string_view value, std::string& why,
               std::string_view reason) {
   if (value.empty()) return fail(why, reason);
@@ -306,6 +324,15 @@ const Option kOptions[] = {
        return true;
      },
      ForView::No, "--record DATEI (wohin der Dienst aufzeichnet)"},
+    {"--keep-free", "", Takes::Value, "N[MB|GB]",
+     "mit --record: schreibt nicht mehr, solange weniger als N (MB ohne\n"
+     "Einheit) frei sind; mit --service zählt es die Zeilen bis dahin, sonst\n"
+     "endet das Programm mit Laufzeitfehler 101",
+     75, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return takeSize(value, out.keepFreeBytes, why);
+     },
+     ForView::No, "--record DATEI (wohin geschrieben wird)"},
     {"--help", "-h", Takes::Nothing, "", "zeigt diese Hilfe", 180, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view, std::string_view, std::string&) {
        out.help = true;

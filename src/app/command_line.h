@@ -62,6 +62,9 @@ struct CommandLine {
   // --service: no screen and no keys, on the real clock, a continuous run into --record at once
   // (a service manager starts it; SIGTERM ends it with 0).
   bool service = false;
+  // --keep-free N[MB|GB]: the recording stops writing while its disk has less left (0: until
+  // the disk is full).
+  std::uint64_t keepFreeBytes = 0;
   bool help = false;
   bool version = false;
 };

@@ -392,7 +392,11 @@ int main(int argc, char** argv) {
   if (!installPorts(cl, ports, ftdiLink, replayed, start)) return 2;
   start.install();
   // Closed when main returns.
-  app::SampleRecorder recorder;
+  // A service goes on past a full disk, counting the lines; --keep-free stops writing sooner.
+  app::LineLogTiming recordTiming;
+  recordTiming.skipWhenFull = cl.service;
+  recordTiming.keepFreeBytes = cl.keepFreeBytes;
+  app::SampleRecorder recorder(std::make_unique<app::PosixRecordFile>(), recordTiming);
   app::SettingsSidecar sidecar;
   app::AlarmDetector alarms;
   if (!cl.record.empty()) {

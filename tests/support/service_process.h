@@ -77,9 +77,11 @@ class NotifyListener {
 class ServiceProcess {
  public:
   ServiceProcess(const fs::path& folder, const std::string& environment,
-                 const std::string& arguments) {
-    const std::string command = "exec env " + environment + " '" + ORVENKA_BINARY + "' " +
-                                arguments + " </dev/null >stdout.log 2>stderr.log";
+                 const std::string& arguments)
+      : ServiceProcess(folder, "exec env " + environment + " '" + ORVENKA_BINARY + "' " +
+                                   arguments + " </dev/null >stdout.log 2>stderr.log") {}
+  // Runs the shell's `command` in `folder` (the program is ORVENKA_BINARY).
+  ServiceProcess(const fs::path& folder, const std::string& command) {
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(folder.c_str()) != 0) ::_exit(127);

@@ -39,6 +39,10 @@ bool waitForRoom = false;
 // longest a line handed over waits to be written (and so what a kill -9 could take of it).
 constexpr std::chrono::milliseconds kLingerTime{1};
 
+// What a write may take of the device beyond its bytes: a file system allocates whole blocks
+// (4 KiB), so a line that starts a block takes all of it.
+constexpr std::uint64_t kBlockMargin = 8192;
+
 // The most the writer copies out of the ring for one write.
 constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 
@@ -73,7 +77,10 @@ struct LineLog::Writer {
   std::atomic<std::uint64_t> taken{0};         // of those, taken out of the ring by the writer
   std::uint64_t written = 0;                   // of those, written (or given up after a failure)
   std::uint64_t synced = 0;                    // of those, synced
-  std::atomic<std::uint64_t> writtenLines{0};  // lines written since open
+  std::atomic<std::uint64_t> writtenLines{0};  // lines written (or given up) since open
+  std::atomic<std::uint64_t> skippedLines{0};  // of those, given up for a full device
+  std::atomic<bool> full{false};       // the device was full: lines are given up until resumed
+  std::atomic<bool> spaceBack{false};  // while full: the device has room again
   // When the write or sync under way began (ticks of the steady clock), 0 while none is.
   std::atomic<std::int64_t> busySince{0};
   bool appending = false;  // the write under way is of chunk (not a sync)
@@ -178,6 +185,24 @@ platform::ProgramHalt LineLog::failureHalt(int errnoValue) const {
 platform::ProgramHalt LineLog::stallHalt() const {
   return platform::runtimeErrorHalt(101, subject_.view(),
                                     "Schreibfehler (die Datei nimmt nichts an)");
+}
+
+std::uint64_t LineLog::skippedLines() const {
+  return writer_ ? writer_->skippedLines.load(std::memory_order_relaxed) : 0;
+}
+
+bool LineLog::deviceFull() const {
+  return writer_ && writer_->full.load(std::memory_order_relaxed);
+}
+
+bool LineLog::roomAgain() const {
+  return writer_ && writer_->spaceBack.load(std::memory_order_relaxed);
+}
+
+void LineLog::resumeAfterFull() {
+  if (!writer_) return;
+  writer_->spaceBack.store(false);
+  writer_->full.store(false);
 }
 
 std::uint64_t LineLog::handedBytes() const {
@@ -320,9 +345,35 @@ void LineLog::Writer::loop() {
     lock.unlock();
     std::uint64_t linesDone = 0;
     if (!failed && took > 0) {
-      if (const int e = writeLines(std::string_view(chunk.data(), took), linesDone); e != 0) {
-        failure.store(e, std::memory_order_release);
+      const std::string_view lines(chunk.data(), took);
+      // Below the space to keep free the lines are not tried: the device counts as full.
+      const std::int64_t room =
+          timing.keepFreeBytes > 0 || full.load() ? file->freeBytes() : std::int64_t{-1};
+      int e = 0;
+      if (full.load()) {
+        // Once full, every line is given up until the program resumes the log (at a new run,
+        // so that no run has a hole); the room that has come back is told.
+        e = ENOSPC;
+        if (room < 0 || static_cast<std::uint64_t>(room) >= timing.keepFreeBytes + chunk.size())
+          spaceBack.store(true);
+      } else if (room >= 0 &&
+                 static_cast<std::uint64_t>(room) < timing.keepFreeBytes + took + kBlockMargin) {
+        e = ENOSPC;
       } else {
+        e = writeLines(lines, linesDone);
+      }
+      const bool wrote = linesDone > 0;
+      if (e != 0 && timing.skipWhenFull && (e == ENOSPC || e == EDQUOT)) {
+        // Whole lines given up.
+        const auto all = static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n'));
+        skippedLines.fetch_add(all - linesDone);
+        linesDone = all;
+        full.store(true);
+        e = 0;
+      }
+      if (e != 0) {
+        failure.store(e, std::memory_order_release);
+      } else if (wrote) {
         if (!dirty) {
           dirty = true;
           syncDue = Clock::now() + timing.syncInterval;

@@ -36,6 +36,12 @@ struct LineLogTiming {
   // waits no longer for it (the program ends with its lines counted), and a run that waits for
   // room (the virtual clock) takes it as a disk that does not keep up.
   std::chrono::milliseconds stallTime{5000};
+  // A full device (ENOSPC, EDQUOT), or one with less than `keepFreeBytes` left after the
+  // write, as a service wants it: instead of the runtime error 101 the lines are counted as not
+  // written, and so are all after them until the program resumes the log (resumeAfterFull),
+  // which it does at a run of its own once the device has room again (roomAgain).
+  bool skipWhenFull = false;
+  std::uint64_t keepFreeBytes = 0;
 };
 
 class LineLog {
@@ -73,6 +79,13 @@ class LineLog {
   // thread may ask; neither waits.
   std::uint64_t handedBytes() const;
   std::uint64_t takenBytes() const;
+  // Lines given up for a full device (LineLogTiming::skipWhenFull) since open; whether lines
+  // are given up now; whether the device has room again since (the writer looks at each
+  // line it gives up); and, from the program's thread, the end of giving up.
+  std::uint64_t skippedLines() const;
+  bool deviceFull() const;
+  bool roomAgain() const;
+  void resumeAfterFull();
   // Lines that found no room in the buffer since open.
   std::uint64_t unwrittenLines() const { return unwritten_; }
   // Lines handed over and not (yet) written: those a writer that hangs still holds.

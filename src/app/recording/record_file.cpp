@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,6 +131,12 @@ int PosixRecordFile::sync() {
   // Pipes and character devices cannot be synced (EINVAL); what they took is gone already.
   if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) return errno;
   return 0;
+}
+
+std::int64_t PosixRecordFile::freeBytes() const {
+  struct statvfs st {};
+  if (fd_ < 0 || ::fstatvfs(fd_, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
 }
 
 int PosixRecordFile::close() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@ class RecordFile {
   virtual std::size_t appendedSoFar() const { return 0; }
   // Puts what was appended on the disk. Returns 0 or the errno value of the failure.
   virtual int sync() { return 0; }
+  // Bytes the device still has for this file (statvfs's f_bavail), -1 when it does not tell.
+  virtual std::int64_t freeBytes() const { return -1; }
   // Closes the file; returns 0 or the errno value of the failure. Closing a closed file is 0.
   virtual int close() = 0;
 };
@@ -56,6 +59,7 @@ class PosixRecordFile final : public RecordFile {
   int append(std::string_view bytes) override;
   std::size_t appendedSoFar() const override { return appended_.load(); }
   int sync() override;
+  std::int64_t freeBytes() const override;
   int close() override;
 
  private:

@@ -16,7 +16,8 @@ void takeSample(void* recorder, const Sample& sample) {
 
 }  // namespace
 
-SampleRecorder::SampleRecorder(std::unique_ptr<RecordFile> file) : log_(std::move(file)) {}
+SampleRecorder::SampleRecorder(std::unique_ptr<RecordFile> file, LineLogTiming timing)
+    : log_(std::move(file), timing) {}
 
 SampleRecorder::~SampleRecorder() {
   clearSampleSink(SinkSlot::Recorder, this);

@@ -21,7 +21,8 @@ namespace app {
 class SampleRecorder {
  public:
   // Records into `file`; the file system's when none is given.
-  explicit SampleRecorder(std::unique_ptr<RecordFile> file = std::make_unique<PosixRecordFile>());
+  explicit SampleRecorder(std::unique_ptr<RecordFile> file = std::make_unique<PosixRecordFile>(),
+                          LineLogTiming timing = {});
   SampleRecorder(const SampleRecorder&) = delete;
   SampleRecorder& operator=(const SampleRecorder&) = delete;
   ~SampleRecorder();  // stops observing and closes the file
@@ -40,7 +41,7 @@ class SampleRecorder {
 
   bool isOpen() const { return log_.isOpen(); }
   // The file's writer, for what it has written so far (the service's watchdog).
-  const LineLog& lineLog() const { return log_; }
+  LineLog& lineLog() { return log_; }
 
  private:
   LineLog log_;

@@ -94,7 +94,26 @@ void ServiceWatch::tellStall(const char* why) {
                 std::string("Watchdog: ") + why + ", keine Meldung mehr an den Dienstverwalter");
 }
 
+void ServiceWatch::followDisk() {
+  if (log_ == nullptr || !log_->isOpen()) return;
+  const bool full = log_->deviceFull();
+  if (full == diskFull_) return;
+  diskFull_ = full;
+  const std::uint64_t skipped = log_->skippedLines();
+  if (full) {
+    skippedBefore_ = skipped;
+    reportMessage(
+        MessagePriority::Warning,
+        "Datenträger voll: Messungen werden gezählt, nicht aufgezeichnet (" + record_ + ")");
+  } else {
+    reportMessage(MessagePriority::Info,
+                  "Datenträger nimmt wieder an: " + std::to_string(skipped - skippedBefore_) +
+                      " Zeilen nicht aufgezeichnet (" + record_ + ")");
+  }
+}
+
 void ServiceWatch::turn(std::int64_t nowMs) {
+  followDisk();
   if (samples_ == 0) return;
   const std::int64_t interval = socket_.watchdogMs();
   if (interval > 0 && (lastPingMs_ < 0 || nowMs - lastPingMs_ >= interval / 2) && inTime(nowMs)) {
@@ -123,6 +142,8 @@ namespace {
 struct ServiceRun {
   ServiceWatch* watch = nullptr;
   hosts::SerialModemPorts* serial = nullptr;
+  LineLog* log = nullptr;
+  bool resumeAtNewRun = false;  // the log takes lines again at the next run's start
   bool started = false;
   // The serial device: the accesses that found none when last looked at, whether the run is
   // stopped for a device that went away, since when, and the samples that were not taken.
@@ -144,8 +165,12 @@ void pushKey(char altLetter) {
 // A sample whose scan met no device read the empty bus: it is counted, never recorded, and the
 // run stops (as Alt-T stops it) until the device is back, so that the recording holds only
 // readings the converter gave and the run after the gap starts as a run of its own (Nr 0).
-bool gateSample(void* context, const Sample&) {
+bool gateSample(void* context, const Sample& sample) {
   ServiceRun& run = *static_cast<ServiceRun*>(context);
+  if (run.resumeAtNewRun && sample.runOn && sample.number == 0 && sample.pass != 0) {
+    run.resumeAtNewRun = false;
+    run.log->resumeAfterFull();
+  }
   if (run.serial == nullptr) return true;
   const std::uint64_t missed = run.serial->missedAccesses();
   const bool clean = missed == run.missedSeen;
@@ -195,7 +220,7 @@ int runService(const ServiceOptions& options) {
     reportMessage(MessagePriority::Warning, error + " (keine Meldungen an den Dienstverwalter)");
   }
   ServiceWatch watch(socket, options.record, options.log);
-  ServiceRun run{&watch, options.serial};
+  ServiceRun run{&watch, options.serial, options.log};
   setSampleSink(SinkSlot::Watch, &watchSample, &run);
   setSampleGate(&gateSample, &run);
   addStartObserver(&makeContinuous, &run);
@@ -209,6 +234,14 @@ int runService(const ServiceOptions& options) {
     const std::int64_t now = hosts::monotonicMs();
     if (run.serial) retryDevice(run, now);
     watch.turn(now);
+    // The disk has room again: a new run, whose first line the log takes again, so that no
+    // run has a hole where the lines were not written.
+    if (run.log && run.log->deviceFull() && run.log->roomAgain() && !run.resumeAtNewRun &&
+        !RunState.empty()) {
+      run.resumeAtNewRun = true;
+      pushKey('t');
+      pushKey('e');
+    }
   });
   int status = 2;
   if (!host.start(error)) {

@@ -34,6 +34,7 @@ class ServiceWatch {
   void turn(std::int64_t nowMs);
 
   std::uint64_t samples() const { return samples_; }
+
   // Whether the run is stopped on purpose (a converter that has gone away, tried again every
   // second): the turns go on, so the pings do, without samples.
   void setWaiting(bool waiting);
@@ -44,6 +45,8 @@ class ServiceWatch {
   // Sends STATUS=, after the lines `before` ("READY=1\n").
   void sendStatus(std::int64_t nowMs, const char* before);
   void tellStall(const char* why);
+  // Tells when the recording's device turns full and when it takes lines again.
+  void followDisk();
 
   NotifySocket& socket_;
   std::string record_;
@@ -57,8 +60,11 @@ class ServiceWatch {
   std::int64_t lastPingMs_ = -1;
   std::int64_t lastStatusMs_ = -1;
   std::uint64_t samplesTold_ = 0;
-  bool stalled_ = false;  // the pings have stopped (told once on standard error)
-  bool waiting_ = false;  // no samples on purpose
+  bool stalled_ = false;   // the pings have stopped (told once on standard error)
+  bool waiting_ = false;   // no samples on purpose
+  bool diskFull_ = false;  // the recording's device was full when last looked at
+  std::uint64_t skippedBefore_ = 0;
+
   // The writer: the bytes handed over when it was last seen behind, and since when.
   std::uint64_t behindMark_ = 0;
   std::int64_t behindSinceMs_ = -1;
@@ -67,8 +73,8 @@ class ServiceWatch {
 
 // What the start hands the service.
 struct ServiceOptions {
-  std::string record;            // --record's file
-  const LineLog* log = nullptr;  // its writer
+  std::string record;      // --record's file
+  LineLog* log = nullptr;  // its writer
   // The serial converter's lines, when it is one: a device that goes away stops the run
   // until it is back, its samples counted, not recorded.
   hosts::SerialModemPorts* serial = nullptr;
