@@ -336,6 +336,25 @@ TEST(FtdiUsb, AWholeRunOnTheEmulatedChipRecordsWhatTheSimulatedConverterDoes) {
   EXPECT_TRUE(seen.unhandled.empty()) << seen.unhandled.front();
 }
 
+TEST(FtdiUsb, ARuntimeErrorGivesTheAdapterBackToo) {
+  EmulatedFt232r adapter(eightConstants());
+  ASSERT_TRUE(adapter.ready());
+  const testing_support::TempFolder folder("ftdi-error");
+  // A file size limit of a few kilobytes stands in for a full disk: runtime error 101.
+  std::ofstream(folder.path() / "run.script")
+      << testing_support::formScript({{8, "8"}, {11, "s"}}) + "key alt-e\nwait 7s\nquit\n";
+  const testing_support::ProgramResult run = testing_support::runProgram(
+      folder.path(), "run.script",
+      std::string(kEightConstants) + " --converter ftdi --record voll.csv",
+      "ulimit -f 4 && " + adapter.environment());
+  EXPECT_EQ(run.status, 101) << run.errors;
+  const Seen seen = adapter.seen();
+  EXPECT_TRUE(seen.detached);
+  EXPECT_TRUE(seen.reattached) << "the kernel's driver back after the error";
+  ASSERT_FALSE(seen.bitModes.empty());
+  EXPECT_EQ(seen.bitModes.back(), 0x0000u) << "the chip back in serial mode";
+}
+
 TEST(FtdiUsb, TheListNamesTheEmulatedAdapter) {
   EmulatedFt232r adapter(eightConstants());
   ASSERT_TRUE(adapter.ready());
