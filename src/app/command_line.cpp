@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -83,6 +84,28 @@ bool nonEmpty(std::string& into, std::string_view value, std::string& why,
               std::string_view reason) {
   if (value.empty()) return fail(why, reason);
   into = std::string(value);
+  return true;
+}
+
+// A voltage "0.05" or "0.05V", above 0 and at most 5 (the converter's full scale).
+bool volts(std::string_view value, double& into) {
+  if (!value.empty() && (value.back() == 'V' || value.back() == 'v')) value.remove_suffix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+  if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || !(v > 0) ||
+      v > 5)
+    return false;
+  into = v;
+  return true;
+}
+
+// A duration of the alarm (hosts/common/duration.h); `zero` whether 0 is one.
+bool alarmDuration(std::string_view value, std::int64_t& into, bool zero, std::string& why) {
+  const auto ms = hosts::parseDuration(value);
+  if (!ms || (!zero && *ms == 0))
+    return fail(why, zero ? "Dauer wie 500ms, 10s, 5m erwartet"
+                          : "Dauer über 0 wie 500ms, 10s, 5m erwartet");
+  into = *ms;
   return true;
 }
 
@@ -172,6 +195,99 @@ const Option kOptions[] = {
        out.alarm = true;
        return true;
      }},
+    {"--alarm-hysteresis", "", Takes::Value, "V",
+     "mit --alarm: Ende erst, wenn der Wert V Volt innerhalb des Warnwerts\n"
+     "liegt (zweite Grenze gegen Flattern); Alarm und Ende als zwei Ereignisse",
+     151, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       if (!volts(value, out.alarmHysteresis)) return fail(why, "Spannung über 0 bis 5 V erwartet");
+       out.alarmPairs = true;
+       return true;
+     },
+     ForView::No, "--alarm"},
+    {"--alarm-delay", "", Takes::Value, "DAUER",
+     "mit --alarm: Alarm erst, wenn der Wert so lange außerhalb bleibt", 152, Belongs::Anywhere,
+     false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       out.alarmPairs = true;
+       return alarmDuration(value, out.alarmDelayMs, true, why);
+     },
+     ForView::No, "--alarm"},
+    {"--alarm-clear-delay", "", Takes::Value, "DAUER",
+     "mit --alarm: Ende erst, wenn der Wert so lange zurück ist", 153, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       out.alarmPairs = true;
+       return alarmDuration(value, out.alarmClearDelayMs, true, why);
+     },
+     ForView::No, "--alarm"},
+    {"--alarm-stale", "", Takes::Value, "DAUER",
+     "mit --alarm: so lange kein gültiger Messwert (Wandler stumm, Gerät\n"
+     "fort) ist der Alarm \"keine Messwerte\"; der nächste gültige beendet ihn",
+     154, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       out.alarmPairs = true;
+       return alarmDuration(value, out.alarmStaleMs, false, why);
+     },
+     ForView::No, "--alarm"},
+    {"--alarm-stale-zero", "", Takes::Nothing, "",
+     "mit --alarm-stale: 0 V auf jedem Kanal (leerer Bus) ist kein Messwert", 155,
+     Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view, std::string_view, std::string&) {
+       out.alarmStaleZero = true;
+       return true;
+     },
+     ForView::No, "--alarm-stale DAUER"},
+    {"--alarm-rate", "", Takes::Value, "V/DAUER",
+     "mit --alarm: ein Kanal, der sich in DAUER um mehr als V Volt ändert,\n"
+     "ist ein Alarm (etwa 0.1V/10m)",
+     156, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       const std::size_t slash = value.find('/');
+       const auto window = slash == std::string_view::npos
+                               ? std::nullopt
+                               : hosts::parseDuration(value.substr(slash + 1));
+       if (slash == std::string_view::npos || !volts(value.substr(0, slash), out.alarmRateVolts) ||
+           !window || *window == 0)
+         return fail(why, "V/DAUER wie 0.1V/10m erwartet");
+       out.alarmRateWindowMs = *window;
+       out.alarmPairs = true;
+       return true;
+     },
+     ForView::No, "--alarm"},
+    {"--alarm-repeat", "", Takes::Value, "DAUER",
+     "mit --alarm: erinnert so oft, solange ein Alarm andauert (nur die\n"
+     "Benachrichtigungen; die Liste hält Alarm und Ende)",
+     157, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       out.alarmPairs = true;
+       return alarmDuration(value, out.alarmRepeatMs, false, why);
+     },
+     ForView::No, "--alarm"},
+    {"--alarm-exec", "", Takes::Value, "BEFEHL",
+     "mit --alarm: startet BEFEHL (ohne Shell) bei jedem Ereignis, dieses in\n"
+     "ORVENKA_EVENT, ORVENKA_CHANNEL, ORVENKA_VALUE, ORVENKA_TIME ...",
+     158, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       out.alarmPairs = true;
+       return nonEmpty(out.alarmExec, value, why, "leerer Befehl");
+     },
+     ForView::No, "--alarm"},
+    {"--alarm-exec-limit", "", Takes::Value, "DAUER",
+     "mit --alarm-exec: beendet einen Befehl nach DAUER (Vorgabe 10s)", 159, Belongs::Anywhere,
+     false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return alarmDuration(value, out.alarmExecLimitMs, false, why);
+     },
+     ForView::No, "--alarm-exec BEFEHL"},
+    {"--alarm-webhook", "", Takes::Value, "URL",
+     "mit --alarm: sendet jedes Ereignis als JSON per HTTP-POST an URL (https\n"
+     "mit den Zertifikaten des Systems); ntfy:URL oder ntfy.sh: für ntfy",
+     160, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       out.alarmPairs = true;
+       return nonEmpty(out.alarmWebhook, value, why, "leere URL");
+     },
+     ForView::No, "--alarm"},
     {"--publish", "", Takes::Value, "mqtt[s]://[BENUTZER@]RECHNER[:PORT]/TOPIC",
      "sendet jede Messung an einen MQTT-Broker (TOPIC/samples, Status in\n"
      "TOPIC/status, mit --alarm Alarme in TOPIC/alarms); Passwort aus\n"
@@ -228,7 +344,7 @@ const Option kOptions[] = {
      "wie das Terminal das Diagramm zeigt: fragt das Terminal (Vorgabe), als\n"
      "Kitty- oder Sixel-Bild, als Strichbild in Zeichen (Braille) oder in\n"
      "Halbblöcken; ORVENKA_GRAPHICS tut dasselbe, die Option geht vor",
-     160, Belongs::Terminal, false,
+     165, Belongs::Terminal, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        out.graphics = parseGraphics(value);
        if (!out.graphics) return fail(why, "unbekannte Grafikart (" + graphicsNames(", ") + ")");

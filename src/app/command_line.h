@@ -38,6 +38,20 @@ struct CommandLine {
   std::string record;   // --record FILE
   std::string options;  // --options FILE: the start settings from an options file
   bool alarm = false;   // --alarm: warn when a reading leaves the warn levels
+  // The alarm's options (each only with --alarm); any of them makes an excursion a raise and a
+  // clear (alarmPairs).
+  double alarmHysteresis = 0;          // --alarm-hysteresis V
+  std::int64_t alarmDelayMs = 0;       // --alarm-delay DURATION
+  std::int64_t alarmClearDelayMs = 0;  // --alarm-clear-delay DURATION
+  std::int64_t alarmStaleMs = 0;       // --alarm-stale DURATION
+  bool alarmStaleZero = false;         // --alarm-stale-zero
+  double alarmRateVolts = 0;           // --alarm-rate V/DURATION
+  std::int64_t alarmRateWindowMs = 0;
+  std::int64_t alarmRepeatMs = 0;         // --alarm-repeat DURATION
+  std::string alarmExec;                  // --alarm-exec CMD
+  std::int64_t alarmExecLimitMs = 10000;  // --alarm-exec-limit DURATION
+  std::string alarmWebhook;               // --alarm-webhook URL
+  bool alarmPairs = false;
   // --render FILE.csv OUT.png: the recording's diagram as a picture, no display
   std::string renderRecording;
   std::string renderPicture;

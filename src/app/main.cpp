@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/alarm/alarm.h"
+#include "app/alarm/alarm_notices.h"
 #include "app/command_line.h"
 #include "app/common/host_modules.h"
 #include "app/common/read_file.h"
@@ -31,6 +33,7 @@
 #include "app/snapshot_guard.h"
 #include "app/view/view_export.h"
 #include "app/view/view_run.h"
+#include "hosts/common/real_clock.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/ports/converter_kinds.h"
 #include "hosts/ports/ftdi_ports.h"
@@ -176,6 +179,21 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
   if (!warning.empty()) app::reportError(warning);
   platform::machine().ports = ports.get();
   return true;
+}
+
+// The detector's options of the command line.
+app::AlarmOptions alarmOptionsOf(const app::CommandLine& cl) {
+  app::AlarmOptions options;
+  options.hysteresisVolts = cl.alarmHysteresis;
+  options.delayMs = cl.alarmDelayMs;
+  options.clearDelayMs = cl.alarmClearDelayMs;
+  options.staleMs = cl.alarmStaleMs;
+  options.staleZero = cl.alarmStaleZero;
+  options.rateVolts = cl.alarmRateVolts;
+  options.rateWindowMs = cl.alarmRateWindowMs;
+  options.repeatMs = cl.alarmRepeatMs;
+  options.pairs = cl.alarmPairs;
+  return options;
 }
 
 // A script longer than this is no script (/dev/zero, a wrong file) and is not read on.
@@ -399,6 +417,21 @@ int main(int argc, char** argv) {
   app::SampleRecorder recorder(std::make_unique<app::PosixRecordFile>(), recordTiming);
   app::SettingsSidecar sidecar;
   app::AlarmDetector alarms;
+  alarms.configure(alarmOptionsOf(cl));
+  // The notifications start before any file is made: a command or a URL that cannot be used
+  // leaves nothing behind.
+  app::AlarmNotifier notifier;
+  if (cl.alarm && (!cl.alarmExec.empty() || !cl.alarmWebhook.empty())) {
+    app::AlarmNoticeOptions noticeOptions;
+    noticeOptions.command = cl.alarmExec;
+    noticeOptions.commandLimit = std::chrono::milliseconds{cl.alarmExecLimitMs};
+    noticeOptions.webhook = cl.alarmWebhook;
+    if (!notifier.start(noticeOptions, error)) {
+      app::reportError(error);
+      return 2;
+    }
+    notifier.notifyOf(alarms);
+  }
   if (!cl.record.empty()) {
     if (!sidecar.start(cl.record, error)) {
       app::reportError(sidecar.failure() == 2 ? "--record: " + error : error);
@@ -463,7 +496,14 @@ int main(int argc, char** argv) {
 #endif
       break;
   }
+  // An excursion still open closes at the end: on the real clock with the end's time, on the
+  // virtual one with the last sample's.
+  if (cl.alarm) {
+    const platform::ClockInstant end = hosts::localInstantOf(hosts::localTimeOfDay());
+    alarms.finish(display == app::Display::Headless ? nullptr : &end);
+  }
   app::finishPublishing(publisher);
+  notifier.finish();
   // A recording that changed under the replay ended it early: the converter fell silent.
   if (replayed && !replayed->error().empty()) {
     app::reportError("--converter: " + replayed->error());

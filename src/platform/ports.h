@@ -44,6 +44,11 @@ class PortBackend {
                              std::size_t /*exchanges*/, std::uint16_t* /*answers*/) {
     return false;
   }
+
+  // Reads since start that found no device or no converter behind the port (answered as an
+  // empty bus, 0xFF): a sample taken while this grew read nothing real. 0 for a backend that
+  // always answers.
+  virtual std::uint64_t emptyBusReads() const { return 0; }
 };
 
 }  // namespace platform

@@ -44,6 +44,8 @@ Sample currentSample() {
   sample.channelCount = sampleChannelCount();
   for (int n = 1; n <= sample.channelCount; ++n)
     sample.values[static_cast<std::size_t>(n)] = channelTable[n].value;
+  if (const platform::PortBackend* ports = platform::machine().ports)
+    sample.emptyBusReads = ports->emptyBusReads();
   return sample;
 }
 

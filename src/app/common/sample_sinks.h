@@ -21,6 +21,9 @@ struct Sample {
   int channelCount = 0;  // channels held, at most the eight of the converter
   // Volts as read, indexed by channel (1 to channelCount; 0 and those above stay 0).
   std::array<double, kChannels + 1> values{};
+  // Reads of the converter's port that found nothing behind it, since start
+  // (platform::PortBackend::emptyBusReads): a sample during which it grew read no converter.
+  std::uint64_t emptyBusReads = 0;
 };
 
 // Forms the sample the system has just taken from its records.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/machine.h"
 #include "records/settings.h"
 
@@ -122,6 +123,30 @@ long shownSampleNumber() {
 
 int sampleChannelCount() {
   return settings.channelCount < kChannels ? settings.channelCount : kChannels;
+}
+
+// A CP437 text as a JSON string in UTF-8. CP437's codes below 0x20 are glyphs (☺, ♪ …), so
+// only the quote and the backslash need an escape; control characters get one all the same.
+char* putJsonText(char* out, char* end, std::string_view cp437) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out = putChar(out, end, '"');
+  for (const char c : cp437) {
+    const char32_t u = platform::cp437ToUnicode(static_cast<unsigned char>(c));
+    if (u == '"' || u == '\\') {
+      out = putChar(out, end, '\\');
+      out = putChar(out, end, static_cast<char>(u));
+    } else if (u < 0x20) {
+      out = putText(out, end, "\\u00");
+      out = putChar(out, end, kHex[u >> 4]);
+      out = putChar(out, end, kHex[u & 0x0F]);
+    } else {
+      char utf8[4];
+      const std::size_t n = platform::encodeUtf8(u, utf8);
+      if (static_cast<std::size_t>(end - out) < n) return out;
+      out = putText(out, end, std::string_view(utf8, n));
+    }
+  }
+  return putChar(out, end, '"');
 }
 
 }  // namespace app

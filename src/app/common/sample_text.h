@@ -56,4 +56,8 @@ long shownSampleNumber();
 // The channels a sample holds: the channel count, at most the eight of the converter.
 int sampleChannelCount();
 
+// A CP437 text (a setting such as the object's name) as a JSON string in UTF-8, quotes
+// included.
+char* putJsonText(char* out, char* end, std::string_view cp437);
+
 }  // namespace app

@@ -43,30 +43,6 @@ void observeAlarm(void* publisher, const Alarm& alarm) {
   static_cast<SamplePublisher*>(publisher)->publishAlarm(alarm);
 }
 
-// A CP437 text as a JSON string in UTF-8. CP437's codes below 0x20 are glyphs (☺, ♪ …), so
-// only the quote and the backslash need an escape; control characters get one all the same.
-char* putJsonText(char* out, char* end, std::string_view cp437) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out = putChar(out, end, '"');
-  for (const char c : cp437) {
-    const char32_t u = platform::cp437ToUnicode(static_cast<unsigned char>(c));
-    if (u == '"' || u == '\\') {
-      out = putChar(out, end, '\\');
-      out = putChar(out, end, static_cast<char>(u));
-    } else if (u < 0x20) {
-      out = putText(out, end, "\\u00");
-      out = putChar(out, end, kHex[u >> 4]);
-      out = putChar(out, end, kHex[u & 0x0F]);
-    } else {
-      char utf8[4];
-      const std::size_t n = platform::encodeUtf8(u, utf8);
-      if (static_cast<std::size_t>(end - out) < n) return out;
-      out = putText(out, end, std::string_view(utf8, n));
-    }
-  }
-  return putChar(out, end, '"');
-}
-
 // A UTF-8 text (a topic) as a JSON string.
 void appendJsonUtf8(std::string& out, std::string_view utf8) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -411,24 +387,9 @@ void SamplePublisher::publishAlarmsOf(AlarmDetector& alarms) {
 }
 
 void SamplePublisher::publishAlarm(const Alarm& alarm) {
-  if (!client_) return;
-  char* out = message_.data();
+  if (!client_ || alarm.event == AlarmEvent::Repeat) return;  // reminders are for notifications
   char* const end = message_.data() + message_.size();
-  out = putText(out, end, R"({"zeit":")");
-  out = putText(out, end, alarm.time);
-  out = putText(out, end, R"(","ts":)");
-  out = putNumber(out, end, static_cast<long>(sampleMilliseconds(alarm.instant)));
-  out = putText(out, end, R"(,"kanal":)");
-  out = putNumber(out, end, alarm.channel);
-  out = putText(out, end, R"(,"wert":)");
-  out = putChannelValue(out, end, alarm.value);
-  out = putText(out, end,
-                alarm.limit == AlarmLimit::Min ? R"(,"grenze":"min")" : R"(,"grenze":"max")");
-  out = putText(out, end, R"(,"warnwert":)");
-  out = putSetting(out, end, alarm.limit == AlarmLimit::Min ? settings.warnMin : settings.warnMax);
-  out = putText(out, end, R"(,"objekt":)");
-  out = putJsonText(out, end, settings.objectName.view());
-  out = putChar(out, end, '}');
+  char* const out = putAlarmJson(message_.data(), end, alarm, sampleMilliseconds(alarm.instant));
   client_->post(hosts::MessageTopic::Alarms,
                 std::string_view(message_.data(), static_cast<std::size_t>(out - message_.data())));
 }

@@ -49,6 +49,8 @@ class SerialModemPorts final : public platform::PortBackend {
 
   std::uint8_t readPort(std::uint16_t address) override;
   void writePort(std::uint16_t address, std::uint8_t value) override;
+  // The same count for the alarm's stale data (platform::PortBackend).
+  std::uint64_t emptyBusReads() const override { return missed_; }
 
  private:
   struct Line {

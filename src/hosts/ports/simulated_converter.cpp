@@ -51,9 +51,11 @@ ConverterLinePorts::Uart* ConverterLinePorts::uartAt(std::uint16_t address) {
 }
 
 std::uint8_t ConverterLinePorts::readPort(std::uint16_t address) {
-  if (!onTheBus_) return 0xFF;
-  Uart* uart = uartAt(address);
-  if (!uart) return 0xFF;  // no UART decodes this address: an empty bus
+  Uart* uart = onTheBus_ ? uartAt(address) : nullptr;
+  if (!uart) {  // no UART decodes this address: an empty bus
+    ++emptyReads_;
+    return 0xFF;
+  }
   switch (registerOf(address)) {
     case kModemControl:
       return uart->modemControl;

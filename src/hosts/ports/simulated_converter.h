@@ -33,6 +33,7 @@ class ConverterLinePorts : public platform::PortBackend {
   // The whole exchange on the lines of the UART at `base`, as its register accesses would run
   // it; taken where the base is a UART's own (its low three bits 0) and that UART answers.
   bool takeWholeExchange(std::uint16_t base, std::uint16_t sent, std::uint16_t& answer) final;
+  std::uint64_t emptyBusReads() const final { return emptyReads_; }
 
  protected:
   // Quarter counts (0 to 4095) of channel k (0 to 7) for a conversion starting now.
@@ -57,6 +58,7 @@ class ConverterLinePorts : public platform::PortBackend {
 
   std::array<Uart, 4> uarts_;  // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
   bool attached_;
+  std::uint64_t emptyReads_ = 0;  // reads where no UART answered
   bool atEveryBase_;
   bool onTheBus_ = true;
 };
