@@ -247,23 +247,26 @@ void AlarmDetector::checkLevels(int n, double value, std::int64_t t) {
 }
 
 void AlarmDetector::checkRate(Channel& channel, int n, double value, std::int64_t t) {
-  // The window in buckets: the first reading of each is kept, and the change is the reading's
-  // distance from the oldest kept within the window (since the run's start while the window is
-  // not yet full).
+  // The change within the window: the reading's distance from the oldest reading of the last
+  // `window` (since the run's start while the window is not yet full). The first reading of
+  // each bucket is kept, and kBuckets - 1 buckets span the window, so the reference is at most
+  // a bucket younger than the window's start.
   const std::int64_t window = std::max<std::int64_t>(hundredthsOfMs(options_.rateWindowMs), 1);
-  const std::int64_t length = std::max<std::int64_t>(window / Channel::kBuckets, 1);
+  constexpr auto kSpan = static_cast<std::int64_t>(Channel::kBuckets - 1);
+  const std::int64_t length = (window + kSpan - 1) / kSpan;
   const std::int64_t now = t / length;
-  const std::size_t slot = static_cast<std::size_t>(now % Channel::kBuckets);
+  const auto slot = static_cast<std::size_t>(now % static_cast<std::int64_t>(Channel::kBuckets));
   if (channel.bucket[slot] != now) {
     channel.bucket[slot] = now;
+    channel.firstTime[slot] = t;
     channel.firstValue[slot] = value;
   }
-  std::int64_t oldest = now;
+  std::int64_t oldest = t;
   double reference = value;
   for (std::size_t i = 0; i < Channel::kBuckets; ++i) {
-    const std::int64_t b = channel.bucket[i];
-    if (b >= 0 && b < oldest && (now - b) * length < window) {
-      oldest = b;
+    if (channel.bucket[i] >= 0 && now - channel.bucket[i] <= kSpan &&
+        channel.firstTime[i] >= t - window && channel.firstTime[i] < oldest) {
+      oldest = channel.firstTime[i];
       reference = channel.firstValue[i];
     }
   }

@@ -127,6 +127,7 @@ class AlarmDetector {
     // The first reading in each of the last buckets of the rate's window (a ring).
     static constexpr std::size_t kBuckets = 64;
     std::array<double, kBuckets> firstValue{};
+    std::array<std::int64_t, kBuckets> firstTime{};  // its time, hundredths
     std::array<std::int64_t, kBuckets> bucket{};  // its bucket's number; -1: none
     double change = 0;                            // the change within the window, volts
   };
