@@ -1,0 +1,131 @@
+// End-to-end: the alarm's raise and clear on a noisy hour, stale data from a replay that stops
+// and from the empty bus, as the alarm list beside the recording has them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/form_script.h"
+#include "support/program_folder.h"
+#include "support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testing_support::csvFields;
+using testing_support::linesOf;
+using testing_support::readFile;
+
+// Unit "m" (a sample a second), continuous, for `wait`.
+std::string runFor(const std::string& wait) {
+  return testing_support::formScript({{11, "m"}, {19, "j"}}) + "key alt-e\nwait " + wait + "\n";
+}
+
+// The seconds of the day of a list's or recording's time "2000-01-01T10:00:00.00".
+double secondsOf(const std::string& time) {
+  return std::stoi(time.substr(11, 2)) * 3600 + std::stoi(time.substr(14, 2)) * 60 +
+         std::stod(time.substr(17, 5));
+}
+
+// The lines of the alarm list `path` about stale data.
+std::vector<std::string> staleLines(const fs::path& path) {
+  std::vector<std::string> lines;
+  for (const std::string& line : linesOf(readFile(path)))
+    if (line.find(",keine Messwerte,") != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+using AlarmRun = testing_support::ProgramFolderTest;
+
+TEST_F(AlarmRun, ANoisyHourAtTheWarnMinimumIsOneExcursionWithHysteresisAndDelay) {
+  // Channel 1 is noise of 0.01 V around 0.99 V, just under the warn minimum of 1.00 V: one
+  // reading in six is above it.
+  const std::string sim = " --sim 1=noise:0.99:0.01";
+  ASSERT_EQ(run(runFor("1h"), "--alarm --record plain.csv" + sim), 0) << errors;
+  const std::vector<std::string> plain = linesOf(readFile(dir / "plain.alarms.csv"));
+  ASSERT_GT(plain.size(), 101u) << "the plain alarm rings at every dip";
+  EXPECT_EQ(plain[0], "Zeit,Kanal,Wert,Grenze");
+  EXPECT_EQ(errors, "orvenka: Alarme: " + std::to_string(plain.size() - 1) + "\n");
+
+  // With a clear level 0.05 V inside (1.05 V, six deviations up) and 10 s outside before the
+  // raise: one raise, and the clear at the program's end, marked so.
+  ASSERT_EQ(run(runFor("1h"), "--alarm --alarm-hysteresis 0.05 --alarm-delay 10s --record held.csv" + sim), 0)
+      << errors;
+  EXPECT_EQ(errors, "orvenka: Alarme: 1\n");
+  const std::vector<std::string> held = linesOf(readFile(dir / "held.alarms.csv"));
+  ASSERT_EQ(held.size(), 3u) << readFile(dir / "held.alarms.csv");
+  EXPECT_EQ(held[0], "Zeit,Kanal,Wert,Grenze,Ereignis,Dauer,Extremwert");
+  const std::vector<std::string> raise = csvFields(held[1]);
+  const std::vector<std::string> clear = csvFields(held[2]);
+  ASSERT_EQ(raise.size(), 7u);
+  ASSERT_EQ(clear.size(), 7u);
+  EXPECT_EQ(raise[1], "1");
+  EXPECT_LT(std::stod(raise[2]), 1.0);
+  EXPECT_EQ(raise[3], "min");
+  EXPECT_EQ(raise[4], "alarm");
+  EXPECT_EQ(raise[5], "");
+  EXPECT_EQ(clear[3], "min");
+  EXPECT_EQ(clear[4], "programmende");
+  // The raise came 10 s after the excursion began; the clear's duration runs from there to the
+  // last sample, and its extreme is the lowest reading of the recording after the start.
+  const double duration = std::stod(clear[5]);
+  EXPECT_NEAR(secondsOf(clear[0]) - secondsOf(raise[0]) + 10, duration, 0.02);
+  EXPECT_LE(std::stod(clear[6]), std::stod(raise[2]));
+}
+
+TEST_F(AlarmRun, AReplayThatStopsIsStaleOnceItsTimeHasPassed) {
+  // A minute recorded, replayed for three: after its last sample the converter is gone.
+  ASSERT_EQ(run(runFor("1m"), "--record source.csv --sim 1=const:1.2"), 0) << errors;
+  ASSERT_EQ(run("key alt-e\nwait 3m\n",
+                "--converter replay:source.csv --alarm --alarm-stale 30s --record replayed.csv"),
+            0)
+      << errors;
+  const std::vector<std::string> recording = linesOf(readFile(dir / "replayed.csv"));
+  std::string lastValid;
+  for (std::size_t i = 1; i < recording.size(); ++i)
+    if (csvFields(recording[i])[3] != "0") lastValid = csvFields(recording[i])[0];
+  ASSERT_FALSE(lastValid.empty());
+  // The replay's 0 V is also under the warn minimum: the level's lines stand beside these.
+  const std::vector<std::string> list = staleLines(dir / "replayed.alarms.csv");
+  ASSERT_EQ(list.size(), 2u) << readFile(dir / "replayed.alarms.csv");
+  const std::vector<std::string> raise = csvFields(list[0]);
+  const std::vector<std::string> clear = csvFields(list[1]);
+  ASSERT_EQ(raise.size(), 7u);
+  EXPECT_EQ(raise[1], "");  // the logger's, no channel
+  EXPECT_EQ(raise[3], "keine Messwerte");
+  EXPECT_EQ(raise[4], "alarm");
+  // At the first sample 30 s after the last valid one.
+  EXPECT_NEAR(secondsOf(raise[0]) - secondsOf(lastValid), 30, 1.01);
+  EXPECT_EQ(clear[3], "keine Messwerte");
+  EXPECT_EQ(clear[4], "programmende");
+}
+
+TEST_F(AlarmRun, TheEmptyBusIsStaleOnlyWithStaleZero) {
+  // A converter without power: 0 V on the one channel (under the warn minimum as well: the
+  // level's lines stand beside these).
+  const std::string args = "--alarm --alarm-stale 20s --record bus.csv --sim 1=const:0";
+  ASSERT_EQ(run(runFor("1m"), args), 0) << errors;
+  EXPECT_TRUE(staleLines(dir / "bus.alarms.csv").empty()) << readFile(dir / "bus.alarms.csv");
+  fs::remove(dir / "bus.alarms.csv");
+  ASSERT_EQ(run(runFor("1m"), args + " --alarm-stale-zero"), 0) << errors;
+  const std::vector<std::string> list = staleLines(dir / "bus.alarms.csv");
+  ASSERT_EQ(list.size(), 2u) << readFile(dir / "bus.alarms.csv");
+  EXPECT_EQ(csvFields(list[0])[4], "alarm");
+  EXPECT_EQ(csvFields(list[1])[4], "programmende");
+  // 20 s after the run's first sample, which starts the watch.
+  const std::vector<std::string> recording = linesOf(readFile(dir / "bus.csv"));
+  ASSERT_GT(recording.size(), 2u);
+  EXPECT_NEAR(secondsOf(csvFields(list[0])[0]) - secondsOf(csvFields(recording[1])[0]), 20, 1.01);
+}
+
+TEST_F(AlarmRun, AListOfTheOtherFormIsNotContinued) {
+  ASSERT_EQ(run(runFor("10s"), "--alarm --record run.csv --sim 1=const:0.5"), 0) << errors;
+  const std::string before = readFile(dir / "run.alarms.csv");
+  EXPECT_EQ(run(runFor("10s"), "--alarm --alarm-delay 1s --record run.csv --sim 1=const:0.5"), 2);
+  EXPECT_NE(errors.find("Alarmliste"), std::string::npos) << errors;
+  EXPECT_EQ(readFile(dir / "run.alarms.csv"), before);
+}
+
+}  // namespace
