@@ -2,11 +2,16 @@
 // and from the empty bus, as the alarm list beside the recording has them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/form_script.h"
+#include "support/modem_lines_stand_in.h"
 #include "support/program_folder.h"
 #include "support/program_run.h"
 
@@ -51,7 +56,9 @@ TEST_F(AlarmRun, ANoisyHourAtTheWarnMinimumIsOneExcursionWithHysteresisAndDelay)
 
   // With a clear level 0.05 V inside (1.05 V, six deviations up) and 10 s outside before the
   // raise: one raise, and the clear at the program's end, marked so.
-  ASSERT_EQ(run(runFor("1h"), "--alarm --alarm-hysteresis 0.05 --alarm-delay 10s --record held.csv" + sim), 0)
+  ASSERT_EQ(run(runFor("1h"),
+                "--alarm --alarm-hysteresis 0.05 --alarm-delay 10s --record held.csv" + sim),
+            0)
       << errors;
   EXPECT_EQ(errors, "orvenka: Alarme: 1\n");
   const std::vector<std::string> held = linesOf(readFile(dir / "held.alarms.csv"));
@@ -100,6 +107,54 @@ TEST_F(AlarmRun, AReplayThatStopsIsStaleOnceItsTimeHasPassed) {
   EXPECT_NEAR(secondsOf(raise[0]) - secondsOf(lastValid), 30, 1.01);
   EXPECT_EQ(clear[3], "keine Messwerte");
   EXPECT_EQ(clear[4], "programmende");
+}
+
+// Waits until `done` holds of the lines of `path`, at most 20 s; whether it did.
+template <class Done>
+bool waitForLines(const fs::path& path, Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds{20};
+  while (!done(linesOf(readFile(path)))) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  }
+  return true;
+}
+
+TEST_F(AlarmRun, ASerialDeviceThatIsPulledIsStaleUntilItAnswersAgain) {
+  // The converter on a pty's modem lines (the LD_PRELOAD stand-in), pulled while the program
+  // runs: the open descriptor fails with EIO, the backend tries again once a second. Put back,
+  // the next sample is valid and clears the alarm. Twenty virtual hours take the program some
+  // 1.3 s here, the switches some 20 ms.
+  testing_support::ModemLinesStandIn lines(dir);
+  if (!lines.ready()) GTEST_SKIP() << "no pty or no preload library: " << lines.preload();
+  std::ofstream(dir / "run.script") << runFor("20h");
+  auto program = std::async(std::launch::async, [&] {
+    return testing_support::runProgram(
+        dir, "run.script",
+        "--converter serial:" + lines.device() + " --alarm --alarm-stale 30s --record run.csv",
+        lines.environment());
+  });
+  const auto stale = [](const std::vector<std::string>& list, const char* event) {
+    for (const std::string& line : list)
+      if (line.find(std::string(",keine Messwerte,") + event) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(waitForLines(dir / "run.csv", [](const auto& l) { return l.size() > 10; }));
+  lines.set(testing_support::ModemLinesStandIn::State::Gone);
+  EXPECT_TRUE(waitForLines(dir / "run.alarms.csv", [&](const auto& l) { return stale(l, "alarm"); }));
+  lines.set(testing_support::ModemLinesStandIn::State::Answer);
+  EXPECT_TRUE(waitForLines(dir / "run.alarms.csv", [&](const auto& l) { return stale(l, "ende"); }));
+  const testing_support::ProgramResult result = program.get();
+  ASSERT_TRUE(result.exited);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const std::vector<std::string> list = staleLines(dir / "run.alarms.csv");
+  ASSERT_GE(list.size(), 2u) << readFile(dir / "run.alarms.csv");
+  const std::vector<std::string> raise = csvFields(list[0]);
+  const std::vector<std::string> clear = csvFields(list[1]);
+  EXPECT_EQ(raise[4], "alarm");
+  EXPECT_EQ(clear[4], "ende");
+  // The clear's duration runs from the last valid sample, 30 s or a little more before the raise.
+  EXPECT_GE(std::stod(clear[5]), secondsOf(clear[0]) - secondsOf(raise[0]) + 30);
 }
 
 TEST_F(AlarmRun, TheEmptyBusIsStaleOnlyWithStaleZero) {

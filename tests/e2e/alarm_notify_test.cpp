@@ -106,8 +106,9 @@ TEST_F(AlarmNotify, TheCommandGetsEachEventInItsEnvironmentWithoutAShell) {
 TEST_F(AlarmNotify, ACommandThatHangsIsEndedAtItsLimitAndIsAWarning) {
   writeScript(dir / "hang.sh", "echo $$ >> '" + (dir / "pids.txt").string() + "'\nexec sleep 60\n");
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(run(runFor("30s"), "--alarm --alarm-delay 1s --alarm-exec ./hang.sh --alarm-exec-limit 200ms"
-                               " --sim 1=const:0.5"),
+  ASSERT_EQ(run(runFor("30s"),
+                "--alarm --alarm-delay 1s --alarm-exec ./hang.sh --alarm-exec-limit 200ms"
+                " --sim 1=const:0.5"),
             0)
       << errors;
   // The raise, and the clear at the end: both ended at their limit.
@@ -145,9 +146,10 @@ class AlarmWebhook : public AlarmNotify {
 TEST_F(AlarmWebhook, EveryEventArrivesAsJsonInTheListsOrder) {
   testing_support::WebhookServer server(dir);
   ASSERT_TRUE(server.started());
-  ASSERT_EQ(run(runFor("100s"), "--alarm --alarm-hysteresis 0.01 --record run.csv --alarm-webhook " +
-                                    server.url("alarme") + kDip),
-            0)
+  ASSERT_EQ(
+      run(runFor("100s"), "--alarm --alarm-hysteresis 0.01 --record run.csv --alarm-webhook " +
+                              server.url("alarme") + kDip),
+      0)
       << errors;
   const std::vector<std::string> list = linesOf(readFile(dir / "run.alarms.csv"));
   EXPECT_EQ(errors, raisesOf(list));
@@ -166,7 +168,8 @@ TEST_F(AlarmWebhook, EveryEventArrivesAsJsonInTheListsOrder) {
     const std::string event = line[4] == "alarm" ? "alarm" : "ende";
     EXPECT_NE(body.find(R"("ereignis":")" + event + "\""), std::string::npos) << body;
     if (event == "ende") {
-      EXPECT_NE(body.find(R"("dauer_s":)" + line[5] + R"(,"extremwert":)" + line[6]), std::string::npos)
+      EXPECT_NE(body.find(R"("dauer_s":)" + line[5] + R"(,"extremwert":)" + line[6]),
+                std::string::npos)
           << body;
     }
     EXPECT_EQ(body.find("programmende") != std::string::npos, line[4] == "programmende") << body;
@@ -185,8 +188,9 @@ TEST_F(AlarmWebhook, AServerDownForFiveSecondsGetsEveryEventAfterwardsInOrder) {
     std::this_thread::sleep_for(std::chrono::seconds{5});
     server = std::make_unique<testing_support::WebhookServer>(dir, port);
   });
-  const int status = run(runFor("200s"),
-                         "--alarm --alarm-hysteresis 0.01 --record run.csv --alarm-webhook " + url + kDip);
+  const int status =
+      run(runFor("200s"),
+          "--alarm --alarm-hysteresis 0.01 --record run.csv --alarm-webhook " + url + kDip);
   later.join();
   ASSERT_TRUE(server && server->started());
   ASSERT_EQ(status, 0) << errors;
@@ -204,8 +208,8 @@ TEST_F(AlarmWebhook, AServerDownForFiveSecondsGetsEveryEventAfterwardsInOrder) {
 TEST_F(AlarmWebhook, AnNtfyTopicGetsTheLineWithTitlePriorityAndTags) {
   testing_support::WebhookServer server(dir);
   ASSERT_TRUE(server.started());
-  ASSERT_EQ(run(runFor("30s"), "--alarm --alarm-delay 2s --alarm-webhook ntfy:" + server.url("orvenka") +
-                                   " --clock 10:00:00 --sim 1=const:0.5"),
+  ASSERT_EQ(run(runFor("30s"), "--alarm --alarm-delay 2s --alarm-webhook ntfy:" +
+                                   server.url("orvenka") + " --clock 10:00:00 --sim 1=const:0.5"),
             0)
       << errors;
   const auto requests = server.waitFor(2, std::chrono::seconds{10});
@@ -236,8 +240,11 @@ TEST_F(AlarmWebhook, ACertificateNobodySignedIsRefusedAndTheEventsAreToldAsNotDe
             0)
       << errors;
   EXPECT_TRUE(server.requests().empty());
-  EXPECT_EQ(errors.rfind("orvenka: Alarme: 1\norvenka: --alarm-webhook: 2 von 2 Ereignissen nicht zugestellt (", 0),
-            0u)
+  EXPECT_EQ(
+      errors.rfind(
+          "orvenka: Alarme: 1\norvenka: --alarm-webhook: 2 von 2 Ereignissen nicht zugestellt (",
+          0),
+      0u)
       << errors;
   EXPECT_NE(errors.find("certificate"), std::string::npos) << errors;
 }
@@ -247,7 +254,8 @@ TEST_F(AlarmWebhook, ACertificateNobodySignedIsRefusedAndTheEventsAreToldAsNotDe
 TEST_F(AlarmNotify, WithoutLibcurlTheWebhookSaysItIsNotBuiltAndExitsTwo) {
   EXPECT_EQ(run(runFor("10s"), "--alarm --alarm-webhook http://127.0.0.1:9/x --record run.csv"), 2);
   EXPECT_EQ(errors,
-            "orvenka: --alarm-webhook: ohne libcurl gebaut (libcurl4-openssl-dev installieren, neu bauen)\n");
+            "orvenka: --alarm-webhook: ohne libcurl gebaut (libcurl4-openssl-dev installieren, neu "
+            "bauen)\n");
   EXPECT_FALSE(fs::exists(dir / "run.csv"));
 }
 

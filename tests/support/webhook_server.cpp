@@ -101,9 +101,11 @@ std::uint16_t freeLocalPort() {
 bool makeSelfSignedCertificate(const std::filesystem::path& folder) {
   const std::string openssl = onPath("openssl");
   if (openssl.empty()) return false;
-  const std::string command = openssl + " req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                              (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() +
-                              "' >/dev/null 2>&1";
+  const std::string command = openssl +
+                              " req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                              "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                              (folder / "key.pem").string() + "' -out '" +
+                              (folder / "cert.pem").string() + "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
@@ -153,7 +155,8 @@ WebhookServer::~WebhookServer() {
 }
 
 std::string WebhookServer::url(const std::string& path) const {
-  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/" + path;
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/" +
+         path;
 }
 
 std::vector<WebhookServer::Request> WebhookServer::requests() const {

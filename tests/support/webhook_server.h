@@ -28,7 +28,7 @@ class WebhookServer {
   struct Request {
     std::string path;
     std::string contentType;
-    std::string title;     // ntfy's headers, empty where not sent
+    std::string title;  // ntfy's headers, empty where not sent
     std::string priority;
     std::string tags;
     std::string body;

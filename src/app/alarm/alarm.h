@@ -128,8 +128,8 @@ class AlarmDetector {
     static constexpr std::size_t kBuckets = 64;
     std::array<double, kBuckets> firstValue{};
     std::array<std::int64_t, kBuckets> firstTime{};  // its time, hundredths
-    std::array<std::int64_t, kBuckets> bucket{};  // its bucket's number; -1: none
-    double change = 0;                            // the change within the window, volts
+    std::array<std::int64_t, kBuckets> bucket{};     // its bucket's number; -1: none
+    double change = 0;                               // the change within the window, volts
   };
   void startRun();
   void checkLevels(int n, double value, std::int64_t t);

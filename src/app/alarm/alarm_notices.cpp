@@ -121,7 +121,8 @@ void AlarmNotifier::notify(const Alarm& alarm) {
   std::array<char, 96> title{};
   out = putText(title.data(), title.data() + title.size(), "Orvenka: ");
   out = putText(out, title.data() + title.size(), text.substr(0, colon));
-  if (alarm.limit == AlarmLimit::Stale) out = putText(out, title.data() + title.size(), " keine Messwerte");
+  if (alarm.limit == AlarmLimit::Stale)
+    out = putText(out, title.data() + title.size(), " keine Messwerte");
   notice.title.assign(std::string_view(title.data(), static_cast<std::size_t>(out - title.data())));
   notice.priority = alarm.event == AlarmEvent::Clear ? 3 : 4;
   notice.tags.assign(alarm.event == AlarmEvent::Raise   ? "warning"

@@ -15,7 +15,7 @@ namespace app {
 struct AlarmNoticeOptions {
   std::string command;  // --alarm-exec CMD: a program file, or a name found on PATH
   std::chrono::milliseconds commandLimit{10000};  // --alarm-exec-limit
-  std::string webhook;  // --alarm-webhook URL
+  std::string webhook;                            // --alarm-webhook URL
   std::size_t queue = 256;  // notices held for each while it is busy or its server is down
   // How long the end waits for what is still queued, for each.
   std::chrono::milliseconds endBound{10000};

@@ -13,7 +13,7 @@ enum class WatchEvent { None, Raise, Clear, Repeat };
 struct WatchTiming {
   std::int64_t delay = 0;       // an excursion lasts this long before its raise
   std::int64_t clearDelay = 0;  // the return lasts this long before its clear
-  std::int64_t repeat = 0;      // a reminder this long after the raise or the last reminder; 0: none
+  std::int64_t repeat = 0;  // a reminder this long after the raise or the last reminder; 0: none
 };
 
 class ExcursionWatch {

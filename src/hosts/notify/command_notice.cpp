@@ -107,7 +107,8 @@ Delivery runCommand(const std::string& program, const Notice& notice,
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
+                                     fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
   // Its own group, so that the limit ends what it started too; signals as a new program has them.
   sigset_t none;
   sigset_t defaults;
@@ -133,7 +134,8 @@ Delivery runCommand(const std::string& program, const Notice& notice,
   const auto started = std::chrono::steady_clock::now();
   if (!waitUntil(pid, started + limit, status)) {
     ::kill(-pid, SIGTERM);
-    if (!waitUntil(pid, std::chrono::steady_clock::now() + std::chrono::milliseconds{500}, status)) {
+    if (!waitUntil(pid, std::chrono::steady_clock::now() + std::chrono::milliseconds{500},
+                   status)) {
       ::kill(-pid, SIGKILL);
       waitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds{5}, status);
     }

@@ -31,7 +31,8 @@ class CurlWebhook final : public Webhook {
       body = std::string(notice.text.view());
       headers = curl_slist_append(headers, "Content-Type: text/plain; charset=utf-8");
       headers = curl_slist_append(headers, ("Title: " + std::string(notice.title.view())).c_str());
-      headers = curl_slist_append(headers, ("Priority: " + std::to_string(notice.priority)).c_str());
+      headers =
+          curl_slist_append(headers, ("Priority: " + std::to_string(notice.priority)).c_str());
       if (notice.tags.size > 0)
         headers = curl_slist_append(headers, ("Tags: " + std::string(notice.tags.view())).c_str());
     } else {

@@ -34,11 +34,11 @@ struct NoticeText {
 struct Notice {
   // The event's variables, "NAME=VALUE" each followed by a NUL, for a command's environment.
   NoticeText<1024> environment;
-  NoticeText<768> json;     // the event as a JSON object, a webhook's body
-  NoticeText<192> text;     // one line for a person ("Alarm Kanal 1: ...")
-  NoticeText<96> title;     // a short title (ntfy's Title header), ASCII
-  NoticeText<48> tags;      // ntfy's Tags header: comma-separated emoji names
-  int priority = 3;         // ntfy's priority, 1 (min) to 5 (urgent)
+  NoticeText<768> json;  // the event as a JSON object, a webhook's body
+  NoticeText<192> text;  // one line for a person ("Alarm Kanal 1: ...")
+  NoticeText<96> title;  // a short title (ntfy's Title header), ASCII
+  NoticeText<48> tags;   // ntfy's Tags header: comma-separated emoji names
+  int priority = 3;      // ntfy's priority, 1 (min) to 5 (urgent)
 };
 
 // What a notifier made of one notice.

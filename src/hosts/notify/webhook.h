@@ -10,7 +10,7 @@
 namespace hosts {
 
 struct WebhookSettings {
-  std::string url;  // http:// or https://, without the "ntfy:" mark
+  std::string url;    // http:// or https://, without the "ntfy:" mark
   bool ntfy = false;  // ntfy's own form: the line as the body, title, priority and tags as headers
 };
 

@@ -28,8 +28,8 @@ void noteEvent(void* context, const app::Alarm& alarm) {
                      (alarm.limit == app::AlarmLimit::Stale ? std::string("-") : value);
   if (alarm.event != app::AlarmEvent::Raise) {
     char tail[64];
-    std::snprintf(tail, sizeof tail, " %.2f %.2f", static_cast<double>(alarm.durationHundredths) / 100,
-                  alarm.extreme);
+    std::snprintf(tail, sizeof tail, " %.2f %.2f",
+                  static_cast<double>(alarm.durationHundredths) / 100, alarm.extreme);
     line += tail;
   }
   if (alarm.atEnd) line += " programmende";
@@ -102,10 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A step down to 0.9 V at second 3 and back up at 13: the raise once it lasted 2 s
         // (second 5), the clear once the return lasted 2 s (second 15), 12 s after it began.
-        SignalCase{"step",
-                   pairs(0.05, 2000, 2000),
-                   {1.2, 1.2, 1.2, 0.9, 0.9, 0.9, 0.8, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 1.2, 1.2, 1.2, 1.2},
-                   {"5 alarm min 0.90", "15 ende min 1.20 12.00 0.80"}},
+        SignalCase{
+            "step",
+            pairs(0.05, 2000, 2000),
+            {1.2, 1.2, 1.2, 0.9, 0.9, 0.9, 0.8, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 1.2, 1.2, 1.2, 1.2},
+            {"5 alarm min 0.90", "15 ende min 1.20 12.00 0.80"}},
         // Up through both levels without delays: below at once, 1.0 V is not back (the clear
         // level is 1.05 V), 1.1 V is; above from 1.5 V, 1.5 V again is not back, 1.38 V is
         // (clear level 1.40 V).
@@ -122,10 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"8 alarm min 0.40", "9 ende min 1.20 4.00 0.40"}},
         // Noise around the warn minimum: the plain alarm rings at every dip, the hysteresis
         // keeps one excursion until the reading is 0.05 V above it.
-        SignalCase{"noise, plain alarm",
-                   app::AlarmOptions{},
-                   {0.99, 1.01, 0.98, 1.02, 0.99, 1.03, 0.97, 1.01, 1.2},
-                   {"0 alarm min 0.99", "2 alarm min 0.98", "4 alarm min 0.99", "6 alarm min 0.97"}},
+        SignalCase{
+            "noise, plain alarm",
+            app::AlarmOptions{},
+            {0.99, 1.01, 0.98, 1.02, 0.99, 1.03, 0.97, 1.01, 1.2},
+            {"0 alarm min 0.99", "2 alarm min 0.98", "4 alarm min 0.99", "6 alarm min 0.97"}},
         SignalCase{"noise, hysteresis",
                    pairs(0.05, 0, 0),
                    {0.99, 1.01, 0.98, 1.02, 0.99, 1.03, 0.97, 1.01, 1.2},
@@ -144,8 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AlarmEventsTest, AnExcursionOpenAtTheEndClosesThereMarkedSoAndAPendingOneIsForgotten) {
   app::AlarmOptions options = pairs(0.05, 2000, 0);
-  EXPECT_EQ(run(options, {1.2, 0.9, 0.9, 0.9, 0.8}, true),
-            (std::vector<std::string>{"3 alarm min 0.90", "4 ende min 0.80 3.00 0.80 programmende"}));
+  EXPECT_EQ(
+      run(options, {1.2, 0.9, 0.9, 0.9, 0.8}, true),
+      (std::vector<std::string>{"3 alarm min 0.90", "4 ende min 0.80 3.00 0.80 programmende"}));
   // Still pending at the end: nothing was raised, nothing is closed.
   EXPECT_TRUE(run(options, {1.2, 0.9, 0.9}, true).empty());
   // The plain alarm has no clear at the end.
@@ -179,7 +182,8 @@ TEST_F(AlarmEventsTest, ARateOfChangeRaisesWhileTheChangeWithinTheWindowIsTooLar
   // second 3 (the raise), 8 and 9 are 0.3 V above 4 and 5, 10 only 0.2 V above 6 (the clear).
   const std::vector<std::string> seen =
       run(options, {1.2, 1.2, 1.2, 1.2, 1.3, 1.3, 1.4, 1.5, 1.6, 1.6, 1.6, 1.6, 1.6, 1.6, 1.6});
-  EXPECT_EQ(seen, (std::vector<std::string>{"7 alarm anstieg 1.50", "10 ende anstieg 1.60 3.00 0.30"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"7 alarm anstieg 1.50", "10 ende anstieg 1.60 3.00 0.30"}));
 }
 
 TEST_F(AlarmEventsTest, StaleDataRaisesOnceAfterItsTimeAndTheNextValidSampleClearsIt) {
@@ -202,9 +206,10 @@ TEST_F(AlarmEventsTest, StaleDataRaisesOnceAfterItsTimeAndTheNextValidSampleClea
   for (int s = 8; s <= 12; ++s)
     take(detector, s, 0.0, 6 * 88);
   detector.finish();
-  EXPECT_EQ(seen, (std::vector<std::string>{"4 alarm keine Messwerte -", "7 ende keine Messwerte - 6.00 0.00",
-                                            "10 alarm keine Messwerte -",
-                                            "12 ende keine Messwerte - 5.00 0.00 programmende"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{
+                "4 alarm keine Messwerte -", "7 ende keine Messwerte - 6.00 0.00",
+                "10 alarm keine Messwerte -", "12 ende keine Messwerte - 5.00 0.00 programmende"}));
 }
 
 TEST_F(AlarmEventsTest, ZeroReadingsAreValidWithoutStaleZero) {
@@ -218,9 +223,10 @@ TEST_F(AlarmEventsTest, ZeroReadingsAreValidWithoutStaleZero) {
 TEST_F(AlarmEventsTest, ARepeatRemindsWhileTheExcursionStaysOpenAndOnlyTheObserversHearIt) {
   app::AlarmOptions options = pairs(0, 0, 0);
   options.repeatMs = 3000;
-  EXPECT_EQ(run(options, {0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 1.2}),
-            (std::vector<std::string>{"0 alarm min 0.90", "3 erinnerung min 0.90 3.00 0.90",
-                                      "6 erinnerung min 0.90 6.00 0.90", "7 ende min 1.20 7.00 0.90"}));
+  EXPECT_EQ(
+      run(options, {0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 1.2}),
+      (std::vector<std::string>{"0 alarm min 0.90", "3 erinnerung min 0.90 3.00 0.90",
+                                "6 erinnerung min 0.90 6.00 0.90", "7 ende min 1.20 7.00 0.90"}));
 }
 
 }  // namespace
