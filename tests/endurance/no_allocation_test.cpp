@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "app/alarm/alarm.h"
+#include "app/alarm/alarm_notices.h"
 #include "app/publishing/sample_publisher.h"
 #include "app/recording/sample_recorder.h"
 #include "core/main_loop.h"
@@ -206,6 +208,52 @@ TEST_F(NoAllocationTest, EverySampleSinkAllocatesNothingAfterStart) {
   EXPECT_EQ(allocations, 0u) << testing_support::AllocationWindow::firstAllocationSites();
   EXPECT_GT(alarms.raised(), 1u);
   EXPECT_GT(posted, 100u);  // every sample's message and the alarms'
+}
+
+// The alarm with every option on: hysteresis, delays, stale data, rate and reminders, its
+// notices handed to a command's queue and a webhook's (whose server is not there: its thread
+// retries). The sampling thread allocates nothing after start.
+TEST_F(NoAllocationTest, EveryAlarmOptionAllocatesNothingAfterStart) {
+  hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
+  machine().ports = &converter;
+  app::AlarmDetector alarms;
+  app::AlarmOptions options;
+  options.hysteresisVolts = 0.02;
+  options.delayMs = 200;
+  options.clearDelayMs = 200;
+  options.staleMs = 1000;
+  options.staleZero = true;
+  options.rateVolts = 0.1;
+  options.rateWindowMs = 2000;
+  options.repeatMs = 1000;
+  options.pairs = true;
+  alarms.configure(options);
+  std::string error;
+  ASSERT_TRUE(alarms.openList((folder() / "samples.alarms.csv").string(), error)) << error;
+  app::AlarmNotifier notifier;
+  app::AlarmNoticeOptions notices;
+  notices.command = "true";
+#if defined(ORVENKA_HAVE_CURL)
+  notices.webhook = "http://127.0.0.1:9/alarm";  // the discard port: nobody listens
+#endif
+  notices.endBound = std::chrono::milliseconds{0};
+  ASSERT_TRUE(notifier.start(notices, error)) << error;
+  notifier.notifyOf(alarms);
+  app::installAlarmDetector(&alarms);
+  useScript(testing_support::formScript({{8, "8"}, {11, "s"}, {15, "0.3"}}, "n") +
+            "key alt-e\nwait 20s\nkey alt-g\nwait 20s\nkey alt-t\nsnapshot end\n");
+
+  bool reachedEnd = false;
+  const std::uint64_t allocations = allocationsUntilTheEnd(reachedEnd);
+  app::installAlarmDetector(nullptr);
+  alarms.finish();
+  notifier.finish();
+
+  ASSERT_TRUE(reachedEnd) << "the script ended early";
+  EXPECT_EQ(allocations, 0u) << testing_support::AllocationWindow::firstAllocationSites();
+  EXPECT_GT(alarms.raised(), 1u);
+  EXPECT_GT(alarms.cleared(), 0u);
+  EXPECT_NE(notifier.lastNotice().environment.view().find("ORVENKA_EVENT="), std::string::npos);
 }
 
 // The counter itself counts: an allocation inside the window is seen, one outside it is not.

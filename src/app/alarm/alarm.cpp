@@ -223,6 +223,7 @@ void AlarmDetector::checkSample(const Sample& sample) {
 
 void AlarmDetector::checkLevels(int n, double value, std::int64_t t) {
   Channel& channel = channels_[static_cast<std::size_t>(n)];
+  channel.last = value;
   const bool below = value < settings.warnMin;
   const bool above = value > settings.warnMax;
   if (channel.level.state() == WatchState::Inside && (below || above))
@@ -336,13 +337,13 @@ void AlarmDetector::finish(const platform::ClockInstant* end) {
     level.channel = n;
     level.limit = channel.limit;
     level.level = channel.limit == AlarmLimit::Min ? settings.warnMin : settings.warnMax;
-    level.value = channel.level.extreme();
+    level.value = channel.last;
     close(channel.level, level);
     Alarm rate;
     rate.channel = n;
     rate.limit = AlarmLimit::Rate;
     rate.level = options_.rateVolts;
-    rate.value = channel.change;
+    rate.value = channel.last;
     close(channel.rate, rate);
   }
   Alarm stale;

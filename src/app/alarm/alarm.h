@@ -123,6 +123,7 @@ class AlarmDetector {
   struct Channel {
     ExcursionWatch level;
     AlarmLimit limit = AlarmLimit::Min;  // the level the excursion crossed
+    double last = 0;                     // the last reading, volts
     ExcursionWatch rate;
     // The first reading in each of the last buckets of the rate's window (a ring).
     static constexpr std::size_t kBuckets = 64;
