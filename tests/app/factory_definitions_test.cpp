@@ -56,6 +56,12 @@ TEST(FactoryDefinitions, EachOptionalPartsFactoryIsDefinedOnceInTheBuild) {
 #else
       0;
 #endif
+  constexpr int withCurl =
+#if defined(ORVENKA_HAVE_CURL)
+      1;
+#else
+      0;
+#endif
   constexpr int withTerminal =
 #if defined(ORVENKA_HAVE_TERMINAL)
       1;
@@ -68,6 +74,8 @@ TEST(FactoryDefinitions, EachOptionalPartsFactoryIsDefinedOnceInTheBuild) {
       {"hosts::publishingAvailable", 1},
       {"orvenka_make_publisher", withMosquitto},
       {"orvenka_make_window", withWindow},
+      {"hosts::makeWebhook", 1},
+      {"orvenka_make_webhook", withCurl},
   };
   std::vector<std::string> names;
   for (const Factory& f : factories)

@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
-#include <thread>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/form_script.h"
@@ -141,9 +141,11 @@ TEST_F(AlarmRun, ASerialDeviceThatIsPulledIsStaleUntilItAnswersAgain) {
   };
   EXPECT_TRUE(waitForLines(dir / "run.csv", [](const auto& l) { return l.size() > 10; }));
   lines.set(testing_support::ModemLinesStandIn::State::Gone);
-  EXPECT_TRUE(waitForLines(dir / "run.alarms.csv", [&](const auto& l) { return stale(l, "alarm"); }));
+  EXPECT_TRUE(
+      waitForLines(dir / "run.alarms.csv", [&](const auto& l) { return stale(l, "alarm"); }));
   lines.set(testing_support::ModemLinesStandIn::State::Answer);
-  EXPECT_TRUE(waitForLines(dir / "run.alarms.csv", [&](const auto& l) { return stale(l, "ende"); }));
+  EXPECT_TRUE(
+      waitForLines(dir / "run.alarms.csv", [&](const auto& l) { return stale(l, "ende"); }));
   const testing_support::ProgramResult result = program.get();
   ASSERT_TRUE(result.exited);
   ASSERT_EQ(result.status, 0) << result.errors;

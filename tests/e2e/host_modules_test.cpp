@@ -55,6 +55,14 @@ std::vector<ModuleCase> moduleCases() {
   cases.push_back({"orvenka-publish.so", "--display headless --publish " + closedBrokerUrl,
                    "--publish", "Verbindung abgelehnt"});
 #endif
+#if defined(ORVENKA_HAVE_CURL)
+  // The webhook's client starts without a connection: the start goes on to the command, which
+  // is not there.
+  cases.push_back({"orvenka-webhook.so",
+                   "--display headless --alarm --alarm-webhook http://127.0.0.1:9/x "
+                   "--alarm-exec /nowhere/x",
+                   "--alarm-webhook", "--alarm-exec: /nowhere/x ist keine ausführbare Datei"});
+#endif
   return cases;
 }
 
@@ -70,7 +78,7 @@ TEST(HostModules, TheProgramMapsOnlyWhatEveryStartNeeds) {
   const std::string mapped = testing_support::readFile(folder.path() / "mapped.txt");
   ASSERT_NE(mapped.find("libc.so"), std::string::npos) << mapped;
   std::vector<const char*> absent = {"libSDL2",  "libmosquitto", "libssl", "libcrypto", "libX11",
-                                     "libchafa", "libglib",      "libpng", "libz."};
+                                     "libchafa", "libglib",      "libpng", "libz.",     "libcurl"};
 #if defined(ORVENKA_STATIC_RUNTIME)
   absent.push_back("libstdc++");
   absent.push_back("libgcc_s");

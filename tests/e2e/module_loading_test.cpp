@@ -32,6 +32,10 @@ std::vector<Loaded> loadedAtStart() {
                                              std::to_string(testing_support::freeLoopbackPort()) +
                                              "/t"});
 #endif
+#if defined(ORVENKA_HAVE_CURL)
+  cases.push_back(
+      {"orvenka-webhook.so", "--display headless --alarm --alarm-webhook http://127.0.0.1:9/x"});
+#endif
   return cases;
 }
 

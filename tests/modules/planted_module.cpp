@@ -18,4 +18,8 @@ extern "C" {
   return nullptr;
 }
 
+[[gnu::visibility("default")]] void* orvenka_make_webhook(const void*) {
+  return nullptr;
+}
+
 }  // extern "C"

@@ -68,19 +68,6 @@ AlarmNotifier::~AlarmNotifier() {
 
 bool AlarmNotifier::start(const AlarmNoticeOptions& options, std::string& error) {
   options_ = options;
-  if (!options.command.empty()) {
-    std::string why;
-    const std::string program = hosts::findCommand(options.command, why);
-    if (program.empty()) {
-      error = "--alarm-exec: " + why;
-      return false;
-    }
-    const std::chrono::milliseconds limit = options.commandLimit;
-    command_ = std::make_unique<hosts::NoticeQueue>(
-        options.queue, [program, limit](const hosts::Notice& notice, std::string& reason) {
-          return hosts::runCommand(program, notice, limit, reason);
-        });
-  }
   if (!options.webhook.empty()) {
     hosts::WebhookSettings settings;
     std::string why;
@@ -96,6 +83,19 @@ bool AlarmNotifier::start(const AlarmNoticeOptions& options, std::string& error)
     webhook_ = std::make_unique<hosts::NoticeQueue>(
         options.queue, [client](const hosts::Notice& notice, std::string& reason) {
           return client->post(notice, reason);
+        });
+  }
+  if (!options.command.empty()) {
+    std::string why;
+    const std::string program = hosts::findCommand(options.command, why);
+    if (program.empty()) {
+      error = "--alarm-exec: " + why;
+      return false;
+    }
+    const std::chrono::milliseconds limit = options.commandLimit;
+    command_ = std::make_unique<hosts::NoticeQueue>(
+        options.queue, [program, limit](const hosts::Notice& notice, std::string& reason) {
+          return hosts::runCommand(program, notice, limit, reason);
         });
   }
   return true;
