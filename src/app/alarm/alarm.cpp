@@ -240,11 +240,7 @@ void AlarmDetector::checkLevels(int n, double value, std::int64_t t) {
   alarm.level = lowest ? settings.warnMin : settings.warnMax;
   alarm.extreme = channel.level.extreme();
   alarm.durationHundredths = t - channel.level.began();
-  alarm.event = event == WatchEvent::Raise   ? AlarmEvent::Raise
-                : event == WatchEvent::Clear ? AlarmEvent::Clear
-                                             : AlarmEvent::Repeat;
-  alarm.instant = lastInstant_;
-  tell(alarm);
+  tellEvent(alarm, event);
 }
 
 void AlarmDetector::checkRate(Channel& channel, int n, double value, std::int64_t t) {
@@ -282,11 +278,7 @@ void AlarmDetector::checkRate(Channel& channel, int n, double value, std::int64_
   alarm.level = options_.rateVolts;
   alarm.extreme = channel.rate.extreme();
   alarm.durationHundredths = t - channel.rate.began();
-  alarm.event = event == WatchEvent::Raise   ? AlarmEvent::Raise
-                : event == WatchEvent::Clear ? AlarmEvent::Clear
-                                             : AlarmEvent::Repeat;
-  alarm.instant = lastInstant_;
-  tell(alarm);
+  tellEvent(alarm, event);
 }
 
 void AlarmDetector::checkStale(const Sample& sample, std::int64_t t) {
@@ -309,6 +301,10 @@ void AlarmDetector::checkStale(const Sample& sample, std::int64_t t) {
   alarm.limit = AlarmLimit::Stale;
   alarm.level = static_cast<double>(limit) / 100.0;
   alarm.durationHundredths = t - staleFrom_;
+  tellEvent(alarm, event);
+}
+
+void AlarmDetector::tellEvent(Alarm& alarm, WatchEvent event) {
   alarm.event = event == WatchEvent::Raise   ? AlarmEvent::Raise
                 : event == WatchEvent::Clear ? AlarmEvent::Clear
                                              : AlarmEvent::Repeat;

@@ -136,6 +136,8 @@ class AlarmDetector {
   void checkLevels(int n, double value, std::int64_t t);
   void checkRate(Channel& channel, int n, double value, std::int64_t t);
   void checkStale(const Sample& sample, std::int64_t t);
+  // Tells the watch's `event` (not None) with the last sample's time.
+  void tellEvent(Alarm& alarm, WatchEvent event);
   void tell(const Alarm& alarm);
   std::string_view timeOf(const platform::ClockInstant& instant);
   void listLine(const Alarm& alarm);
