@@ -92,8 +92,7 @@ bool volts(std::string_view value, double& into) {
   if (!value.empty() && (value.back() == 'V' || value.back() == 'v')) value.remove_suffix(1);
   double v = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-  if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || !(v > 0) ||
-      v > 5)
+  if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || !(v > 0) || v > 5)
     return false;
   into = v;
   return true;
@@ -410,9 +409,8 @@ const Option kOptions[] = {
      ForView::Png},
     {"--to", "", Takes::Value, "ZEIT", "mit --png: Ende der Ansicht, ebenso", 0, Belongs::Anywhere,
      false,
-     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
-       return nonEmpty(out.viewTo, value, why, "leere Zeit");
-     },
+     [](CommandLine& out, std::string_view value, std::string_view,
+        std::string& why) { return nonEmpty(out.viewTo, value, why, "leere Zeit"); },
      ForView::Png},
     {"--size", "", Takes::Value, "BREITExHÖHE",
      "mit --png: Größe des Bildes in Punkten (Vorgabe 640x480)", 0, Belongs::Anywhere, false,
@@ -619,7 +617,6 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   std::string_view otherThanView;    // the first option given that a view does not take
   std::string_view displayOption;    // the first option given that a display takes
   std::string_view terminalOption;   // the first option given that only the terminal uses
-  const Option* needing = nullptr;   // the first option given that needs another
   std::array<bool, std::size(kOptions)> given{};
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -670,7 +667,6 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       return false;
     }
     given[static_cast<std::size_t>(option - kOptions)] = true;
-    if (!option->needs.empty() && !needing) needing = option;
     if (option->belongs == Belongs::Headless && headlessOption.empty()) headlessOption = arg;
     if (option->belongs == Belongs::Terminal && terminalOption.empty()) terminalOption = arg;
     if (option->belongs == Belongs::Publish && publishOption.empty()) publishOption = arg;
@@ -726,11 +722,14 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       return false;
     }
   }
-  if (needing) {
-    const std::string_view needed = needing->needs.substr(0, needing->needs.find(' '));
+  // Every option given that needs another, in the table's order (one may need one that needs
+  // a third: --alarm-stale-zero, --alarm-stale, --alarm).
+  for (const Option& needing : kOptions) {
+    if (needing.needs.empty() || !given[static_cast<std::size_t>(&needing - kOptions)]) continue;
+    const std::string_view needed = needing.needs.substr(0, needing.needs.find(' '));
     const Option* other = findOption(needed);
     if (!other || !given[static_cast<std::size_t>(other - kOptions)]) {
-      error = "Option " + std::string(needing->name) + " braucht " + std::string(needing->needs);
+      error = "Option " + std::string(needing.name) + " braucht " + std::string(needing.needs);
       return false;
     }
   }
