@@ -115,6 +115,10 @@ constexpr std::array<std::pair<std::string_view, Display>, 3> kDisplayNames{{
 }};
 
 // The options in the order --help explains them; the usage orders them by `usageRank`.
+// clang-format gives up its own layout of one braced list this long (its search for the best
+// breaks has a bound) and indents every row anew: the rows keep the layout clang-format gives
+// a shorter table.
+// clang-format off
 const Option kOptions[] = {
     {"--display", "", Takes::Value, "terminal|window|headless",
      "Anzeige: das Terminal (Vorgabe; mindestens 80 x 25 Zeichen), ein eigenes\n"
@@ -465,6 +469,7 @@ const Option kOptions[] = {
        return true;
      }},
 };
+// clang-format on
 
 const Option* findOption(std::string_view name) {
   for (const Option& o : kOptions) {
