@@ -29,9 +29,9 @@ enum class Takes { Nothing, Value, TwoValues };
 // only (with no --display, or --display terminal), --publish only.
 enum class Belongs { Anywhere, Headless, Terminal, Publish };
 
-// What an option is to --view: not taken with it, the display's (not with --png), the view's
-// own, or --png's.
-enum class ForView { No, Display, Own, Png };
+// What an option is to --view: not taken with it, the display's (not with --png or --csv), the
+// view's own, --png's, or the range's of --png and --csv.
+enum class ForView { No, Display, Own, Png, Range };
 
 // One command-line option, all of it in one row: parsing, the usage, --help (and from --help
 // the bash completion, the manual page's check and the README's usage block's) come from the
@@ -403,19 +403,28 @@ const Option kOptions[] = {
        return nonEmpty(out.viewPicture, value, why, "leerer Dateiname");
      },
      ForView::Own},
+    {"--csv", "", Takes::Value, "AUSZUG.csv",
+     "mit --view: schreibt die Messungen von --from bis vor --to als\n"
+     "Aufzeichnung (mit ihrer .opt daneben), ohne Anzeige; eine bestehende\n"
+     "Datei bleibt, wie sie ist",
+     0, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return nonEmpty(out.viewCsv, value, why, "leerer Dateiname");
+     },
+     ForView::Own},
     {"--from", "", Takes::Value, "ZEIT",
-     "mit --png: Anfang der Ansicht, JJJJ-MM-TTTHH:MM[:SS[.cc]] oder\n"
-     "HH:MM[:SS[.cc]] (ab dem ersten Tag der Aufzeichnung)",
+     "mit --png oder --csv: Anfang der Ansicht, JJJJ-MM-TTTHH:MM[:SS[.cc]]\n"
+     "oder HH:MM[:SS[.cc]] (ab dem ersten Tag der Aufzeichnung)",
      0, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.viewFrom, value, why, "leere Zeit");
      },
-     ForView::Png},
-    {"--to", "", Takes::Value, "ZEIT", "mit --png: Ende der Ansicht, ebenso", 0, Belongs::Anywhere,
-     false,
+     ForView::Range},
+    {"--to", "", Takes::Value, "ZEIT", "mit --png oder --csv: Ende der Ansicht, ebenso", 0,
+     Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view,
         std::string& why) { return nonEmpty(out.viewTo, value, why, "leere Zeit"); },
-     ForView::Png},
+     ForView::Range},
     {"--size", "", Takes::Value, "BREITExHÖHE",
      "mit --png: Größe des Bildes in Punkten (Vorgabe 640x480)", 0, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
@@ -533,7 +542,8 @@ std::string buildUsage() {
   // The viewer's form: the recording, the display or a picture of it.
   const std::vector<std::string> viewItems{
       "--view DATEI.csv", usageItem(*findOption("--display")), usageItem(*findOption("--options")),
-      "[--png BILD.png [--from ZEIT] [--to ZEIT] [--size BREITExHÖHE]]"};
+      "[--png BILD.png [--from ZEIT] [--to ZEIT] [--size BREITExHÖHE]]",
+      "[--csv AUSZUG.csv [--from ZEIT] [--to ZEIT]]"};
   return wrapped("Aufruf: orvenka ", items) + wrapped("       orvenka ", renderItems) +
          wrapped("       orvenka ", viewItems);
 }
@@ -618,7 +628,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   std::string_view headlessOption;   // the first option given that only a headless run uses
   std::string_view otherThanRender;  // the first option given that a render does not take
   std::string_view publishOption;    // the first option given that only --publish uses
-  std::string_view pngOption;        // the first of --from, --to, --size
+  std::string_view pngOption;        // --size, the first given
+  std::string_view rangeOption;      // the first of --from, --to
   std::string_view otherThanView;    // the first option given that a view does not take
   std::string_view displayOption;    // the first option given that a display takes
   std::string_view terminalOption;   // the first option given that only the terminal uses
@@ -677,6 +688,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     if (option->belongs == Belongs::Publish && publishOption.empty()) publishOption = arg;
     if (!option->withRender && otherThanRender.empty()) otherThanRender = arg;
     if (option->view == ForView::Png && pngOption.empty()) pngOption = arg;
+    if (option->view == ForView::Range && rangeOption.empty()) rangeOption = arg;
     if (option->view == ForView::Display && displayOption.empty()) displayOption = arg;
     if (option->view == ForView::No && otherThanView.empty()) otherThanView = arg;
   }
@@ -692,9 +704,12 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     }
   }
   if (out.viewRecording.empty()) {
-    if (!out.viewPicture.empty() || !pngOption.empty()) {
-      error = "Option " + std::string(out.viewPicture.empty() ? pngOption : "--png") +
-              " gilt nur mit --view";
+    std::string_view first = !out.viewPicture.empty() ? "--png"
+                             : !out.viewCsv.empty()   ? "--csv"
+                             : !pngOption.empty()     ? pngOption
+                                                      : rangeOption;
+    if (!first.empty()) {
+      error = "Option " + std::string(first) + " gilt nur mit --view";
       return false;
     }
   } else {
@@ -702,12 +717,21 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       error = "Option " + std::string(otherThanView) + " gilt nicht mit --view";
       return false;
     }
-    if (!out.viewPicture.empty() && !displayOption.empty()) {
-      error = "Option " + std::string(displayOption) + " gilt nicht mit --png";
+    if (!out.viewPicture.empty() && !out.viewCsv.empty()) {
+      error = "Option --csv gilt nicht mit --png";
+      return false;
+    }
+    if ((!out.viewPicture.empty() || !out.viewCsv.empty()) && !displayOption.empty()) {
+      error = "Option " + std::string(displayOption) + " gilt nicht mit " +
+              (out.viewPicture.empty() ? "--csv" : "--png");
       return false;
     }
     if (out.viewPicture.empty() && !pngOption.empty()) {
       error = "Option " + std::string(pngOption) + " gilt nur mit --png";
+      return false;
+    }
+    if (out.viewPicture.empty() && out.viewCsv.empty() && !rangeOption.empty()) {
+      error = "Option " + std::string(rangeOption) + " gilt nur mit --png oder --csv";
       return false;
     }
   }

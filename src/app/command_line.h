@@ -59,6 +59,7 @@ struct CommandLine {
   // (--from, --to: the span; --size: the picture's size).
   std::string viewRecording;
   std::string viewPicture;
+  std::string viewCsv;  // --csv OUT.csv: the range as a recording, no display
   std::string viewFrom;
   std::string viewTo;
   int viewWidth = 640;

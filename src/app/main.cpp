@@ -321,7 +321,8 @@ int main(int argc, char** argv) {
   }
   app::Graphics graphics = app::Graphics::Auto;
   // A render shows nothing on a terminal: the variable is not its business.
-  if (cl.renderRecording.empty() && cl.viewPicture.empty() && !cl.service &&
+  if (cl.renderRecording.empty() && cl.viewPicture.empty() && cl.viewCsv.empty() &&
+      !cl.service &&
       cl.display.value_or(app::Display::Terminal) == app::Display::Terminal &&
       !app::graphicsOf(cl, std::getenv("ORVENKA_GRAPHICS"), graphics, error)) {
     return usageError(error);
@@ -338,6 +339,15 @@ int main(int argc, char** argv) {
     request.width = cl.viewWidth;
     request.height = cl.viewHeight;
     return app::view::exportRecording(request);
+  }
+  if (!cl.viewRecording.empty() && !cl.viewCsv.empty()) {
+    app::view::CsvRequest request;
+    request.recording = cl.viewRecording;
+    request.csv = cl.viewCsv;
+    request.options = cl.options;
+    request.from = cl.viewFrom;
+    request.to = cl.viewTo;
+    return app::view::exportRange(request);
   }
   if (!cl.display && !cl.service && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     return usageError("kein Terminal an Ein- und Ausgabe: --display headless oder window wählen");

@@ -263,8 +263,19 @@ TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
            testing_support::recordingLine({at2000(2), {1000}}, 2),
        "--view rec.csv --png o.png", 0,
        "orvenka: rec.csv, Zeile 3: Kanal1 9.9 liegt nicht in 0 ... 5.0049 V, übersprungen"},
-      {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --from 11:00 --to 10:00",
-       2, "orvenka: Option --to: die Zeit liegt nicht nach der von --from"},
+      {recordingText({{at2000(0), {1000}}, {at2000(7200), {1000}}}),
+       "--view rec.csv --png o.png --from 11:00 --to 10:00", 2,
+       "orvenka: Option --to: die Zeit liegt nicht nach der von --from"},
+      // A time after the end, or before the start, is the fault of the option that gives it.
+      {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --from 05:00", 2,
+       "orvenka: Option --from: die Zeit liegt nach dem Ende der Aufzeichnung"},
+      {recordingText({{at2000(0), {1000}}}), "--view rec.csv --csv o.csv --from 05:00", 2,
+       "orvenka: Option --from: die Zeit liegt nach dem Ende der Aufzeichnung"},
+      {recordingText({{at2000(0), {1000}}}),
+       "--view rec.csv --png o.png --to 2000-01-01T09:00", 2,
+       "orvenka: Option --to: die Zeit liegt nicht nach dem Anfang der Aufzeichnung"},
+      {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --size 10x10", 2,
+       "orvenka: Option --size: Größe BREITExHÖHE von 160 bis 8192 erwartet '10x10'"},
       {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --from 25:00", 2,
        "orvenka: Option --from: keine Zeit"},
   };
@@ -275,7 +286,8 @@ TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
   }
   for (const char* args :
-       {"--png o.png", "--view rec.csv --from 10:00",
+       {"--png o.png", "--csv o.csv", "--view rec.csv --from 10:00",
+        "--view rec.csv --csv o.csv --size 200x200", "--view rec.csv --csv o.csv --png o.png",
         "--view rec.csv --png o.png --display headless", "--view rec.csv --record x.csv",
         "--view rec.csv --size 10x10 --png o.png"}) {
     EXPECT_EQ(command(args), 2) << args;

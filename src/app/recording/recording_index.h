@@ -166,6 +166,10 @@ class IndexView {
   }
   // The change in effect at sample `i` (its UTC offset and pass).
   const IndexChange& changeAt(std::size_t i) const;
+  // Block `b`'s changes, block(b).changes of them, in the order of their samples.
+  const IndexChange* changesOf(std::size_t b) const {
+    return reinterpret_cast<const IndexChange*>(blockArea(b, index_layout::kChangesAt));
+  }
   // The pyramid's group `g` of level `level` (groups of 16 << level samples, level below
   // kBlockLevels); whole groups below size() only.
   const IndexGroup& group(int level, std::size_t g) const;

@@ -52,8 +52,8 @@ void Canvas::line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
 void Canvas::column(int x, int y1, int y2, std::uint8_t colour) {
   if (x < 0 || x >= width) return;
   if (y1 > y2) std::swap(y1, y2);
-  y1 = std::max(y1, 0);
-  y2 = std::min(y2, height - 1);
+  y1 = std::max({y1, 0, clipTop});
+  y2 = std::min({y2, height - 1, clipBottom});
   for (int y = y1; y <= y2; ++y)
     pixels[static_cast<std::size_t>(y) * width + x] = colour;
 }

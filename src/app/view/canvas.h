@@ -13,11 +13,15 @@ struct Canvas {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;  // row-major colour indices
+  // Rows outside [clipTop, clipBottom] are left as they are (the plot's rows while the traces
+  // are drawn on a zoomed Y axis).
+  int clipTop = 0;
+  int clipBottom = 1 << 30;
 
   Canvas(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, 0) {}
   void clear(std::uint8_t colour = 0) { std::fill(pixels.begin(), pixels.end(), colour); }
   void set(int x, int y, std::uint8_t colour) {
-    if (x >= 0 && x < width && y >= 0 && y < height)
+    if (x >= 0 && x < width && y >= 0 && y < height && y >= clipTop && y <= clipBottom)
       pixels[static_cast<std::size_t>(y) * width + x] = colour;
   }
   std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }

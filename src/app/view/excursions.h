@@ -9,11 +9,6 @@
 
 namespace app::view {
 
-// The quarter counts inside the warn levels: lowest ... highest.
-struct WarnBounds {
-  int lowest = 0;
-  int highest = 4095;
-};
 WarnBounds warnBoundsOf(const ViewStyle& style);
 
 // Whether sample `i` has a value of a shown channel outside the warn levels.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/view/excursions.h"
+#include "app/view/view_keys.h"
 #include "platform/cp437.h"
 #include "platform/font8x8.h"
 
@@ -84,37 +85,68 @@ std::string tickText(const Civil& c, int kind) {
   }
 }
 
-int yOf(const Layout& l, const ViewStyle& s, double volts) {
-  const double f = volts / s.yMax;
-  const int y = l.bottom - static_cast<int>(std::lround(f * (l.bottom - l.top)));
-  return std::clamp(y, l.top, l.bottom);
+// The row of `volts`: on the settings' scale held at the plot's edges (a value beyond is seen
+// there, as ever); on a zoomed axis up to a few heights beyond them, for the traces to be cut
+// at the edges.
+int yOf(const Layout& l, const YRange& r, double volts) {
+  const double f = (volts - r.bottom) / (r.top - r.bottom);
+  const double y = l.bottom - std::round(f * (l.bottom - l.top));
+  const double reach = r.zoomed ? 4.0 * (l.bottom - l.top) : 0.0;
+  return static_cast<int>(std::clamp(y, l.top - reach, l.bottom + reach));
 }
 
-int yOfQuarters(const Layout& l, const ViewStyle& s, std::uint16_t q) {
-  return yOf(l, s, voltsOf(q));
+int yOfQuarters(const Layout& l, const YRange& r, std::uint16_t q) {
+  return yOf(l, r, voltsOf(q));
 }
 
 std::string numberText(double v, int decimals) {
   return format("%.*f", decimals, v);
 }
 
-void drawYAxis(const ViewData& d, const Layout& l, Canvas& c) {
-  const ViewStyle& s = d.style;
-  c.line(l.left - 1, l.top, l.left - 1, l.bottom, kWhite);
-  c.text(0, 42, s.yLabel, kWhite);
+// "[-]H:MM:SS.cc", with days "Nd H:MM:SS.cc".
+}  // namespace
+
+YStep yStepOf(const YRange& r) {
   // Marks at 1, 2 or 5 times a power of ten, four to ten of them.
-  double step = std::pow(10.0, std::floor(std::log10(s.yMax)));
+  const double span = r.top - r.bottom;
+  double step = std::pow(10.0, std::floor(std::log10(span)));
   for (const double f : {0.1, 0.2, 0.5, 1.0}) {
-    if (s.yMax / (step * f) <= 10.0) {
+    if (span / (step * f) <= 10.0) {
       step *= f;
       break;
     }
   }
   const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-  for (int k = 0; k * step <= s.yMax * (1 + 1e-9); ++k) {
-    const int y = yOf(l, s, k * step);
+  return {step, decimals};
+}
+
+std::string durationText(std::int64_t t) {
+  const char* sign = t < 0 ? "-" : "";
+  t = std::abs(t);
+  const std::int64_t days = t / kDay;
+  t %= kDay;
+  const int h = static_cast<int>(t / 360000), m = static_cast<int>(t / 6000 % 60),
+            sec = static_cast<int>(t / 100 % 60), cents = static_cast<int>(t % 100);
+  if (days > 0)
+    return format("%s%lldd %d:%02d:%02d.%02d", sign, static_cast<long long>(days), h, m, sec,
+                  cents);
+  return format("%s%d:%02d:%02d.%02d", sign, h, m, sec, cents);
+}
+
+namespace {
+
+void drawYAxis(const ViewData& d, const YRange& r, const Layout& l, Canvas& c) {
+  const ViewStyle& s = d.style;
+  c.line(l.left - 1, l.top, l.left - 1, l.bottom, kWhite);
+  c.text(0, l.top - 14, s.yLabel, kWhite);
+  const YStep step = yStepOf(r);
+  for (std::int64_t k = static_cast<std::int64_t>(std::ceil(r.bottom / step.size - 1e-9));
+       k * step.size <= r.top * (1 + 1e-9) + 1e-12; ++k) {
+    const double value = static_cast<double>(k) * step.size;
+    const int y = yOf(l, r, value);
     c.line(l.left - 5, y, l.left - 2, y, kWhite);
-    const std::string text = numberText(k * step, decimals);
+    const std::string text = numberText(std::abs(value) < step.size / 2 ? 0.0 : value,
+                                        step.decimals);
     c.text(l.left - 7 - 8 * static_cast<int>(text.size()), y - 3, text, kWhite);
   }
 }
@@ -149,7 +181,8 @@ void drawTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, Canvas
   }
 }
 
-void drawTraces(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
+void drawTraces(const ViewData& d, const ViewState& v, const YRange& r, const Layout& l,
+                Canvas& c) {
   const ViewRecording& rec = d.rec;
   const int columns = l.columns();
   const std::size_t n = rec.size();
@@ -170,7 +203,7 @@ void drawTraces(const ViewData& d, const ViewState& v, const Layout& l, Canvas& 
     const std::uint8_t colour = d.style.colours[static_cast<std::size_t>(ch)];
     const auto yAt = [&](std::size_t i) {
       const std::uint16_t q = rec.value(i, ch);
-      return q == kNoValue ? -1 : yOfQuarters(l, d.style, q);
+      return q == kNoValue ? -1 : yOfQuarters(l, r, q);
     };
     const auto join = [&](std::size_t i) {  // the line from sample i - 1 to sample i
       if (!joined(i)) return;
@@ -188,8 +221,7 @@ void drawTraces(const ViewData& d, const ViewState& v, const Layout& l, Canvas& 
       Extremes e;
       d.pyramid.extremes(rec, a, b, e);
       if (e.min[ch] <= e.max[ch])
-        c.column(l.left + x, yOfQuarters(l, d.style, e.min[ch]), yOfQuarters(l, d.style, e.max[ch]),
-                 colour);
+        c.column(l.left + x, yOfQuarters(l, r, e.min[ch]), yOfQuarters(l, r, e.max[ch]), colour);
       last = b;
     }
     if (last < n) join(last);
@@ -218,32 +250,142 @@ void drawHeader(const ViewData& d, const ViewState& v, const Layout& l, Canvas& 
   c.text(0, 23, span, kGrey);
 }
 
-void drawCursor(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
+// A cursor's line behind the traces: a dot on every other row.
+void drawCursorLine(const Layout& l, int column, std::uint8_t colour, Canvas& c) {
+  for (int y = l.top; y <= l.bottom; y += 2)
+    c.set(l.left + column, y, colour);
+}
+
+// A cursor's mark beside the plot, above its top: a small triangle pointing down.
+void drawCursorMark(const Layout& l, int column, std::uint8_t colour, Canvas& c) {
+  const int x = l.left + column;
+  for (int k = 0; k < 4; ++k)
+    c.line(x - 3 + k, l.top - 5 + k, x + 3 - k, l.top - 5 + k, colour);
+}
+
+std::string valueText(std::uint16_t q) {
+  return q == kNoValue ? std::string("-") : numberText(voltsOf(q), 4);
+}
+
+std::uint8_t channelColour(const ViewData& d, const ViewState& v, int ch) {
+  return v.shown[static_cast<std::size_t>(ch)] ? d.style.colours[static_cast<std::size_t>(ch)]
+                                               : kDark;
+}
+
+// A row of values, one for each channel 80 pixels apart: named "K1 " ... on the first row, the
+// rows under it aligned with its values.
+void drawValueRow(const ViewData& d, const ViewState& v, int y, bool named, Canvas& c,
+                  const auto& textOf) {
+  for (int ch = 0; ch < d.rec.channels; ++ch) {
+    std::string text = textOf(ch);
+    if (named) {
+      text = format("K%d ", ch + 1) + text;
+    } else if (text.size() < 9) {
+      text.insert(0, 9 - text.size(), ' ');
+    }
+    c.text(80 * ch, y, text, channelColour(d, v, ch));
+  }
+}
+
+void drawReadout(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
   const ViewRecording& rec = d.rec;
   const int columns = l.columns();
-  const int x = l.left + v.cursor;
-  for (int y = l.top; y <= l.bottom; y += 2)
-    c.set(x, y, kGrey);
-  const std::int64_t t = columnTime(v, columns, v.cursor);
-  const std::int64_t te = columnTime(v, columns, v.cursor + 1);
-  const std::size_t i = v.pinned < rec.size() ? v.pinned : sampleNear(rec, t + (te - t) / 2);
-  const std::int64_t shift = std::int64_t{rec.offsetAt(i)} * 6000;
-  std::string line = "Cursor " + dateTimeText(t + shift);
-  const std::int64_t ts = rec.times[i];
-  // The values are the sample's in the cursor's column or the one nearest to it.
-  line += "  Messung " + dateTimeText(ts + shift).substr(11) + " in " + d.style.unit;
-  c.text(0, l.height - 71, line, kWhite);
-  int vx = 0;
-  for (int ch = 0; ch < rec.channels; ++ch) {
-    const std::uint16_t q = rec.value(i, ch);
-    const std::string text =
-        format("K%d ", ch + 1) + (q == kNoValue ? std::string("-") : numberText(voltsOf(q), 4));
-    const std::uint8_t colour = v.shown[static_cast<std::size_t>(ch)]
-                                    ? d.style.colours[static_cast<std::size_t>(ch)]
-                                    : kDark;
-    c.text(vx, l.height - 52, text, colour);
-    vx += 80;
+  const std::size_t i = cursorSample(d, v, columns);
+  const auto local = [&](std::size_t k) {
+    return rec.times[k] + std::int64_t{rec.offsetAt(k)} * 6000;
+  };
+  int y = l.bottom + 29;
+  if (!v.hasSecond()) {
+    // The sample's own time; where the column holds many, which of them it is.
+    std::string line = "Cursor " + dateTimeText(local(i)) + " in " + d.style.unit;
+    const std::size_t a = sampleFrom(rec, columnTime(v, columns, v.cursor));
+    const std::size_t b = sampleFrom(rec, columnTime(v, columns, v.cursor + 1));
+    if (b > a + 1 && i >= a && i < b)
+      line += format(", Messung %zu von %zu der Spalte", i - a + 1, b - a);
+    c.text(0, y, line, kWhite);
+    drawValueRow(d, v, y + 19, true, c, [&](int ch) { return valueText(rec.value(i, ch)); });
+    return;
   }
+  const std::size_t j = std::min(v.second, rec.size() - 1);
+  c.text(0, y,
+         "A " + dateTimeText(local(i)) + " B " + dateTimeText(local(j)) + " dt " +
+             durationText(rec.times[j] - rec.times[i]),
+         kWhite);
+  drawValueRow(d, v, y + 19, true, c, [&](int ch) { return valueText(rec.value(i, ch)); });
+  drawValueRow(d, v, y + 38, false, c, [&](int ch) { return valueText(rec.value(j, ch)); });
+  drawValueRow(d, v, y + 57, false, c, [&](int ch) {
+    const std::uint16_t qa = rec.value(i, ch), qb = rec.value(j, ch);
+    if (qa == kNoValue || qb == kNoValue) return std::string("-");
+    return format("%+.4f", voltsOf(qb) - voltsOf(qa));
+  });
+}
+
+// A panel over the plot: black, framed, its rows of text.
+void drawPanel(int left, int right, int top, int bottom, const std::vector<std::string>& rows,
+               Canvas& c) {
+  c.fill(left, top, right, bottom, 0);
+  c.line(left, top, right, top, kGrey);
+  c.line(left, bottom, right, bottom, kGrey);
+  c.line(left, top, left, bottom, kGrey);
+  c.line(right, top, right, bottom, kGrey);
+  int y = top + 4;
+  for (const std::string& row : rows) {
+    if (y + 8 > bottom - 2) break;
+    c.text(left + 4, y, row, kWhite);
+    y += 10;
+  }
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::vector<std::string> helpRows() {
+  std::vector<std::string> rows{"Tasten (eine Taste schlie\xe1t)"};
+  rows.front() = "Tasten und Maus der Ansicht"_cp;
+  for (const ViewCommand& k : viewCommands())
+    rows.push_back(padded(std::string(k.keys), 11) + std::string(k.does));
+  for (const ViewPointerAction& p : viewPointerActions())
+    rows.push_back(padded(std::string(p.what), 20) + std::string(p.does));
+  return rows;
+}
+
+std::string hms(std::int64_t t) {
+  return format("%lld:%02d:%02d", static_cast<long long>(t / 360000),
+                static_cast<int>(t / 6000 % 60), static_cast<int>(t / 100 % 60));
+}
+
+std::vector<std::string> statisticsRows(const ViewData& d, const ViewState& v, int columns) {
+  const ViewRecording& rec = d.rec;
+  const SampleRange range = rangeOf(d, v, columns);
+  std::vector<std::string> rows;
+  if (range.end <= range.first) {
+    rows.emplace_back("keine Messung im Bereich");
+    return rows;
+  }
+  const auto local = [&](std::size_t k) {
+    return rec.times[k] + std::int64_t{rec.offsetAt(k)} * 6000;
+  };
+  rows.push_back(std::string(v.hasSecond() ? "Bereich A-B " : "Bereich der Ansicht ") +
+                 dateTimeText(local(range.first)) + " - " +
+                 dateTimeText(local(range.end - 1)).substr(11));
+  rows.push_back(format("%zu Messungen in ", range.end - range.first) + d.style.unit + ", " +
+                 durationText(rec.times[range.end - 1] - rec.times[range.first]));
+  const std::vector<ChannelStatistics> stats = rangeStatistics(d, range);
+  rows.push_back("Kanal  Minimum Maximum  Mittel     RMS   Steig./h >Warn oben <Warn unten");
+  for (int ch = 0; ch < rec.channels; ++ch) {
+    if (!v.shown[static_cast<std::size_t>(ch)]) continue;
+    const ChannelStatistics& s = stats[static_cast<std::size_t>(ch)];
+    if (!s.any) {
+      rows.push_back(format("K%d     -", ch + 1));
+      continue;
+    }
+    rows.push_back(format("K%d    %8.4f%8.4f%8.4f%8.4f ", ch + 1, s.min, s.max, s.mean, s.rms) +
+                   (s.hasSlope ? format("%+10.4f", s.slope) : std::string("         -")) +
+                   format(" %10s %10s", hms(s.above).c_str(), hms(s.below).c_str()));
+  }
+  return rows;
 }
 
 }  // namespace
@@ -254,56 +396,65 @@ std::string dateTimeText(std::int64_t t) {
                 c.second, c.cents);
 }
 
-namespace {
-
-// The key line's parts: the keys (red, as the system's menus show their command letters) and
-// what they do. ← → ↑ ↓ are CP437 27, 26, 24, 25.
-struct KeyPart {
-  const char* keys;
-  const char* does;
-};
-constexpr KeyPart kKeyParts[] = {
-    {"\x1b\x1a", "1/10"},
-    {"Bild\x18\x19", "Seite"},
-    {"+-", "Zoom"},
-    {",.", "Cursor"},
-    {"Pos1/Ende", ""},
-    {"n/v", "Warnung"},
-    {"1-8", "Kanal"},
-    {"b", "Bild"},
-    {"q", ""},
-};
-
-}  // namespace
-
 std::string keyLine() {
   std::string line;
-  for (const KeyPart& p : kKeyParts) {
+  for (const ViewCommand& k : viewCommands()) {
+    if (k.lineKeys.empty()) continue;
     if (!line.empty()) line += " ";
-    line += p.keys;
-    if (*p.does) line += std::string(" ") + p.does;
+    line += k.lineKeys;
+    if (!k.lineDoes.empty()) line += " " + std::string(k.lineDoes);
   }
   return line;
 }
 
 void drawView(const ViewData& d, const ViewState& v, Canvas& c) {
-  const Layout l = layoutOf(c.width, c.height);
+  const Layout l = layoutOf(c.width, c.height, v.readoutRows());
+  const YRange r = yRangeOf(d, v);
+  const int columns = l.columns();
   c.clear(0);
   drawHeader(d, v, l, c);
-  drawYAxis(d, l, c);
-  c.line(l.left, yOf(l, d.style, d.style.warnMin), l.right, yOf(l, d.style, d.style.warnMin),
-         d.style.warnColour);
-  c.line(l.left, yOf(l, d.style, d.style.warnMax), l.right, yOf(l, d.style, d.style.warnMax),
-         d.style.warnColour);
-  drawTraces(d, v, l, c);
+  drawYAxis(d, r, l, c);
   drawTimeAxis(d, v, l, c);
-  drawCursor(d, v, l, c);
-  if (!v.message.empty()) c.text(0, l.height - 33, v.message, kWhite);
+  // The cursors behind the traces, their marks beside the plot; the warn lines in front,
+  // dashed, so that a band over them leaves both seen.
+  const int second =
+      v.hasSecond() ? columnOf(v, columns, d.rec.times[std::min(v.second, d.rec.size() - 1)]) : -1;
+  const bool secondInView = v.hasSecond() && second >= 0 && second < columns;
+  if (secondInView) drawCursorLine(l, second, kDark, c);
+  drawCursorLine(l, v.cursor, kGrey, c);
+  if (r.zoomed) {
+    c.clipTop = l.top;
+    c.clipBottom = l.bottom;
+  }
+  drawTraces(d, v, r, l, c);
+  c.clipTop = 0;
+  c.clipBottom = 1 << 30;
+  for (const double level : {d.style.warnMin, d.style.warnMax}) {
+    if (level < r.bottom || level > r.top) continue;
+    const int y = yOf(l, r, level);
+    for (int x = l.left; x <= l.right; ++x)
+      if ((x - l.left) % 6 < 4) c.set(x, y, d.style.warnColour);
+  }
+  if (secondInView) drawCursorMark(l, second, kGrey, c);
+  // After a jump to an excursion the cursor's mark has the warn colour.
+  const bool excursion = v.pinned < d.rec.size() && v.atExcursion;
+  drawCursorMark(l, v.cursor, excursion ? kRed : kWhite, c);
+  drawReadout(d, v, l, c);
+  if (v.panel == ViewState::Panel::Help) drawPanel(0, l.width - 1, 40, l.height - 24, helpRows(), c);
+  if (v.panel == ViewState::Panel::Statistics)
+    drawPanel(l.left, l.right, l.top, l.bottom, statisticsRows(d, v, columns), c);
+  if (v.typing) {
+    c.text(0, l.height - 33,
+           "Gehe zu (HH:MM[:SS] oder TT.MM.JJJJ HH:MM[:SS]): " + v.typed + "_", kWhite);
+  } else if (!v.message.empty()) {
+    c.text(0, l.height - 33, v.message, kWhite);
+  }
   int x = 0;
-  for (const KeyPart& p : kKeyParts) {
+  for (const ViewCommand& k : viewCommands()) {
+    if (k.lineKeys.empty()) continue;
     if (x > 0) x += 8;
-    x = c.text(x, l.height - 13, p.keys, kRed);
-    if (*p.does) x = c.text(x + 8, l.height - 13, p.does, kWhite);
+    x = c.text(x, l.height - 13, k.lineKeys, kRed);
+    if (!k.lineDoes.empty()) x = c.text(x + 8, l.height - 13, k.lineDoes, kWhite);
   }
 }
 

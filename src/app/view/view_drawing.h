@@ -13,6 +13,17 @@ namespace app::view {
 // Draws the view `v` of `d` on `canvas` (its whole size; the layout follows it).
 void drawView(const ViewData& d, const ViewState& v, Canvas& canvas);
 
+// The Y axis's marks: a step of 1, 2 or 5 times a power of ten (four to ten of them across)
+// and the decimals its labels have.
+struct YStep {
+  double size = 1;
+  int decimals = 0;
+};
+YStep yStepOf(const YRange& r);
+
+// "[-]H:MM:SS.cc", with days "Nd H:MM:SS.cc".
+std::string durationText(std::int64_t hundredths);
+
 // The key line at the bottom, CP437.
 std::string keyLine();
 

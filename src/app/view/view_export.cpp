@@ -1,13 +1,19 @@
 // Writing the view as a PNG, with or without a screen.
 #include "app/view/view_export.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 
+#include "app/common/read_file.h"
 #include "app/common/report_error.h"
+#include "app/recording/recording_format.h"
 #include "app/recording/recording_sidecar.h"
+#include "app/view/excursions.h"
 #include "app/view/view_drawing.h"
 #include "app/view/view_state.h"
 #include "hosts/headless/headless_host.h"
@@ -65,7 +71,199 @@ bool readTimeOption(const ViewRecording& rec, std::string_view s, std::int64_t& 
   return true;
 }
 
+constexpr const char* kTimeForms = "(JJJJ-MM-TTTHH:MM[:SS[.cc]] oder HH:MM[:SS[.cc]])";
+
+// --from and --to of the recording `rec` into [from, to) (both kept where not given); false
+// after the message, which names the option at fault.
+bool readRangeOptions(const ViewRecording& rec, const std::string& fromText,
+                      const std::string& toText, std::int64_t& from, std::int64_t& to) {
+  if (!fromText.empty() && !readTimeOption(rec, fromText, from)) {
+    reportError(std::string("Option --from: keine Zeit ") + kTimeForms + " '" + fromText + "'");
+    return false;
+  }
+  if (!toText.empty() && !readTimeOption(rec, toText, to)) {
+    reportError(std::string("Option --to: keine Zeit ") + kTimeForms + " '" + toText + "'");
+    return false;
+  }
+  const std::int64_t first = rec.times.front(), last = rec.times.back();
+  if (!fromText.empty() && from > last) {
+    reportError("Option --from: die Zeit liegt nach dem Ende der Aufzeichnung (" +
+                dateTimeText(last + std::int64_t{rec.offsetAt(rec.size() - 1)} * 6000) + ") '" +
+                fromText + "'");
+    return false;
+  }
+  if (!toText.empty() && to <= first) {
+    reportError("Option --to: die Zeit liegt nicht nach dem Anfang der Aufzeichnung (" +
+                dateTimeText(first + std::int64_t{rec.offsetAt(0)} * 6000) + ") '" + toText +
+                "'");
+    return false;
+  }
+  if (to <= from) {
+    reportError(toText.empty() ? "Option --from: die Zeit liegt nicht vor dem Ende der Ansicht '" +
+                                     fromText + "'"
+                               : "Option --to: die Zeit liegt nicht nach der von --from '" +
+                                     toText + "'");
+    return false;
+  }
+  return true;
+}
+
+// A file made anew for writing: never one that exists, never through a link.
+int createNew(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Sample `k` of the recording as the recorder had it: Dg as recorded, Nr counted from the run's
+// start (`runStart`, where the recorder's Nr did not go on by one).
+Sample sampleOf(const ViewRecording& rec, std::size_t k, std::size_t runStart) {
+  constexpr std::int64_t kDay = 8640000;
+  Sample s;
+  const int offset = rec.offsetAt(k);
+  const std::int64_t local = rec.times[k] + std::int64_t{offset} * 6000;
+  std::int64_t days = local / kDay, rest = local % kDay;
+  if (rest < 0) {
+    rest += kDay;
+    --days;
+  }
+  const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(days))};
+  s.instant.date = {static_cast<std::uint16_t>(static_cast<int>(date.year())),
+                    static_cast<std::uint8_t>(static_cast<unsigned>(date.month())),
+                    static_cast<std::uint8_t>(static_cast<unsigned>(date.day()))};
+  s.instant.time = {static_cast<std::uint16_t>(rest / 360000),
+                    static_cast<std::uint16_t>(rest / 6000 % 60),
+                    static_cast<std::uint16_t>(rest / 100 % 60),
+                    static_cast<std::uint16_t>(rest % 100)};
+  s.instant.hasOffset = rec.hasOffset;
+  s.instant.offsetMinutes = offset;
+  s.runOn = true;
+  s.pass = rec.index->changeAt(k).pass;
+  s.number = static_cast<long>(k - runStart);
+  for (int c = 0; c < rec.channels; ++c) {
+    const std::uint16_t q = rec.value(k, c);
+    if (q == kNoValue) break;
+    s.channelCount = c + 1;
+    s.values[static_cast<std::size_t>(c) + 1] = voltsOf(q);
+  }
+  return s;
+}
+
+int writeLines(const ViewRecording& rec, const SampleRange& range, int fd) {
+  std::vector<char> buffer(std::size_t{1} << 16);
+  std::size_t used = kRecordHeader.size();
+  std::copy(kRecordHeader.begin(), kRecordHeader.end(), buffer.begin());
+  const std::vector<std::size_t> starts = runStartsOf(rec, false);
+  auto next = std::upper_bound(starts.begin(), starts.end(), range.first);
+  std::size_t runStart = next == starts.begin() ? 0 : *std::prev(next);
+  for (std::size_t k = range.first; k < range.end; ++k) {
+    if (next != starts.end() && *next == k) runStart = *next++;
+    if (buffer.size() - used < kRecordLineCapacity) {
+      if (const int e = writeAll(fd, buffer.data(), used); e != 0) return e;
+      used = 0;
+    }
+    char* end =
+        putRecordLine(buffer.data() + used, buffer.data() + buffer.size(),
+                      sampleOf(rec, k, runStart));
+    used = static_cast<std::size_t>(end - buffer.data());
+  }
+  return writeAll(fd, buffer.data(), used);
+}
+
 }  // namespace
+
+int writeRange(const ViewData& d, const SampleRange& range, const std::string& path,
+               std::string& failed) {
+  // The settings first: a recording beside settings it was not taken with is worse than none.
+  std::string settingsPath;
+  if (!d.style.source.empty()) {
+    std::string bytes;
+    settingsPath = besideRecording(path, ".opt");
+    failed = d.style.source;
+    if (const int e = readWholeFile(d.style.source, bytes); e != 0) return e;
+    failed = settingsPath;
+    const int fd = createNew(settingsPath);
+    if (fd < 0) return errno;
+    int e = writeAll(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 && e == 0) e = errno;
+    if (e != 0) {
+      ::unlink(settingsPath.c_str());
+      return e;
+    }
+  }
+  failed = path;
+  const int fd = createNew(path);
+  int e = fd < 0 ? errno : writeLines(d.rec, range, fd);
+  if (fd >= 0 && ::close(fd) != 0 && e == 0) e = errno;
+  if (e != 0) {
+    if (fd >= 0) ::unlink(path.c_str());
+    if (!settingsPath.empty()) ::unlink(settingsPath.c_str());
+    return e;
+  }
+  failed.clear();
+  return 0;
+}
+
+std::string exportRangeBeside(const ViewData& d, const SampleRange& range, std::string& name) {
+  if (range.end <= range.first) return "keine Messung im Bereich";
+  for (int n = 1;; ++n) {
+    name = besideRecording(d.rec.path, ".bereich-" + std::to_string(n) + ".csv");
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) ||
+        std::filesystem::exists(besideRecording(name, ".opt"), ec))
+      continue;
+    std::string failed;
+    const int e = writeRange(d, range, name, failed);
+    if (e == EEXIST) continue;  // made meanwhile by another
+    if (e != 0) return "Bereich " + failed + ": " + fileErrorText(e);
+    return {};
+  }
+}
+
+int exportRange(const CsvRequest& r) {
+  ViewData d;
+  std::string error;
+  if (!loadViewStyle(r.recording, r.options, d.style, error)) {
+    reportError((r.options.empty() ? "" : "--options: ") + error);
+    return 2;
+  }
+  if (!loadRecording(r.recording, d.rec, error, true)) {
+    reportError(error);
+    return 2;
+  }
+  for (const std::string& w : d.rec.warnings)
+    reportError(r.recording + ", " + w);
+  std::int64_t from = d.rec.times.front(), to = d.rec.times.back() + 1;
+  if (!readRangeOptions(d.rec, r.from, r.to, from, to)) return 2;
+  const SampleRange range{sampleFrom(d.rec, from), sampleFrom(d.rec, to)};
+  if (range.end <= range.first) {
+    reportError("Option --csv: keine Messung von --from bis vor --to");
+    return 2;
+  }
+  std::string failed;
+  const int e = writeRange(d, range, r.csv, failed);
+  if (e == EEXIST || e == ELOOP) {
+    reportError("--csv: " + failed + (e == EEXIST ? " besteht schon, sie bleibt, wie sie ist"
+                                                  : " ist ein Verweis, er bleibt, wie er ist"));
+    return 2;
+  }
+  if (e != 0) {
+    const int dos = platform::dosWriteErrorFromErrno(e);
+    reportError("Laufzeitfehler " + std::to_string(dos) + ": " +
+                std::string(platform::dosErrorMeaning(dos)) + " (" + failed + ")");
+    return dos;
+  }
+  return 0;
+}
 
 int writeCanvasPng(const Canvas& canvas, const std::string& path) {
   return hosts::writePalettePng(canvas.pixels.data(), canvas.width, canvas.height, path,
@@ -137,25 +335,13 @@ int exportRecording(const PngRequest& r) {
                 " weitere beschädigte Zeilen übersprungen");
   d.pyramid.build(d.rec);
   d.gapLimit = gapLimitOf(d.rec);
+  d.sums.build(d.rec, d.gapLimit, warnBoundsOf(d.style));
   Canvas canvas(r.width, r.height);
   const Layout layout = layoutOf(r.width, r.height);
   ViewState v;
   showWhole(d, v, layout.columns());
   std::int64_t from = v.from, to = v.from + v.span;
-  if (!r.from.empty() && !readTimeOption(d.rec, r.from, from)) {
-    reportError("Option --from: keine Zeit (JJJJ-MM-TTTHH:MM[:SS[.cc]] oder HH:MM[:SS[.cc]]) '" +
-                r.from + "'");
-    return 2;
-  }
-  if (!r.to.empty() && !readTimeOption(d.rec, r.to, to)) {
-    reportError("Option --to: keine Zeit (JJJJ-MM-TTTHH:MM[:SS[.cc]] oder HH:MM[:SS[.cc]]) '" +
-                r.to + "'");
-    return 2;
-  }
-  if (to <= from) {
-    reportError("Option --to: die Zeit liegt nicht nach der von --from");
-    return 2;
-  }
+  if (!readRangeOptions(d.rec, r.from, r.to, from, to)) return 2;
   v.from = from;
   v.span = std::max(to - from, kNarrowestSpan);
   v.cursor = layout.columns() / 2;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/view/canvas.h"
+#include "app/view/view_state.h"
 
 namespace app::view {
 
@@ -41,5 +42,31 @@ struct PngRequest {
 // that does not read, or a picture that would overwrite an input (one line on standard error);
 // the runtime error code of a picture that cannot be written.
 int exportRecording(const PngRequest& request);
+
+// Writes the samples of `range` as a recording at `path`: the header, then each sample's line
+// as the recorder writes it (Dg and Nr as recorded), and the settings of the view's look
+// (their file's bytes) beside it as its .opt. Neither file may exist (nor be a link): nothing
+// is replaced. Returns 0, or the errno of what failed with `failed` naming that file; a file
+// made before the failure is removed again.
+int writeRange(const ViewData& d, const SampleRange& range, const std::string& path,
+               std::string& failed);
+
+// The export key's range beside the recording, as NAME.bereich-N.csv (the next free N) and its
+// .opt: the empty text and `name`, or the message (UTF-8) of what failed.
+std::string exportRangeBeside(const ViewData& d, const SampleRange& range, std::string& name);
+
+// What --view FILE --csv OUT [--from TIME] [--to TIME] asks for.
+struct CsvRequest {
+  std::string recording;
+  std::string csv;
+  std::string options;
+  std::string from;
+  std::string to;
+};
+
+// Writes the range's recording and returns the exit status: 0; 2 for a recording, options
+// file or time that does not read, a range without a sample, or an output that exists; the
+// runtime error code of a file that cannot be written.
+int exportRange(const CsvRequest& request);
 
 }  // namespace app::view

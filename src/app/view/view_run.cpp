@@ -6,6 +6,7 @@
 #include "app/common/read_file.h"
 #include "app/common/report_error.h"
 #include "app/view/canvas.h"
+#include "app/view/excursions.h"
 #include "app/view/view_drawing.h"
 #include "app/view/view_export.h"
 #include "app/view/view_keys.h"
@@ -50,6 +51,9 @@ bool follow(ViewData& d, ViewState& v, int columns) {
     case Growth::Replaced:
       d.pyramid.build(d.rec);
       d.gapLimit = gapLimitOf(d.rec);
+      d.sums.build(d.rec, d.gapLimit, warnBoundsOf(d.style));
+      v.second = static_cast<std::size_t>(-1);
+      v.pinned = static_cast<std::size_t>(-1);
       keepInRecording(d, v);
       v.message = cp437Of("Aufzeichnung neu gelesen");
       return true;
@@ -61,6 +65,7 @@ bool follow(ViewData& d, ViewState& v, int columns) {
         cp437Of(std::to_string(d.rec.skipped - skipped) + " beschädigte Zeilen übersprungen");
   d.pyramid.extend(d.rec);
   d.gapLimit = gapLimitOf(d.rec);
+  d.sums.extend(d.rec, d.gapLimit);
   followEnd(d, v, columns, end, first);
   return true;
 }
@@ -84,6 +89,7 @@ bool openRecording(const std::string& path, const std::string& optionsPath, View
   d.inputs = viewInputs(path, optionsPath);
   d.pyramid.build(d.rec);
   d.gapLimit = gapLimitOf(d.rec);
+  d.sums.build(d.rec, d.gapLimit, warnBoundsOf(d.style));
   return true;
 }
 
@@ -127,6 +133,14 @@ int runView(platform::Host& host, ViewData& d) {
             const int failure = exportCanvasPng(canvas, d.rec.path, d.inputs, name);
             v.message = cp437Of(failure == 0 ? "Bild " + name + " gespeichert"
                                              : "Bild " + name + ": " + fileErrorText(failure));
+            redraw = true;
+            break;
+          }
+          case KeyResult::ExportRange: {
+            const SampleRange range = rangeOf(d, v, columns);
+            std::string name;
+            const std::string failure = exportRangeBeside(d, range, name);
+            v.message = cp437Of(failure.empty() ? "Bereich " + name + " gespeichert" : failure);
             redraw = true;
             break;
           }

@@ -6,7 +6,7 @@
 
 namespace app::view {
 
-Layout layoutOf(int width, int height) {
+Layout layoutOf(int width, int height, int readoutRows) {
   Layout l;
   l.width = width;
   l.height = height;
@@ -15,8 +15,29 @@ Layout layoutOf(int width, int height) {
   // The texts above and below stand some 19 pixels apart, so that at 80 x 25 cells each has a
   // row of its own.
   l.top = 56;
-  l.bottom = height - 100;
+  l.bottom = height - 62 - 19 * readoutRows;
   return l;
+}
+
+YRange yRangeOf(const ViewData& d, const ViewState& v) {
+  if (v.yTop > v.yBottom) return {v.yBottom, v.yTop, true};
+  return {0.0, d.style.yMax, false};
+}
+
+std::size_t cursorSample(const ViewData& d, const ViewState& v, int columns) {
+  if (v.pinned < d.rec.size()) return v.pinned;
+  const std::int64_t t = columnTime(v, columns, v.cursor);
+  const std::int64_t te = columnTime(v, columns, v.cursor + 1);
+  return sampleNear(d.rec, t + (te - t) / 2);
+}
+
+SampleRange rangeOf(const ViewData& d, const ViewState& v, int columns) {
+  if (v.hasSecond()) {
+    const std::size_t a = cursorSample(d, v, columns);
+    const std::size_t b = std::min(v.second, d.rec.size() - 1);
+    return {std::min(a, b), std::max(a, b) + 1};
+  }
+  return {sampleFrom(d.rec, v.from), sampleFrom(d.rec, v.from + v.span)};
 }
 
 std::int64_t columnTime(const ViewState& v, int columns, int x) {
@@ -115,6 +136,36 @@ void followEnd(const ViewData& d, ViewState& v, int columns, std::int64_t endBef
     if (end >= v.from + v.span) v.from = end + 1 - v.span;
   }
   keepInRecording(d, v);
+}
+
+std::vector<ChannelStatistics> rangeStatistics(const ViewData& d, const SampleRange& range) {
+  std::vector<ChannelStatistics> out;
+  if (range.end <= range.first) return std::vector<ChannelStatistics>(8);
+  const RangeSumSource& source = d.sumSource != nullptr ? *d.sumSource : d.sums;
+  RangeSums all, beyond;
+  source.sums(range.first, range.end, all);
+  source.sums(range.first, range.end - 1, beyond);
+  for (std::size_t c = 0; c < 8; ++c) {
+    all[c].above = beyond[c].above;
+    all[c].below = beyond[c].below;
+    out.push_back(statisticsOf(all[c]));
+  }
+  return out;
+}
+
+std::vector<std::size_t> runStartsOf(const ViewRecording& rec, bool givenOnly) {
+  std::vector<std::size_t> starts;
+  if (!rec.index) return starts;
+  for (std::size_t b = 0; b < rec.index->blocks(); ++b) {
+    const IndexChange* changes = rec.index->changesOf(b);
+    for (std::uint32_t k = 0; k < rec.index->block(b).changes; ++k) {
+      const IndexChange& c = changes[k];
+      if ((c.index & kRunStart) == 0 || (givenOnly && c.pass == 0)) continue;
+      const std::size_t i = (b << index_layout::kBlockShift) + (c.index & kIndexMask);
+      if (i < rec.size()) starts.push_back(i);
+    }
+  }
+  return starts;
 }
 
 std::size_t sampleFrom(const ViewRecording& rec, std::int64_t t) {

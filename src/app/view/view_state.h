@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/view/pyramid.h"
+#include "app/view/range_statistics.h"
 #include "app/view/view_recording.h"
 #include "app/view/view_style.h"
 
@@ -16,6 +17,9 @@ namespace app::view {
 struct ViewData {
   ViewRecording rec;
   Pyramid pyramid;
+  SumPyramid sums;  // the statistics' sums
+  // Where the statistics' sums come from when not from `sums` (a store beside the recording).
+  const RangeSumSource* sumSource = nullptr;
   ViewStyle style;
   // Two samples further apart than this have a gap between them (no line joins them).
   std::int64_t gapLimit = 0;
@@ -33,7 +37,8 @@ struct Layout {
   int bottom = 380;
   int columns() const { return right - left + 1; }
 };
-Layout layoutOf(int width, int height);
+// `readoutRows`: the cursor's readout under the time axis, 2 rows for one cursor, 4 for two.
+Layout layoutOf(int width, int height, int readoutRows = 2);
 
 // The narrowest window: one second across.
 inline constexpr std::int64_t kNarrowestSpan = 100;
@@ -46,9 +51,43 @@ struct ViewState {
   // The sample the cursor stands on after a jump to an excursion (else the one nearest to its
   // column, which may hold many).
   std::size_t pinned = static_cast<std::size_t>(-1);
+  // The second cursor's sample, none when it is not set.
+  std::size_t second = static_cast<std::size_t>(-1);
+  bool atExcursion = false;  // the pinned sample is the excursion n or v found
+  // The Y axis's volts at the bottom and the top; yTop <= yBottom: the settings' 0 ... Y max.
+  double yBottom = 0;
+  double yTop = 0;
+  // What stands over the plot: nothing, the keys, the statistics of the range.
+  enum class Panel { None, Help, Statistics } panel = Panel::None;
+  // The time typed after the jump key, CP437; `typing` while it is asked for.
+  bool typing = false;
+  std::string typed;
   std::string message;  // CP437, the last command's word
   bool quit = false;
+
+  bool hasSecond() const { return second != static_cast<std::size_t>(-1); }
+  int readoutRows() const { return hasSecond() ? 4 : 2; }
 };
+
+// The Y axis shown: [bottom, top] in volts.
+struct YRange {
+  double bottom = 0;
+  double top = 2;
+  bool zoomed = false;  // not the settings' scale
+};
+YRange yRangeOf(const ViewData& d, const ViewState& v);
+
+// The sample the cursor stands on: the pinned one, else the one nearest to its column's middle.
+std::size_t cursorSample(const ViewData& d, const ViewState& v, int columns);
+// The samples [first, end) of the range between the cursors (both included), or of the view.
+struct SampleRange {
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+SampleRange rangeOf(const ViewData& d, const ViewState& v, int columns);
+// The statistics of each channel over `range` (its time beyond the warn levels up to its last
+// sample's time).
+std::vector<ChannelStatistics> rangeStatistics(const ViewData& d, const SampleRange& range);
 
 // The first hundredth of plot column `x`, and the column of time `t` (may be outside).
 std::int64_t columnTime(const ViewState& v, int columns, int x);
@@ -74,6 +113,11 @@ void moveCursor(const ViewData& d, ViewState& v, int columns, int delta);
 // After new samples: the window follows the end when the end was in it.
 void followEnd(const ViewData& d, ViewState& v, int columns, std::int64_t endBefore,
                std::int64_t firstBefore);
+
+// The samples at which the recorder began a run anew (where Nr did not go on by one); with
+// `givenOnly` only the starts a user gave (Dg other than 0, not the later passes of a continuous
+// run).
+std::vector<std::size_t> runStartsOf(const ViewRecording& rec, bool givenOnly);
 
 // The sample nearest to time `t` (the recording has one at least).
 std::size_t sampleNear(const ViewRecording& rec, std::int64_t t);

@@ -24,6 +24,7 @@ bool loadViewStyle(const std::string& recordingPath, const std::string& optionsP
   style.xUnit = std::string(s.xUnit.view());
   style.warnMin = s.warnMin;
   style.warnMax = s.warnMax;
+  style.source = path;
   return true;
 }
 

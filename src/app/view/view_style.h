@@ -18,6 +18,13 @@ struct ViewStyle {
   int decimals = 4;  // of the cursor's values
   std::array<std::uint8_t, 8> colours = {9, 10, 11, 12, 13, 2, 3, 14};
   std::uint8_t warnColour = 4;
+  std::string source;  // the options file the look was read from; empty: the defaults
+};
+
+// The quarter counts inside the warn levels: lowest ... highest.
+struct WarnBounds {
+  int lowest = 0;
+  int highest = 4095;
 };
 
 // The style of the recording `recordingPath`: the system's defaults, or the settings of its

@@ -71,6 +71,8 @@ bool keyBytesOf(std::string_view name, std::vector<std::uint8_t>& out) {
       {"end", platform::scan::kEnd, true},
       {"pgup", platform::scan::kPageUp, true},
       {"pgdn", platform::scan::kPageDown, true},
+      {"del", platform::scan::kDelete, true},
+      {"shift-tab", platform::scan::kShiftTab, true},
   };
   for (const Named& n : kNamed) {
     if (name == n.name) {
