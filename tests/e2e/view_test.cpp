@@ -117,7 +117,7 @@ TEST_F(ViewProgram, KeysGiveTheGoldenSnapshots) {
     EXPECT_TRUE(readFile(e.path()) == readFile(dir / "out" / e.path().filename()))
         << e.path().filename() << " differs";
   }
-  EXPECT_EQ(compared, 12 * 3);
+  EXPECT_EQ(compared, 21 * 3);
 }
 
 TEST_F(ViewProgram, PngIsTheSnapshotOfTheSameView) {
@@ -246,6 +246,58 @@ TEST_F(ViewProgram, APngThatDoesNotFitLeavesTheOldPicture) {
   EXPECT_FALSE(fs::exists(dir / "out.png.~tmp"));
 }
 
+// A range written with --csv (or the export key) is a recording of its own: the original's
+// lines byte for byte through the recorder's writer, Dg and Nr as recorded, the settings beside
+// it; its view is the view of the same range of the original, and the render reads it.
+TEST_F(ViewProgram, ARangeExportedIsARecordingOfItsOwn) {
+  writeRecording(twoRuns());
+  fs::copy_file(fs::path(ORVENKA_SOURCE_DIR) / "tests/scripts/golden/diagram_traces/Orvenka.opt",
+                dir / "rec.opt");
+  const std::string original = readFile(dir / "rec.csv");
+  const std::string header = testing_support::recordingHeader();
+  // The second run, from within the gap before it to the end.
+  ASSERT_EQ(command("--view rec.csv --csv part.csv --from 10:45 --to 11:31"), 0) << errors;
+  EXPECT_EQ(readFile(dir / "part.csv"),
+            header + original.substr(original.find("2000-01-01T11:00:00.00")));
+  EXPECT_EQ(readFile(dir / "part.opt"), readFile(dir / "rec.opt"));
+  const std::string span = " --from 2000-01-01T10:45 --to 2000-01-01T11:31";
+  ASSERT_EQ(command("--view part.csv --png p.png" + span), 0) << errors;
+  ASSERT_EQ(command("--view rec.csv --png o.png" + span), 0) << errors;
+  // Below the header (the recording's own span and count).
+  const Picture p = readIndexedPng(dir / "p.png"), o = readIndexedPng(dir / "o.png");
+  ASSERT_EQ(p.indices.size(), o.indices.size());
+  EXPECT_TRUE(std::equal(p.indices.begin() + 36 * 640, p.indices.end(), o.indices.begin() + 36 * 640));
+  EXPECT_FALSE(p.indices == o.indices) << "the headers differ";
+  // From within a run: its numbers as recorded, and still a recording the render reads (its
+  // 600 samples within the settings' limit of the run).
+  ASSERT_EQ(command("--view rec.csv --csv mid.csv --from 10:10 --to 10:20"), 0) << errors;
+  const std::string mid = readFile(dir / "mid.csv");
+  const std::size_t at = original.find("2000-01-01T10:10:00.00");
+  EXPECT_EQ(mid, header + original.substr(at, original.find("2000-01-01T10:20:00.00") - at));
+  EXPECT_NE(mid.find(",1,600,"), std::string::npos);
+  EXPECT_EQ(command("--render mid.csv r2.png"), 0) << errors;
+  // Nothing is replaced: an export onto a file that is there is refused, the file as it was.
+  EXPECT_EQ(command("--view rec.csv --csv part.csv"), 2);
+  EXPECT_NE(errors.find("--csv: part.opt besteht schon"), std::string::npos) << errors;
+  EXPECT_EQ(readFile(dir / "rec.csv"), original);
+  std::ofstream(dir / "taken.csv") << "x";
+  fs::remove(dir / "part.opt");
+  EXPECT_EQ(command("--view rec.csv --csv taken.csv"), 2);
+  EXPECT_EQ(readFile(dir / "taken.csv"), "x");
+  EXPECT_FALSE(fs::exists(dir / "taken.opt")) << "the settings are taken back with the file";
+  // The export key: the range between the two cursors beside the recording.
+  ASSERT_EQ(run("key home m\ntype " + std::string(100, '.') + "\nkey c\nsnapshot saved\n",
+                "--view rec.csv"),
+            0)
+      << errors;
+  const std::string range = readFile(dir / "rec.bereich-1.csv");
+  // From the sample of the first column (the one nearest its middle) on.
+  EXPECT_EQ(range.substr(0, header.size() + 18), header + "2000-01-01T10:00:0");
+  EXPECT_GT(range.size(), 100 * 9 * 70u);
+  EXPECT_NE(original.find(range.substr(header.size())), std::string::npos);
+  EXPECT_EQ(readFile(dir / "rec.bereich-1.opt"), readFile(dir / "rec.opt"));
+}
+
 TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
   const struct {
     std::string text;
@@ -264,7 +316,7 @@ TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
        "--view rec.csv --png o.png", 0,
        "orvenka: rec.csv, Zeile 3: Kanal1 9.9 liegt nicht in 0 ... 5.0049 V, übersprungen"},
       {recordingText({{at2000(0), {1000}}, {at2000(7200), {1000}}}),
-       "--view rec.csv --png o.png --from 11:00 --to 10:00", 2,
+       "--view rec.csv --png o.png --from 11:00 --to 10:30", 2,
        "orvenka: Option --to: die Zeit liegt nicht nach der von --from"},
       // A time after the end, or before the start, is the fault of the option that gives it.
       {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --from 05:00", 2,
@@ -274,8 +326,6 @@ TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
       {recordingText({{at2000(0), {1000}}}),
        "--view rec.csv --png o.png --to 2000-01-01T09:00", 2,
        "orvenka: Option --to: die Zeit liegt nicht nach dem Anfang der Aufzeichnung"},
-      {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --size 10x10", 2,
-       "orvenka: Option --size: Größe BREITExHÖHE von 160 bis 8192 erwartet '10x10'"},
       {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --from 25:00", 2,
        "orvenka: Option --from: keine Zeit"},
   };
@@ -285,13 +335,18 @@ TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
     EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
   }
-  for (const char* args :
-       {"--png o.png", "--csv o.csv", "--view rec.csv --from 10:00",
-        "--view rec.csv --csv o.csv --size 200x200", "--view rec.csv --csv o.csv --png o.png",
-        "--view rec.csv --png o.png --display headless", "--view rec.csv --record x.csv",
-        "--view rec.csv --size 10x10 --png o.png"}) {
+  // The option at fault names itself.
+  for (const auto& [args, option] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"--png o.png", "Option --png"},
+           {"--csv o.csv", "Option --csv"},
+           {"--view rec.csv --from 10:00", "Option --from"},
+           {"--view rec.csv --csv o.csv --size 200x200", "Option --size"},
+           {"--view rec.csv --csv o.csv --png o.png", "Option --csv"},
+           {"--view rec.csv --png o.png --display headless", "Option --display"},
+           {"--view rec.csv --record x.csv", "Option --record"},
+           {"--view rec.csv --size 10x10 --png o.png", "Option --size"}}) {
     EXPECT_EQ(command(args), 2) << args;
-    EXPECT_NE(errors.find("Option --"), std::string::npos) << errors;
+    EXPECT_EQ(errors.rfind(std::string("orvenka: ") + option, 0), 0u) << errors;
   }
 }
 

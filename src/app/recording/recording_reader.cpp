@@ -34,8 +34,9 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
   }
   if (!verdict.ok()) return fail(verdict, error);
   const RecordedSample& sample = out.sample;
-  if (sample.number != 0) {
-    if (!haveSample_ || before_.number != sample.number - 1) {
+  // The first sample may stand within a run: an excerpt of a recording keeps its numbers.
+  if (sample.number != 0 && haveSample_) {
+    if (before_.number != sample.number - 1) {
       verdict.fault = LineFault::NumberOrder;
       verdict.number = sample.number;
       return fail(verdict, error);

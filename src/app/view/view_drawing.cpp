@@ -111,7 +111,7 @@ YStep yStepOf(const YRange& r) {
   const double span = r.top - r.bottom;
   double step = std::pow(10.0, std::floor(std::log10(span)));
   for (const double f : {0.1, 0.2, 0.5, 1.0}) {
-    if (span / (step * f) <= 10.0) {
+    if (span / (step * f) <= 10.0 + 1e-9) {
       step *= f;
       break;
     }
