@@ -266,7 +266,8 @@ TEST_F(ViewProgram, ARangeExportedIsARecordingOfItsOwn) {
   // Below the header (the recording's own span and count).
   const Picture p = readIndexedPng(dir / "p.png"), o = readIndexedPng(dir / "o.png");
   ASSERT_EQ(p.indices.size(), o.indices.size());
-  EXPECT_TRUE(std::equal(p.indices.begin() + 36 * 640, p.indices.end(), o.indices.begin() + 36 * 640));
+  EXPECT_TRUE(
+      std::equal(p.indices.begin() + 36 * 640, p.indices.end(), o.indices.begin() + 36 * 640));
   EXPECT_FALSE(p.indices == o.indices) << "the headers differ";
   // From within a run: its numbers as recorded, and still a recording the render reads (its
   // 600 samples within the settings' limit of the run).
@@ -323,8 +324,7 @@ TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
        "orvenka: Option --from: die Zeit liegt nach dem Ende der Aufzeichnung"},
       {recordingText({{at2000(0), {1000}}}), "--view rec.csv --csv o.csv --from 05:00", 2,
        "orvenka: Option --from: die Zeit liegt nach dem Ende der Aufzeichnung"},
-      {recordingText({{at2000(0), {1000}}}),
-       "--view rec.csv --png o.png --to 2000-01-01T09:00", 2,
+      {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --to 2000-01-01T09:00", 2,
        "orvenka: Option --to: die Zeit liegt nicht nach dem Anfang der Aufzeichnung"},
       {recordingText({{at2000(0), {1000}}}), "--view rec.csv --png o.png --from 25:00", 2,
        "orvenka: Option --from: keine Zeit"},

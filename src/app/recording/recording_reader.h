@@ -20,8 +20,9 @@ namespace app {
 // Checks one line after another of a recording, keeping nothing but the sample before: no
 // header, too many columns, a time, number or value that does not read, a value
 // outside 0 ... 5.0049 V or off the converter's grid, a channel after an empty one, a sample
-// number that does not go on by one (the first may be any: an excerpt begins within a run), a time that goes back within a pass (the samples from one
-// Nr 0 to the next), or a line longer than kLongestRecordingLine.
+// number that does not go on by one (the first may be any: an excerpt begins within a run), a time
+// that goes back within a pass (the samples from one Nr 0 to the next), or a line longer than
+// kLongestRecordingLine.
 class RecordingLineChecker {
  public:
   // Checks line `lineNo() + 1` (without its line end; a CR before it is dropped). Returns false

@@ -79,8 +79,7 @@ void SumPyramid::addRaw(std::size_t from, std::size_t to, RangeSums& out) const 
   }
 }
 
-void SumPyramid::build(const ViewRecording& rec, std::int64_t gapLimit,
-                       const WarnBounds& bounds) {
+void SumPyramid::build(const ViewRecording& rec, std::int64_t gapLimit, const WarnBounds& bounds) {
   rec_ = &rec;
   gapLimit_ = gapLimit;
   bounds_ = bounds;

@@ -145,8 +145,8 @@ void drawYAxis(const ViewData& d, const YRange& r, const Layout& l, Canvas& c) {
     const double value = static_cast<double>(k) * step.size;
     const int y = yOf(l, r, value);
     c.line(l.left - 5, y, l.left - 2, y, kWhite);
-    const std::string text = numberText(std::abs(value) < step.size / 2 ? 0.0 : value,
-                                        step.decimals);
+    const std::string text =
+        numberText(std::abs(value) < step.size / 2 ? 0.0 : value, step.decimals);
     c.text(l.left - 7 - 8 * static_cast<int>(text.size()), y - 3, text, kWhite);
   }
 }
@@ -440,12 +440,13 @@ void drawView(const ViewData& d, const ViewState& v, Canvas& c) {
   const bool excursion = v.pinned < d.rec.size() && v.atExcursion;
   drawCursorMark(l, v.cursor, excursion ? kRed : kWhite, c);
   drawReadout(d, v, l, c);
-  if (v.panel == ViewState::Panel::Help) drawPanel(0, l.width - 1, 40, l.height - 24, helpRows(), c);
+  if (v.panel == ViewState::Panel::Help)
+    drawPanel(0, l.width - 1, 40, l.height - 24, helpRows(), c);
   if (v.panel == ViewState::Panel::Statistics)
     drawPanel(l.left, l.right, l.top, l.bottom, statisticsRows(d, v, columns), c);
   if (v.typing) {
-    c.text(0, l.height - 33,
-           "Gehe zu (HH:MM[:SS] oder TT.MM.JJJJ HH:MM[:SS]): " + v.typed + "_", kWhite);
+    c.text(0, l.height - 33, "Gehe zu (HH:MM[:SS] oder TT.MM.JJJJ HH:MM[:SS]): " + v.typed + "_",
+           kWhite);
   } else if (!v.message.empty()) {
     c.text(0, l.height - 33, v.message, kWhite);
   }

@@ -94,15 +94,14 @@ bool readRangeOptions(const ViewRecording& rec, const std::string& fromText,
   }
   if (!toText.empty() && to <= first) {
     reportError("Option --to: die Zeit liegt nicht nach dem Anfang der Aufzeichnung (" +
-                dateTimeText(first + std::int64_t{rec.offsetAt(0)} * 6000) + ") '" + toText +
-                "'");
+                dateTimeText(first + std::int64_t{rec.offsetAt(0)} * 6000) + ") '" + toText + "'");
     return false;
   }
   if (to <= from) {
-    reportError(toText.empty() ? "Option --from: die Zeit liegt nicht vor dem Ende der Ansicht '" +
-                                     fromText + "'"
-                               : "Option --to: die Zeit liegt nicht nach der von --from '" +
-                                     toText + "'");
+    reportError(toText.empty()
+                    ? "Option --from: die Zeit liegt nicht vor dem Ende der Ansicht '" + fromText +
+                          "'"
+                    : "Option --to: die Zeit liegt nicht nach der von --from '" + toText + "'");
     return false;
   }
   return true;
@@ -140,10 +139,9 @@ Sample sampleOf(const ViewRecording& rec, std::size_t k, std::size_t runStart) {
   s.instant.date = {static_cast<std::uint16_t>(static_cast<int>(date.year())),
                     static_cast<std::uint8_t>(static_cast<unsigned>(date.month())),
                     static_cast<std::uint8_t>(static_cast<unsigned>(date.day()))};
-  s.instant.time = {static_cast<std::uint16_t>(rest / 360000),
-                    static_cast<std::uint16_t>(rest / 6000 % 60),
-                    static_cast<std::uint16_t>(rest / 100 % 60),
-                    static_cast<std::uint16_t>(rest % 100)};
+  s.instant.time = {
+      static_cast<std::uint16_t>(rest / 360000), static_cast<std::uint16_t>(rest / 6000 % 60),
+      static_cast<std::uint16_t>(rest / 100 % 60), static_cast<std::uint16_t>(rest % 100)};
   s.instant.hasOffset = rec.hasOffset;
   s.instant.offsetMinutes = offset;
   s.runOn = true;
@@ -252,8 +250,9 @@ int exportRange(const CsvRequest& r) {
   std::string failed;
   const int e = writeRange(d, range, r.csv, failed);
   if (e == EEXIST || e == ELOOP) {
-    reportError("--csv: " + failed + (e == EEXIST ? " besteht schon, sie bleibt, wie sie ist"
-                                                  : " ist ein Verweis, er bleibt, wie er ist"));
+    reportError("--csv: " + failed +
+                (e == EEXIST ? " besteht schon, sie bleibt, wie sie ist"
+                             : " ist ein Verweis, er bleibt, wie er ist"));
     return 2;
   }
   if (e != 0) {

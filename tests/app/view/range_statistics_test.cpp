@@ -151,8 +151,9 @@ const Case kCases[] = {
      }},
     {"step",
      [] {
-       return Runs{
-           run(0, 4000, 100, [](int i) { return std::vector{i < 1700 ? 1000 : 1300, 600}; })};
+       return Runs{run(0, 4000, 100, [](int i) {
+         return std::vector{i < 1700 ? 1000 : 1300, 600};
+       })};
      }},
     // A gap of an hour inside the run: no time beyond counted across it.
     {"gaps",
@@ -164,9 +165,17 @@ const Case kCases[] = {
      }},
     {"several_runs",
      [] {
-       return Runs{run(0, 700, 100, [](int i) { return std::vector{900 + i, 1200}; }),
-                          run(200000, 900, 100, [](int i) { return std::vector{1250, 800 + i}; }),
-                          run(400000, 300, 100, [](int) { return std::vector{1199, 1201}; })};
+       return Runs{run(0, 700, 100,
+                       [](int i) {
+                         return std::vector{900 + i, 1200};
+                       }),
+                   run(200000, 900, 100,
+                       [](int i) {
+                         return std::vector{1250, 800 + i};
+                       }),
+                   run(400000, 300, 100, [](int) {
+                     return std::vector{1199, 1201};
+                   })};
      }},
     // Eight channels over a month at one sample a minute: the sums of the higher levels.
     {"month",
@@ -207,8 +216,8 @@ TEST_P(RangeStatistics, AreThoseOfTheRecordedLines) {
     for (int c = 0; c < d.rec.channels; ++c) {
       const Expected e = expectedOf(lines, a, b, c, d.gapLimit, 1.0, 1.45);
       const auto& s = stats[static_cast<std::size_t>(c)];
-      const std::string where = "[" + std::to_string(a) + ", " + std::to_string(b) + ") K" +
-                                std::to_string(c + 1);
+      const std::string where =
+          "[" + std::to_string(a) + ", " + std::to_string(b) + ") K" + std::to_string(c + 1);
       ASSERT_EQ(s.any, e.count > 0) << where;
       if (!s.any) continue;
       EXPECT_DOUBLE_EQ(s.min, e.min) << where;
@@ -274,9 +283,9 @@ TEST(YAxisSteps, FollowTheRange) {
     double bottom, top, step;
     int decimals;
   } cases[] = {
-      {0, 2, 0.2, 1},        {0, 5, 0.5, 1},        {0, 1, 0.1, 1},  {1, 1.5, 0.05, 2},
-      {1.2, 1.25, 0.005, 3}, {1.2, 1.21, 0.001, 3}, {0, 10, 1, 0},   {1.0, 1.0125, 0.002, 3},
-      {-0.1, 0.3, 0.05, 2},  {0, 0.02, 0.002, 3},   {0, 4, 0.5, 1},  {0, 100, 10, 0},
+      {0, 2, 0.2, 1},        {0, 5, 0.5, 1},        {0, 1, 0.1, 1}, {1, 1.5, 0.05, 2},
+      {1.2, 1.25, 0.005, 3}, {1.2, 1.21, 0.001, 3}, {0, 10, 1, 0},  {1.0, 1.0125, 0.002, 3},
+      {-0.1, 0.3, 0.05, 2},  {0, 0.02, 0.002, 3},   {0, 4, 0.5, 1}, {0, 100, 10, 0},
   };
   for (const auto& c : cases) {
     const app::view::YStep s = app::view::yStepOf({c.bottom, c.top, true});
