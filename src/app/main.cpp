@@ -321,8 +321,7 @@ int main(int argc, char** argv) {
   }
   app::Graphics graphics = app::Graphics::Auto;
   // A render shows nothing on a terminal: the variable is not its business.
-  if (cl.renderRecording.empty() && cl.viewPicture.empty() && cl.viewCsv.empty() &&
-      !cl.service &&
+  if (cl.renderRecording.empty() && cl.viewPicture.empty() && cl.viewCsv.empty() && !cl.service &&
       cl.display.value_or(app::Display::Terminal) == app::Display::Terminal &&
       !app::graphicsOf(cl, std::getenv("ORVENKA_GRAPHICS"), graphics, error)) {
     return usageError(error);

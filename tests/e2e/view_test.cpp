@@ -286,6 +286,10 @@ TEST_F(ViewProgram, ARangeExportedIsARecordingOfItsOwn) {
   EXPECT_EQ(command("--view rec.csv --csv taken.csv"), 2);
   EXPECT_EQ(readFile(dir / "taken.csv"), "x");
   EXPECT_FALSE(fs::exists(dir / "taken.opt")) << "the settings are taken back with the file";
+  // Nor does it take the place of a file beside the recording not made yet.
+  EXPECT_EQ(command("--view rec.csv --csv rec.alarms.csv"), 2);
+  EXPECT_NE(errors.find("--csv: rec.alarms.csv ist rec.alarms.csv"), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(dir / "rec.alarms.csv"));
   // The export key: the range between the two cursors beside the recording.
   ASSERT_EQ(run("key home m\ntype " + std::string(100, '.') + "\nkey c\nsnapshot saved\n",
                 "--view rec.csv"),

@@ -228,6 +228,16 @@ std::string exportRangeBeside(const ViewData& d, const SampleRange& range, std::
 }
 
 int exportRange(const CsvRequest& r) {
+  // Neither the range nor its settings may take the place of an input or a file beside the
+  // recording, made yet or not.
+  for (const std::string& input : viewInputs(r.recording, r.options)) {
+    for (const std::string& output : {r.csv, besideRecording(r.csv, ".opt")}) {
+      if (sameFile(output, input)) {
+        reportError("--csv: " + output + " ist " + input + ", der Auszug würde es überschreiben");
+        return 2;
+      }
+    }
+  }
   ViewData d;
   std::string error;
   if (!loadViewStyle(r.recording, r.options, d.style, error)) {

@@ -225,7 +225,9 @@ TEST_P(RangeStatistics, AreThoseOfTheRecordedLines) {
       EXPECT_NEAR(s.mean, e.mean, 1e-9) << where;
       EXPECT_NEAR(s.rms, e.rms, 1e-9) << where;
       EXPECT_EQ(s.hasSlope, b - a > 1) << where;
-      if (s.hasSlope) EXPECT_NEAR(s.slope, e.slope, 1e-7 * (1 + std::abs(e.slope))) << where;
+      if (s.hasSlope) {
+        EXPECT_NEAR(s.slope, e.slope, 1e-7 * (1 + std::abs(e.slope))) << where;
+      }
       EXPECT_EQ(s.above, e.above) << where;
       EXPECT_EQ(s.below, e.below) << where;
     }
@@ -233,7 +235,9 @@ TEST_P(RangeStatistics, AreThoseOfTheRecordedLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RangeStatistics, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& c) {
+                           return std::string(c.param.name);
+                         });
 
 // A ramp of one quarter count a second: the slope in volts per hour is the ramp's own.
 TEST(RangeStatisticsSlope, OfARampIsItsRise) {

@@ -82,8 +82,7 @@ TEST(ViewKeyTable, TheReadmeAndTheManualPageListEveryRow) {
     manSection += manEntry(p.docWhat, p.docDoes);
   }
   EXPECT_NE(readme.find(readmeTable), std::string::npos) << "README.md's table:\n" << readmeTable;
-  EXPECT_NE(man.find(manSection), std::string::npos) << "docs/orvenka.1's section:\n"
-                                                     << manSection;
+  EXPECT_NE(man.find(manSection), std::string::npos) << "docs/orvenka.1's section:\n" << manSection;
 }
 
 }  // namespace
