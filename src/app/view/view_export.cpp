@@ -14,6 +14,7 @@
 #include "app/recording/recording_format.h"
 #include "app/recording/recording_sidecar.h"
 #include "app/view/excursions.h"
+#include "app/view/time_text.h"
 #include "app/view/view_drawing.h"
 #include "app/view/view_state.h"
 #include "hosts/headless/headless_host.h"
@@ -24,49 +25,24 @@ namespace app::view {
 
 namespace {
 
-bool digits(std::string_view s, std::size_t at, std::size_t n, int& v) {
-  if (at + n > s.size()) return false;
-  v = 0;
-  for (std::size_t i = at; i < at + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
-// "HH:MM[:SS[.cc]]" as hundredths of the day; false for anything else.
-bool timeOfDay(std::string_view s, std::int64_t& out) {
-  int h = 0, m = 0, sec = 0, c = 0;
-  if (!digits(s, 0, 2, h) || s.size() < 5 || s[2] != ':' || !digits(s, 3, 2, m)) return false;
-  if (s.size() > 5 && (s[5] != ':' || !digits(s, 6, 2, sec))) return false;
-  if (s.size() > 8 && (s[8] != '.' || s.size() != 11 || !digits(s, 9, 2, c))) return false;
-  if (s.size() != 5 && s.size() != 8 && s.size() != 11) return false;
-  if (h > 23 || m > 59 || sec > 59) return false;
-  out = ((h * 60 + m) * 60 + sec) * 100 + c;
-  return true;
-}
-
 // TIME of --from and --to, in the recording's local time: "JJJJ-MM-TTTHH:MM[:SS[.cc]]" (or a
 // blank for the T), or "HH:MM[:SS[.cc]]" on the first day at or after the recording's start.
 bool readTimeOption(const ViewRecording& rec, std::string_view s, std::int64_t& out) {
-  constexpr std::int64_t kDay = 8640000;
   const std::int64_t shift = std::int64_t{rec.offsetAt(0)} * 6000;
   const std::int64_t firstLocal = rec.times.front() + shift;
   std::int64_t ofDay = 0;
   if (s.size() >= 16 && s[4] == '-' && s[7] == '-' && (s[10] == 'T' || s[10] == ' ')) {
     int y = 0, mo = 0, d = 0;
-    if (!digits(s, 0, 4, y) || !digits(s, 5, 2, mo) || !digits(s, 8, 2, d)) return false;
-    if (!timeOfDay(s.substr(11), ofDay)) return false;
-    const std::chrono::year_month_day date{std::chrono::year(y),
-                                           std::chrono::month(static_cast<unsigned>(mo)),
-                                           std::chrono::day(static_cast<unsigned>(d))};
-    if (!date.ok()) return false;
-    out = std::chrono::sys_days(date).time_since_epoch().count() * kDay + ofDay - shift;
+    std::int64_t day = 0;
+    if (!readDigits(s, 0, 4, y) || !readDigits(s, 5, 2, mo) || !readDigits(s, 8, 2, d) ||
+        !readTimeOfDay(s.substr(11), ofDay) || !readDay(y, mo, d, day))
+      return false;
+    out = day + ofDay - shift;
     return true;
   }
-  if (!timeOfDay(s, ofDay)) return false;
-  std::int64_t day = firstLocal / kDay * kDay;
-  if (day + ofDay < firstLocal) day += kDay;
+  if (!readTimeOfDay(s, ofDay)) return false;
+  std::int64_t day = firstLocal / kHundredthsPerDay * kHundredthsPerDay;
+  if (day + ofDay < firstLocal) day += kHundredthsPerDay;
   out = day + ofDay - shift;
   return true;
 }
@@ -177,6 +153,31 @@ int writeLines(const ViewRecording& rec, const SampleRange& range, int fd) {
   return writeAll(fd, buffer.data(), used);
 }
 
+// The recording and its look for an export without a display; false after the message.
+bool loadForExport(const std::string& recording, const std::string& options, ViewData& d) {
+  std::string error;
+  if (!loadViewStyle(recording, options, d.style, error)) {
+    reportError((options.empty() ? "" : "--options: ") + error);
+    return false;
+  }
+  LoadOptions load;
+  load.takeUnfinished = true;
+  load.progress = progressOnTerminal(recording);
+  if (!loadRecording(recording, d.rec, error, load)) {
+    reportError(error);
+    return false;
+  }
+  if (!d.rec.indexNote.empty()) reportError(d.rec.indexNote);
+  for (const std::string& w : d.rec.warnings)
+    reportError(recording + ", " + w);
+  if (d.rec.skipped > d.rec.warnings.size())
+    reportError(recording + ": " + std::to_string(d.rec.skipped - d.rec.warnings.size()) +
+                " weitere beschädigte Zeilen übersprungen");
+  d.pyramid.build(d.rec);
+  d.gapLimit = gapLimitOf(d.rec);
+  return true;
+}
+
 }  // namespace
 
 int writeRange(const ViewData& d, const SampleRange& range, const std::string& path,
@@ -239,17 +240,7 @@ int exportRange(const CsvRequest& r) {
     }
   }
   ViewData d;
-  std::string error;
-  if (!loadViewStyle(r.recording, r.options, d.style, error)) {
-    reportError((r.options.empty() ? "" : "--options: ") + error);
-    return 2;
-  }
-  if (!loadRecording(r.recording, d.rec, error, true)) {
-    reportError(error);
-    return 2;
-  }
-  for (const std::string& w : d.rec.warnings)
-    reportError(r.recording + ", " + w);
+  if (!loadForExport(r.recording, r.options, d)) return 2;
   std::int64_t from = d.rec.times.front(), to = d.rec.times.back() + 1;
   if (!readRangeOptions(d.rec, r.from, r.to, from, to)) return 2;
   const SampleRange range{sampleFrom(d.rec, from), sampleFrom(d.rec, to)};
@@ -324,27 +315,7 @@ int exportRecording(const PngRequest& r) {
     }
   }
   ViewData d;
-  std::string error;
-  if (!loadViewStyle(r.recording, r.options, d.style, error)) {
-    reportError((r.options.empty() ? "" : "--options: ") + error);
-    return 2;
-  }
-  LoadOptions load;
-  load.takeUnfinished = true;
-  load.progress = progressOnTerminal(r.recording);
-  if (!loadRecording(r.recording, d.rec, error, load)) {
-    reportError(error);
-    return 2;
-  }
-  if (!d.rec.indexNote.empty()) reportError(d.rec.indexNote);
-  for (const std::string& w : d.rec.warnings)
-    reportError(r.recording + ", " + w);
-  if (d.rec.skipped > d.rec.warnings.size())
-    reportError(r.recording + ": " + std::to_string(d.rec.skipped - d.rec.warnings.size()) +
-                " weitere beschädigte Zeilen übersprungen");
-  d.pyramid.build(d.rec);
-  d.gapLimit = gapLimitOf(d.rec);
-  d.sums.build(d.rec, d.gapLimit, warnBoundsOf(d.style));
+  if (!loadForExport(r.recording, r.options, d)) return 2;
   Canvas canvas(r.width, r.height);
   const Layout layout = layoutOf(r.width, r.height);
   ViewState v;

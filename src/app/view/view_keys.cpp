@@ -2,10 +2,10 @@
 #include "app/view/view_keys.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "app/view/excursions.h"
+#include "app/view/time_text.h"
 #include "platform/cp437.h"
 #include "platform/dos_keys.h"
 
@@ -394,27 +394,6 @@ KeyResult typeKey(const ViewData& d, ViewState& v, int columns, bool extended, s
   }
 }
 
-bool digitsAt(std::string_view s, std::size_t at, std::size_t n, int& out) {
-  if (at + n > s.size()) return false;
-  out = 0;
-  for (std::size_t i = at; i < at + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
-// "HH:MM[:SS]" as hundredths of the day.
-bool ofDay(std::string_view s, std::int64_t& out) {
-  int h = 0, m = 0, sec = 0;
-  if (s.size() != 5 && s.size() != 8) return false;
-  if (!digitsAt(s, 0, 2, h) || s[2] != ':' || !digitsAt(s, 3, 2, m)) return false;
-  if (s.size() == 8 && (s[5] != ':' || !digitsAt(s, 6, 2, sec))) return false;
-  if (h > 23 || m > 59 || sec > 59) return false;
-  out = ((h * 60 + m) * 60 + sec) * std::int64_t{100};
-  return true;
-}
-
 }  // namespace
 
 std::span<const ViewCommand> viewCommands() {
@@ -426,22 +405,19 @@ std::span<const ViewPointerAction> viewPointerActions() {
 }
 
 bool readJumpTime(const ViewData& d, std::int64_t around, std::string_view s, std::int64_t& out) {
-  constexpr std::int64_t kDay = 8640000;
+  constexpr std::int64_t kDay = kHundredthsPerDay;
   const std::int64_t shift = std::int64_t{d.rec.offsetAt(sampleNear(d.rec, around))} * 6000;
   std::int64_t time = 0;
   if (s.size() >= 16 && s[2] == '.' && s[5] == '.' && s[10] == ' ') {
     int day = 0, month = 0, year = 0;
-    if (!digitsAt(s, 0, 2, day) || !digitsAt(s, 3, 2, month) || !digitsAt(s, 6, 4, year) ||
-        !ofDay(s.substr(11), time))
+    std::int64_t start = 0;
+    if (!readDigits(s, 0, 2, day) || !readDigits(s, 3, 2, month) || !readDigits(s, 6, 4, year) ||
+        !readTimeOfDay(s.substr(11), time) || !readDay(year, month, day, start))
       return false;
-    const std::chrono::year_month_day date{std::chrono::year(year),
-                                           std::chrono::month(static_cast<unsigned>(month)),
-                                           std::chrono::day(static_cast<unsigned>(day))};
-    if (!date.ok()) return false;
-    out = std::chrono::sys_days(date).time_since_epoch().count() * kDay + time - shift;
+    out = start + time - shift;
     return true;
   }
-  if (!ofDay(s, time)) return false;
+  if (!readTimeOfDay(s, time)) return false;
   // On the cursor's day; where that is outside the recording, on the first day at or after its
   // start that has the time.
   const std::int64_t local = around + shift;

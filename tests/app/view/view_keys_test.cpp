@@ -86,3 +86,84 @@ TEST(ViewKeyTable, TheReadmeAndTheManualPageListEveryRow) {
 }
 
 }  // namespace
+
+namespace {
+
+app::view::ViewData dayAndABit() {
+  app::view::ViewData d;
+  d.rec.channels = 1;
+  // From 10:00 on 1 January 2000, a sample a minute for 30 hours, two runs.
+  for (int i = 0; i < 1800; ++i) {
+    d.rec.times.push_back(testing_support::at2000(60 * i));
+    d.rec.values.push_back(1000);
+    d.rec.passes.push_back(static_cast<std::int16_t>(i == 0 || i == 900 ? 1 : 0));
+    d.rec.numbers.push_back(static_cast<std::int16_t>(i < 900 ? i : i - 900));
+  }
+  d.rec.runStarts = {0, 900};
+  d.pyramid.build(d.rec);
+  d.gapLimit = app::view::gapLimitOf(d.rec);
+  return d;
+}
+
+void typeText(const app::view::ViewData& d, app::view::ViewState& v, int columns,
+              std::string_view text) {
+  for (const char c : text)
+    app::view::applyKey(d, v, columns, false, static_cast<std::uint8_t>(c));
+}
+
+}  // namespace
+
+// g and a time: the cursor on the sample nearest to it, on the cursor's day or the date given;
+// a time that does not read or lies outside the recording is a message and no move.
+TEST(ViewJump, TakesATimeOrADateAndATime) {
+  const app::view::ViewData d = dayAndABit();
+  const int columns = app::view::layoutOf(640, 480).columns();
+  const struct {
+    const char* typed;
+    std::int64_t at;  // seconds after 10:00 on the first day; -1: no move
+  } cases[] = {
+      {"12:30", 9000},
+      {"12:30:31", 9060},  // the nearest sample
+      {"02.01.2000 09:00", 23 * 3600},
+      {"02.01.2000 09:00:00", 23 * 3600},
+      {"07:00", 21 * 3600},  // the first day has none: the next day's
+      {"25:00", -1},
+      {"03.01.2000 12:00", -1},
+      {"31.02.2000 12:00", -1},
+      {"12-30", -1},
+  };
+  for (const auto& c : cases) {
+    app::view::ViewState v;
+    app::view::showWhole(d, v, columns);
+    v.cursor = 0;
+    const std::size_t before = app::view::cursorSample(d, v, columns);
+    app::view::applyKey(d, v, columns, false, 'g');
+    EXPECT_TRUE(v.typing);
+    typeText(d, v, columns, c.typed);
+    app::view::applyKey(d, v, columns, false, 13);
+    EXPECT_FALSE(v.typing);
+    const std::size_t at = app::view::cursorSample(d, v, columns);
+    if (c.at < 0) {
+      EXPECT_EQ(at, before) << c.typed;
+      EXPECT_FALSE(v.message.empty()) << c.typed;
+    } else {
+      EXPECT_EQ(d.rec.times[at], testing_support::at2000(c.at)) << c.typed;
+    }
+  }
+}
+
+// Tab and Shift-Tab: the start of the next run, of this one or the one before.
+TEST(ViewJump, TabGoesFromRunToRun) {
+  const app::view::ViewData d = dayAndABit();
+  const int columns = app::view::layoutOf(640, 480).columns();
+  app::view::ViewState v;
+  app::view::showWhole(d, v, columns);
+  v.cursor = 0;
+  app::view::applyKey(d, v, columns, false, '\t');
+  EXPECT_EQ(app::view::cursorSample(d, v, columns), 900u);
+  app::view::applyKey(d, v, columns, false, '\t');
+  EXPECT_EQ(v.message, "kein weiterer Lauf");
+  EXPECT_EQ(app::view::cursorSample(d, v, columns), 900u);
+  app::view::applyKey(d, v, columns, true, 15);
+  EXPECT_EQ(app::view::cursorSample(d, v, columns), 0u);
+}
