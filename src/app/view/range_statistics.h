@@ -55,6 +55,7 @@ class SumPyramid final : public RangeSumSource {
   // sample after it is there, which ends its last sample's time). A new gap limit builds all.
   void extend(const ViewRecording& rec, std::int64_t gapLimit);
   void sums(std::size_t from, std::size_t to, RangeSums& out) const override;
+  bool built() const { return rec_ != nullptr; }
 
  private:
   void addRaw(std::size_t from, std::size_t to, RangeSums& out) const;

@@ -145,9 +145,8 @@ int writeLines(const ViewRecording& rec, const SampleRange& range, int fd) {
       if (const int e = writeAll(fd, buffer.data(), used); e != 0) return e;
       used = 0;
     }
-    char* end =
-        putRecordLine(buffer.data() + used, buffer.data() + buffer.size(),
-                      sampleOf(rec, k, runStart));
+    char* end = putRecordLine(buffer.data() + used, buffer.data() + buffer.size(),
+                              sampleOf(rec, k, runStart));
     used = static_cast<std::size_t>(end - buffer.data());
   }
   return writeAll(fd, buffer.data(), used);

@@ -51,7 +51,7 @@ bool follow(ViewData& d, ViewState& v, int columns) {
     case Growth::Replaced:
       d.pyramid.build(d.rec);
       d.gapLimit = gapLimitOf(d.rec);
-      d.sums.build(d.rec, d.gapLimit, warnBoundsOf(d.style));
+      d.sums = SumPyramid{};
       v.second = static_cast<std::size_t>(-1);
       v.pinned = static_cast<std::size_t>(-1);
       keepInRecording(d, v);
@@ -65,7 +65,7 @@ bool follow(ViewData& d, ViewState& v, int columns) {
         cp437Of(std::to_string(d.rec.skipped - skipped) + " beschädigte Zeilen übersprungen");
   d.pyramid.extend(d.rec);
   d.gapLimit = gapLimitOf(d.rec);
-  d.sums.extend(d.rec, d.gapLimit);
+  if (d.sums.built()) d.sums.extend(d.rec, d.gapLimit);
   followEnd(d, v, columns, end, first);
   return true;
 }
@@ -89,7 +89,6 @@ bool openRecording(const std::string& path, const std::string& optionsPath, View
   d.inputs = viewInputs(path, optionsPath);
   d.pyramid.build(d.rec);
   d.gapLimit = gapLimitOf(d.rec);
-  d.sums.build(d.rec, d.gapLimit, warnBoundsOf(d.style));
   return true;
 }
 
@@ -110,6 +109,9 @@ int runView(platform::Host& host, ViewData& d) {
     bool redraw = true;
     for (;;) {
       if (redraw) {
+        // The statistics' sums are made when they are first asked for.
+        if (v.panel == ViewState::Panel::Statistics && !d.sums.built())
+          d.sums.build(d.rec, d.gapLimit, warnBoundsOf(d.style));
         drawView(d, v, canvas);
         showOnSurface(canvas, m.surface);
         redraw = false;

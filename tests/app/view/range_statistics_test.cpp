@@ -191,6 +191,21 @@ const Case kCases[] = {
 
 class RangeStatistics : public testing::TestWithParam<Case> {};
 
+// A recording of one channel in memory: sample i at `timeOf(i)` with `valueOf(i)`.
+ViewData inMemory(int count, const std::function<std::int64_t(int)>& timeOf,
+                  const std::function<std::uint16_t(int)>& valueOf) {
+  ViewData d;
+  app::view::startInMemory(d.rec, static_cast<std::size_t>(count) / 65536 + 2);
+  for (int i = 0; i < count; ++i) {
+    const std::uint16_t q = valueOf(i);
+    app::view::addSample(d.rec, timeOf(i), &q, 1);
+  }
+  app::view::commitSamples(d.rec);
+  d.pyramid.build(d.rec);
+  d.gapLimit = app::view::gapLimitOf(d.rec);
+  return d;
+}
+
 TEST_P(RangeStatistics, AreThoseOfTheRecordedLines) {
   const testing_support::TempFolder folder("range-stats");
   const std::string csv = csvOf(GetParam().runs());
@@ -241,13 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Recordings, RangeStatistics, testing::ValuesIn(kCases),
 
 // A ramp of one quarter count a second: the slope in volts per hour is the ramp's own.
 TEST(RangeStatisticsSlope, OfARampIsItsRise) {
-  ViewData d;
-  d.rec.channels = 1;
-  for (int i = 0; i < 7200; ++i) {
-    d.rec.times.push_back(at2000(i));
-    d.rec.values.push_back(static_cast<std::uint16_t>(i / 4));
-  }
-  d.gapLimit = app::view::gapLimitOf(d.rec);
+  ViewData d = inMemory(
+      7200, [](int i) { return at2000(i); },
+      [](int i) { return static_cast<std::uint16_t>(i / 4); });
   d.sums.build(d.rec, d.gapLimit, app::view::warnBoundsOf(d.style));
   const auto s = app::view::rangeStatistics(d, {0, 7200})[0];
   // 900 quarter counts an hour, each 0.25 * 5 V / 1023; the steps of a count make it near.
@@ -257,12 +268,13 @@ TEST(RangeStatisticsSlope, OfARampIsItsRise) {
 // After new lines the sums take them, as the view's do.
 TEST(RangeStatisticsSums, ExtendTakesAppendedSamples) {
   ViewData d;
-  d.rec.channels = 1;
+  app::view::startInMemory(d.rec, 4);
   const auto add = [&](int from, int to) {
     for (int i = from; i < to; ++i) {
-      d.rec.times.push_back(at2000(i));
-      d.rec.values.push_back(static_cast<std::uint16_t>(1000 + i % 300));
+      const auto q = static_cast<std::uint16_t>(1000 + i % 300);
+      app::view::addSample(d.rec, at2000(i), &q, 1);
     }
+    app::view::commitSamples(d.rec);
   };
   add(0, 1000);
   d.gapLimit = app::view::gapLimitOf(d.rec);
@@ -274,6 +286,7 @@ TEST(RangeStatisticsSums, ExtendTakesAppendedSamples) {
   app::view::RangeSums a, b;
   d.sums.sums(17, 69999, a);
   whole.sums(17, 69999, b);
+  EXPECT_EQ(a[0].count, 69999u - 17u);
   EXPECT_EQ(a[0].count, b[0].count);
   EXPECT_NEAR(a[0].meanV, b[0].meanV, 1e-12);
   EXPECT_NEAR(a[0].m2V, b[0].m2V, 1e-6);
@@ -301,14 +314,9 @@ TEST(YAxisSteps, FollowTheRange) {
 // The keys * / a r on a view: in around the cursor's value, out, fitted to the view, and the
 // settings' scale again.
 TEST(YZoom, KeysZoomAroundTheValueFitAndGoBack) {
-  ViewData d;
-  d.rec.channels = 1;
-  for (int i = 0; i < 1000; ++i) {
-    d.rec.times.push_back(at2000(i));
-    d.rec.values.push_back(static_cast<std::uint16_t>(i < 500 ? 1000 : 1010));
-  }
-  d.pyramid.build(d.rec);
-  d.gapLimit = app::view::gapLimitOf(d.rec);
+  const ViewData d = inMemory(
+      1000, [](int i) { return at2000(i); },
+      [](int i) { return static_cast<std::uint16_t>(i < 500 ? 1000 : 1010); });
   app::view::ViewState v;
   const int columns = app::view::layoutOf(640, 480).columns();
   app::view::showWhole(d, v, columns);
@@ -335,14 +343,10 @@ TEST(YZoom, KeysZoomAroundTheValueFitAndGoBack) {
 // The cursor's sample at any zoom: the one nearest to its column's middle, its own time (not
 // the column's start) and the second cursor's Δt from the samples' times.
 TEST(Cursors, StandOnSamplesWithTheirOwnTimes) {
-  ViewData d;
-  d.rec.channels = 1;
-  for (int i = 0; i < 100000; ++i) {
-    d.rec.times.push_back(at2000(0) + i);  // 10 ms apart
-    d.rec.values.push_back(static_cast<std::uint16_t>(i % 4096));
-  }
-  d.pyramid.build(d.rec);
-  d.gapLimit = app::view::gapLimitOf(d.rec);
+  // 10 ms apart.
+  const ViewData d = inMemory(
+      100000, [](int i) { return at2000(0) + i; },
+      [](int i) { return static_cast<std::uint16_t>(i % 4096); });
   app::view::ViewState v;
   const int columns = app::view::layoutOf(640, 480).columns();
   app::view::showWhole(d, v, columns);

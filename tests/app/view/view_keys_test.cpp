@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/view/view_drawing.h"
+#include "support/program_run.h"
 #include "support/recording_lines.h"
 
 namespace {
@@ -89,21 +90,28 @@ TEST(ViewKeyTable, TheReadmeAndTheManualPageListEveryRow) {
 
 namespace {
 
-app::view::ViewData dayAndABit() {
+// From 10:00 on 1 January 2000, a sample a minute for 30 hours in two runs: read from its CSV.
+struct DayAndABit {
+  testing_support::TempFolder folder{"view-jump"};
   app::view::ViewData d;
-  d.rec.channels = 1;
-  // From 10:00 on 1 January 2000, a sample a minute for 30 hours, two runs.
-  for (int i = 0; i < 1800; ++i) {
-    d.rec.times.push_back(testing_support::at2000(60 * i));
-    d.rec.values.push_back(1000);
-    d.rec.passes.push_back(static_cast<std::int16_t>(i == 0 || i == 900 ? 1 : 0));
-    d.rec.numbers.push_back(static_cast<std::int16_t>(i < 900 ? i : i - 900));
+  DayAndABit() {
+    std::string text = testing_support::recordingHeader();
+    for (int i = 0; i < 1800; ++i) {
+      std::string line = testing_support::recordingLine({testing_support::at2000(60 * i), {1000}},
+                                                        i < 900 ? i : i - 900);
+      if (i != 0 && i != 900) line.replace(line.find(",1,"), 3, ",0,");
+      text += line;
+    }
+    const std::string path = (folder.path() / "rec.csv").string();
+    std::ofstream(path, std::ios::binary) << text;
+    std::string error;
+    app::view::LoadOptions load;
+    load.keepIndex = false;
+    EXPECT_TRUE(app::view::loadRecording(path, d.rec, error, load)) << error;
+    d.pyramid.build(d.rec);
+    d.gapLimit = app::view::gapLimitOf(d.rec);
   }
-  d.rec.runStarts = {0, 900};
-  d.pyramid.build(d.rec);
-  d.gapLimit = app::view::gapLimitOf(d.rec);
-  return d;
-}
+};
 
 void typeText(const app::view::ViewData& d, app::view::ViewState& v, int columns,
               std::string_view text) {
@@ -116,7 +124,8 @@ void typeText(const app::view::ViewData& d, app::view::ViewState& v, int columns
 // g and a time: the cursor on the sample nearest to it, on the cursor's day or the date given;
 // a time that does not read or lies outside the recording is a message and no move.
 TEST(ViewJump, TakesATimeOrADateAndATime) {
-  const app::view::ViewData d = dayAndABit();
+  const DayAndABit day;
+  const app::view::ViewData& d = day.d;
   const int columns = app::view::layoutOf(640, 480).columns();
   const struct {
     const char* typed;
@@ -154,7 +163,8 @@ TEST(ViewJump, TakesATimeOrADateAndATime) {
 
 // Tab and Shift-Tab: the start of the next run, of this one or the one before.
 TEST(ViewJump, TabGoesFromRunToRun) {
-  const app::view::ViewData d = dayAndABit();
+  const DayAndABit day;
+  const app::view::ViewData& d = day.d;
   const int columns = app::view::layoutOf(640, 480).columns();
   app::view::ViewState v;
   app::view::showWhole(d, v, columns);
