@@ -30,11 +30,17 @@ std::string driverOfName(const std::string& name, const std::filesystem::path& s
 }  // namespace
 
 std::string ttyDriver(std::string_view device, const std::filesystem::path& sysfs) {
-  std::error_code error;
+  // A link such as /dev/serial/by-id/usb-FTDI_...-port0 names the device it points to; only
+  // the name at the end of the links counts, so they are followed one by one (a few at most)
+  // rather than the whole path resolved.
   std::filesystem::path path(device);
-  // A link such as /dev/serial/by-id/usb-FTDI_...-port0 names the device it points to.
-  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-  if (!error) path = resolved;
+  for (int links = 0; links < 8; ++links) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error) || error) break;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
   return driverOfName(path.filename().string(), sysfs);
 }
 

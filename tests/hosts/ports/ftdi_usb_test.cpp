@@ -1,13 +1,15 @@
 // libftdi and libusb against an emulated FT232R (umockdev, as libusb's own tests do): the
 // program finds it, detaches the kernel's driver, sets synchronous bit-bang mode, moves every
 // scan as bulk transfers that the chip's model answers, and gives the adapter back at its end;
-// its recording is the simulated converter's, byte for byte.
+// its recording is the simulated converter's, byte for byte. And a USB serial adapter in
+// umockdev's sysfs, whose driver the program names.
 #include <gtest/gtest.h>
 
 #if defined(ORVENKA_HAVE_UMOCKDEV) && defined(ORVENKA_HAVE_FTDI)
 
 #include <linux/ioctl.h>
 #include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
 #include <umockdev.h>
 
 #include <cstring>
@@ -34,6 +36,16 @@ constexpr const char* kDescriptors =
     "0904000002ffffff02070581024000000705020240000000";
 constexpr const char* kSerial = "ORV00001";
 constexpr const char* kProduct = "FT232R USB UART";
+
+// The shell's words before the program that make it see `testbed` instead of the machine's
+// devices and sysfs (the address sanitizer's runtime after the preload then).
+std::string environmentOf(UMockdevTestbed* testbed) {
+  gchar* root = umockdev_testbed_get_root_dir(testbed);
+  std::string text = std::string("LD_PRELOAD=libumockdev-preload.so.0 UMOCKDEV_DIR='") + root +
+                     "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+  g_free(root);
+  return text;
+}
 
 // What the program asked of the chip, in order.
 struct Seen {
@@ -90,14 +102,7 @@ class EmulatedFt232r {
 
   bool ready() const { return attached_ && added_; }
   // The environment of a program that sees this testbed instead of the machine's USB.
-  std::string environment() const {
-    gchar* root = umockdev_testbed_get_root_dir(testbed_);
-    std::string text =
-        std::string("LD_PRELOAD=libumockdev-preload.so.0 UMOCKDEV_DIR='") + root +
-        "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
-    g_free(root);
-    return text;
-  }
+  std::string environment() const { return environmentOf(testbed_); }
   Seen seen() {
     std::lock_guard lock(mutex_);
     return seen_;
@@ -380,16 +385,110 @@ TEST(FtdiUsb, AnAdapterThatIsNotThereIsOneLineAndStatus2) {
             "orvenka: --converter: FTDI-Adapter nicht gefunden (Seriennummer ANDERER1)\n");
 }
 
+// A USB serial adapter as the kernel shows it: the port device under the adapter's interface
+// with `driver` bound, its tty ttyUSB0 below, and /dev/ttyUSB0 whose modem-line ioctls the
+// handler answers (the lines at rest).
+class EmulatedSerialAdapter {
+ public:
+  explicit EmulatedSerialAdapter(const std::string& driver)
+      : testbed_(umockdev_testbed_new()), handler_(umockdev_ioctl_base_new()) {
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(onIoctl), this);
+    const std::string port = "/devices/pci0000:00/usb1/1-2/1-2:1.0/ttyUSB0";
+    // The links as the kernel makes them: the port's driver, the tty's device.
+    const std::string devices = "P: " + port + "\nE: SUBSYSTEM=usb-serial\nE: DRIVER=" + driver +
+                                "\nL: driver=../../../../../../bus/usb-serial/drivers/" + driver +
+                                "\n\nP: " + port +
+                                "/tty/ttyUSB0\nN: ttyUSB0\nL: device=../..\nE: SUBSYSTEM=tty\n"
+                                "E: DEVNAME=/dev/ttyUSB0\nE: MAJOR=188\nE: MINOR=0\n";
+    ready_ = umockdev_testbed_attach_ioctl(testbed_, "/dev/ttyUSB0", handler_, nullptr) == TRUE &&
+             umockdev_testbed_add_from_string(testbed_, devices.c_str(), nullptr) == TRUE;
+  }
+  ~EmulatedSerialAdapter() {
+    g_object_unref(handler_);
+    g_object_unref(testbed_);
+  }
+  EmulatedSerialAdapter(const EmulatedSerialAdapter&) = delete;
+  EmulatedSerialAdapter& operator=(const EmulatedSerialAdapter&) = delete;
+
+  bool ready() const { return ready_; }
+  std::string environment() const { return environmentOf(testbed_); }
+
+ private:
+  static gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
+    const gulong request = umockdev_ioctl_client_get_request(client);
+    if (request == TIOCMGET) {
+      UMockdevIoctlData* d = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0,
+                                                         sizeof(int), nullptr);
+      const int lines = TIOCM_DTR | TIOCM_RTS;
+      std::memcpy(d->data, &lines, sizeof lines);
+      umockdev_ioctl_data_unref(d);
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return TRUE;
+    }
+    if (request == TIOCMBIS || request == TIOCMBIC) {
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  UMockdevTestbed* testbed_;
+  UMockdevIoctlBase* handler_;
+  bool ready_ = false;
+};
+
+TEST(SerialDriverInSysfs, TheProgramNamesWhatTheAdaptersDriverCanDo) {
+  struct Case {
+    const char* driver;
+    const char* says;  // the start of standard error, empty for nothing at all
+  };
+  const Case cases[] = {
+      {"ch341-uart",
+       "orvenka: Warnung: /dev/ttyUSB0 hängt am Treiber ch341-uart, der CTS so meldet"},
+      {"pl2303", "orvenka: Warnung: /dev/ttyUSB0 hängt am Treiber pl2303"},
+      {"ftdi_sio",
+       "orvenka: Hinweis: /dev/ttyUSB0 ist ein FTDI-Adapter (ftdi_sio); mit --converter ftdi"},
+      {"cp210x", ""},
+  };
+  for (const Case& c : cases) {
+    EmulatedSerialAdapter adapter(c.driver);
+    ASSERT_TRUE(adapter.ready()) << c.driver;
+    const testing_support::TempFolder folder("serial-driver");
+    std::ofstream(folder.path() / "quit.script") << "quit\n";
+    const testing_support::ProgramResult run = testing_support::runProgram(
+        folder.path(), "quit.script", "--converter serial:/dev/ttyUSB0", adapter.environment());
+    EXPECT_EQ(run.status, 0) << c.driver << ": " << run.errors;
+    if (*c.says == '\0') {
+      EXPECT_EQ(run.errors, "") << c.driver;
+    } else {
+      EXPECT_TRUE(run.errors.starts_with(c.says)) << c.driver << ": " << run.errors;
+    }
+  }
+}
+
 }  // namespace
 
 #else
 
-TEST(FtdiUsb, AgainstAnEmulatedFt232r) {
+namespace {
+
+// Why the emulated devices are not there in this build.
+const char* emulationMissing() {
 #if !defined(ORVENKA_HAVE_FTDI)
-  GTEST_SKIP() << "built without libftdi (libftdi1-dev): no --converter ftdi to test";
+  return "built without libftdi (libftdi1-dev), which the emulated USB tests come with";
 #else
-  GTEST_SKIP() << "umockdev not found (Debian umockdev, libumockdev-dev): no emulated USB";
+  return "umockdev not found (Debian umockdev, libumockdev-dev): no emulated USB or sysfs";
 #endif
+}
+
+}  // namespace
+
+TEST(FtdiUsb, AgainstAnEmulatedFt232r) {
+  GTEST_SKIP() << emulationMissing();
+}
+
+TEST(SerialDriverInSysfs, TheProgramNamesWhatTheAdaptersDriverCanDo) {
+  GTEST_SKIP() << emulationMissing();
 }
 
 #endif
