@@ -2,6 +2,7 @@
 // or cut short: an absolute folder only, one line and status 2, never a crash.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +99,44 @@ TEST(ModuleLoading, AnEntryGivingNothingOrAModuleCutShortIsOneLineAndStatus2) {
     EXPECT_NE(cut.err.find(start), std::string::npos) << cut.err;
     EXPECT_NE(cut.err.find("unvollständig"), std::string::npos) << cut.err;
     fs::remove(folder.path() / c.module);
+  }
+}
+
+// A module beside a copied program that someone else could have written, or that another user
+// owns, is refused before it is mapped: its code would run with the user's rights.
+TEST(ModuleLoading, AModuleOthersCanWriteOrAnotherUserOwnsIsRefused) {
+  const std::vector<Loaded> cases = loadedAtStart();
+  if (cases.empty()) GTEST_SKIP() << "this build has neither SDL2 nor libmosquitto";
+  const testing_support::TempFolder folder("modules-untrusted");
+  const fs::path dir = folder.path() / "bin";
+  fs::create_directory(dir);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  fs::copy_file(ORVENKA_BINARY, dir / "orvenka");
+  const Loaded& c = cases.front();
+  const fs::path module = dir / c.module;
+  fs::copy_file(ORVENKA_PLANTED_MODULE, module);
+  fs::permissions(module, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  const std::string start = std::string("Modul ") + c.module + " nicht geladen: ";
+  const auto refused = [&](const std::string& why) {
+    const ShellRun run = runIn(dir, "./orvenka " + c.arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(start + module.string() + ": " + why), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("sein Einsprung"), std::string::npos) << "it was loaded: " << run.err;
+  };
+  // As planted, it loads (and its entry gives nothing).
+  EXPECT_NE(runIn(dir, "./orvenka " + c.arguments).err.find("sein Einsprung lieferte nichts"),
+            std::string::npos);
+  fs::permissions(module, fs::perms::others_write, fs::perm_options::add);
+  refused("das Modul ist für andere beschreibbar");
+  fs::permissions(module, fs::perms::others_write, fs::perm_options::remove);
+  fs::permissions(dir, fs::perms::group_write, fs::perm_options::add);
+  refused("sein Ordner ist für andere beschreibbar");
+  fs::permissions(dir, fs::perms::group_write, fs::perm_options::remove);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(module.c_str(), 65534, 65534), 0);
+    refused("das Modul gehört weder root noch dem Benutzer");
   }
 }
 

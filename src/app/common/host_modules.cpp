@@ -11,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "app/common/read_file.h"
+
 namespace app {
 
 namespace {
@@ -29,7 +31,7 @@ fs::path programFile() {
 // end of what the linker writes, so a file cut short anywhere fails here, before mmap would
 // end the program with SIGBUS. An empty `why` when it is fine.
 std::string incompleteElf(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openForReading(file.c_str());
   if (fd < 0) return std::strerror(errno);
   struct stat status {};
   Elf64_Ehdr header{};
@@ -47,6 +49,24 @@ std::string incompleteElf(const fs::path& file) {
   if (programEnd > size || sectionEnd > size)
     return "unvollständig (" + std::to_string(size) + " Bytes)";
   return {};
+}
+
+// Why FILE may not be loaded for whom it would run as: a module, or its folder, that someone else
+// can write or that belongs to neither root nor the user would run another's code with the
+// user's rights. An empty `why` when it is fine.
+std::string untrustedModule(const fs::path& file) {
+  const uid_t user = ::geteuid();
+  const auto check = [&](const fs::path& path, const char* what) -> std::string {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};  // the load says why
+    if (status.st_uid != 0 && status.st_uid != user)
+      return std::string(what) + " gehört weder root noch dem Benutzer";
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+      return std::string(what) + " ist für andere beschreibbar";
+    return {};
+  };
+  if (std::string why = check(file, "das Modul"); !why.empty()) return why;
+  return check(file.parent_path().empty() ? fs::path(".") : file.parent_path(), "sein Ordner");
 }
 
 }  // namespace
@@ -70,6 +90,10 @@ void* loadHostEntry(const char* module, const char* symbol, std::string& error) 
     }
   }
   const std::string start = std::string("Modul ") + module + " nicht geladen: ";
+  if (const std::string why = untrustedModule(file); !why.empty()) {
+    error = start + file.string() + ": " + why;
+    return nullptr;
+  }
   if (const std::string why = incompleteElf(file); !why.empty()) {
     error = start + file.string() + ": " + why;
     return nullptr;

@@ -3,6 +3,7 @@
 #include "platform/errno_text.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,10 +18,37 @@ namespace {
 
 constexpr std::size_t kBlock = 65536;
 
+// How long the open of a FIFO waits for a writer to begin.
+constexpr int kFifoWriterWaitMs = 2000;
+
 }  // namespace
 
+int openForReading(const std::string& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  // A FIFO's writer may come a moment after the reader (a program started beside this one):
+  // its first bytes, or its end, are waited for a bounded time; none by then reads as empty.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) {
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, kFifoWriterWaitMs) < 0 && errno == EINTR) {
+    }
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 int readWholeFile(const std::string& path, std::string& text, std::size_t most) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openForReading(path);
   if (fd < 0) return errno;
   char buffer[kBlock];
   int error = 0;
@@ -114,7 +142,7 @@ LineFile::~LineFile() {
 }
 
 int LineFile::open(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = openForReading(path);
   return fd_ < 0 ? errno : 0;
 }
 

@@ -8,6 +8,11 @@
 
 namespace app {
 
+// Opens `path` for reading without waiting in the open for ever (a FIFO that no one writes would
+// hold it): a FIFO's writer has 2 s to begin, else it reads as empty; the reads then wait as
+// usual. Returns the descriptor, or -1 with errno.
+int openForReading(const std::string& path);
+
 // Reads the file at `path` into `text`, at most `most` bytes. Returns 0, the errno of the failed
 // open or read (a folder fails its first read with EISDIR), or EFBIG when the file holds more
 // than `most` bytes.

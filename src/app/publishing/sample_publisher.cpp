@@ -19,6 +19,7 @@
 
 #include "app/alarm/alarm.h"
 #include "app/common/observers.h"
+#include "app/common/read_file.h"
 #include "app/common/report_error.h"
 #include "app/common/sample_text.h"
 #include "platform/cp437.h"
@@ -423,7 +424,7 @@ bool startPublishing(SamplePublisher& publisher, const PublishOptions& options) 
     // libmosquitto would only say "invalid arguments" for a CA file it cannot read, and a file
     // that is no certificate would read as the broker's certificate refused.
     std::string text;
-    const int fd = ::open(options.ca.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openForReading(options.ca.c_str());
     int code = fd < 0 ? errno : 0;
     if (fd >= 0) {
       char buffer[4096];

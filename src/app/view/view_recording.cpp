@@ -419,6 +419,21 @@ double voltsOf(std::uint16_t quarters) {
 
 namespace {
 
+// Copies what `fd` reads to its end into `copy`; 0 or the errno.
+int copyStream(int fd, UnnamedFile& copy) {
+  if (const int code = copy.create(); code != 0) return code;
+  std::vector<char> block(65536);
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return copy.flush();
+    if (const int code = copy.append(std::string_view(block.data(), static_cast<std::size_t>(n)));
+        code != 0)
+      return code;
+  }
+}
+
 // The pieces of [0, rec.bytesTaken) kept to see them written over: the first and the last
 // 4 KiB and 14 of 256 bytes spread between.
 constexpr std::size_t kEndPiece = 4096;
@@ -485,15 +500,31 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
   out = ViewRecording{};
   out.path = path;
   Fd f;
-  f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  f.fd = openForReading(path);
   if (f.fd < 0) {
     error = fileError(path, errno);
     return false;
   }
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     error = fileError(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A pipe (--view <(...)) or a device reads once: its bytes go to a file without a name,
+    // which is read as a recording file is. Nothing of it is followed.
+    UnnamedFile copy;
+    if (const int code = copyStream(f.fd, copy); code != 0) {
+      error = fileError(path, code);
+      return false;
+    }
+    ::close(f.fd);
+    f.fd = copy.release();
+    if (::fstat(f.fd, &st) != 0) {
+      error = fileError(path, errno);
+      return false;
+    }
+    out.stream = true;
   }
   out.fileIdentity = static_cast<std::uint64_t>(st.st_ino);
   const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -576,6 +607,7 @@ void commitSamples(ViewRecording& rec) {
 }
 
 Growth takeNewLines(ViewRecording& rec, std::string& error) {
+  if (rec.stream) return Growth::None;
   struct stat st {};
   if (::stat(rec.path.c_str(), &st) != 0) return Growth::None;  // moved away: keep what we have
   const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -585,12 +617,15 @@ Growth takeNewLines(ViewRecording& rec, std::string& error) {
     rec = std::move(fresh);
     return Growth::Replaced;
   };
-  if (static_cast<std::uint64_t>(st.st_ino) != rec.fileIdentity || !S_ISREG(st.st_mode) ||
-      size < rec.bytesTaken)
+  if (!S_ISREG(st.st_mode)) {
+    // What took its place (a FIFO, a device) is not read while the view waits on it.
+    error = "Aufzeichnung " + rec.path + " ist keine Datei mehr";
+    return Growth::Failed;
+  }
+  if (static_cast<std::uint64_t>(st.st_ino) != rec.fileIdentity || size < rec.bytesTaken)
     return readAgain();
   Fd f;
-  // Never waits in the open: what replaced the file may be a FIFO.
-  f.fd = ::open(rec.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  f.fd = openForReading(rec.path);
   if (f.fd < 0) return Growth::None;
   if (!readPiecesHold(f.fd, rec)) return readAgain();
   if (size == rec.bytesTaken) return Growth::None;

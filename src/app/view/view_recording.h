@@ -56,6 +56,7 @@ struct ViewRecording {
   // offset), to see the part already read written over in place: a copy over the file keeps
   // its inode.
   std::vector<std::pair<std::uint64_t, std::string>> readPieces;
+  bool stream = false;  // read from a pipe, once: not followed
 
   std::size_t size() const { return times.size(); }
   std::uint16_t value(std::size_t sample, int channel) const {
