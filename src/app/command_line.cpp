@@ -429,14 +429,15 @@ const Option kOptions[] = {
      "mit --png: Größe des Bildes in Punkten (Vorgabe 640x480)", 0, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        const std::size_t x = value.find('x');
-       const auto number = [](std::string_view s, int& v) {
+       // Below 320 x 240 the header, the plot and the legend would stand over each other.
+       const auto number = [](std::string_view s, int& v, int least) {
          const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-         return !s.empty() && ec == std::errc{} && end == s.data() + s.size() && v >= 160 &&
+         return !s.empty() && ec == std::errc{} && end == s.data() + s.size() && v >= least &&
                 v <= 8192;
        };
-       if (x == std::string_view::npos || !number(value.substr(0, x), out.viewWidth) ||
-           !number(value.substr(x + 1), out.viewHeight))
-         return fail(why, "Größe BREITExHÖHE von 160 bis 8192 erwartet");
+       if (x == std::string_view::npos || !number(value.substr(0, x), out.viewWidth, 320) ||
+           !number(value.substr(x + 1), out.viewHeight, 240))
+         return fail(why, "Größe BREITExHÖHE von 320x240 bis 8192x8192 erwartet");
        return true;
      },
      ForView::Png},

@@ -348,7 +348,10 @@ TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
            {"--view rec.csv --csv o.csv --png o.png", "Option --csv"},
            {"--view rec.csv --png o.png --display headless", "Option --display"},
            {"--view rec.csv --record x.csv", "Option --record"},
-           {"--view rec.csv --size 10x10 --png o.png", "Option --size"}}) {
+           {"--view rec.csv --size 10x10 --png o.png", "Option --size"},
+           // Header and legend would stand over each other.
+           {"--view rec.csv --size 160x160 --png o.png", "Option --size"},
+           {"--view rec.csv --size 320x239 --png o.png", "Option --size"}}) {
     EXPECT_EQ(command(args), 2) << args;
     EXPECT_EQ(errors.rfind(std::string("orvenka: ") + option, 0), 0u) << errors;
   }

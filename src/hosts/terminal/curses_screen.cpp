@@ -18,10 +18,23 @@
 
 namespace hosts {
 
+namespace {
+
+// The user's character type was UTF-8, as useUtf8Locale found it (-1: not looked at yet).
+int gUserUtf8 = -1;
+
+}  // namespace
+
+bool userLocaleIsUtf8() {
+  if (gUserUtf8 >= 0) return gUserUtf8 == 1;
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
 void useUtf8Locale() {
   // Only the character type: numbers keep the C locale's decimal point.
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  gUserUtf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? 1 : 0;
+  if (gUserUtf8 == 1) return;
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 

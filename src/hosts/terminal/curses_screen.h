@@ -22,6 +22,9 @@ inline constexpr char kMetaSendsEscapeBack[] = "\033[?1036r";
 // so that curses writes the box-drawing characters and umlauts as UTF-8. Numbers keep the C
 // locale.
 void useUtf8Locale();
+// Whether the user's own character type (LC_ALL, LC_CTYPE, LANG) is UTF-8: what the terminal is
+// taken to show, also after useUtf8Locale has put a UTF-8 one in its place.
+bool userLocaleIsUtf8();
 
 // One character cell as the presenters hand it over: the character and its DOS colours.
 struct ScreenCell {

@@ -4,7 +4,6 @@
 #include "hosts/terminal/terminal_description.h"
 
 #include <curses.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <term.h>
 // term.h names the capabilities as macros; this one is a field of the description.
@@ -12,6 +11,8 @@
 
 #include <cstdlib>
 #include <cstring>
+
+#include "hosts/terminal/curses_screen.h"
 
 namespace hosts {
 
@@ -61,8 +62,9 @@ TerminalDescription describeTerminal(int fd) {
   d.multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
                   startsWith(term, "screen") || startsWith(term, "tmux");
   d.linuxConsole = term && std::strcmp(term, "linux") == 0;
-  // The character type the session writes in (useUtf8Locale makes it UTF-8 where it can).
-  d.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // The user's own character type, which says what the terminal's font shows: the session
+  // writes UTF-8 all the same (useUtf8Locale makes it so where it can).
+  d.utf8 = userLocaleIsUtf8();
   // Terminals that show images and are known by their type alone.
   d.listedKitty = term && std::strcmp(term, "xterm-kitty") == 0;
   d.listedSixel =

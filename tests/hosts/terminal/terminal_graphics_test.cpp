@@ -2,6 +2,7 @@
 // test answering the query as a terminal with sixel, with kitty, with neither, or not at all.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -55,6 +56,28 @@ TEST(TerminalGraphics, TheDiagramTakesWhatTheTerminalAnswers) {
     }
     EXPECT_EQ(p.quit(), 0) << c.what;
   }
+}
+
+// A terminal whose locale is not UTF-8 (LC_ALL=POSIX) gets the half blocks every font has, though
+// the program makes its own character type UTF-8 for curses before the diagram is chosen.
+TEST(TerminalGraphics, ATerminalWithoutAUtf8LocaleGetsHalfBlocks) {
+  ::setenv("LC_ALL", "POSIX", 1);
+  ProgramOnPty p(80, 25, ORVENKA_BINARY, "none", "xterm");
+  ::unsetenv("LC_ALL");
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.readUntil("Alt-X = ENDE"));
+  p.type("\033g");  // Alt-G: the diagram
+  const std::string query(hosts::kGraphicsQuery);
+  ASSERT_TRUE(p.readUntil(query));
+  const std::size_t asked = p.output().find(query);
+  // No answer: cells, after the query's time.
+  ASSERT_TRUE(p.readUntil("Meßobjekt:", asked));
+  ASSERT_TRUE(p.readUntil("\xE2\x96\x80", asked) || p.readUntil("\xE2\x96\x84", asked))
+      << "no half block";
+  const std::string after = p.output().substr(asked);
+  for (const char* braille : {"\xE2\xA0", "\xE2\xA1", "\xE2\xA2", "\xE2\xA3"})
+    EXPECT_EQ(after.find(braille), std::string::npos) << "braille in the diagram";
+  EXPECT_EQ(p.quit(), 0);
 }
 
 }  // namespace
