@@ -145,6 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "überschreiben"}),
     [](const auto& named) { return std::string(named.param.name); });
 
+// The limit of 255 characters is the name's as the system writes it: a long absolute path to a
+// folder near the working folder records as its short relative path does.
+TEST_F(SidecarRun, ALongAbsolutePathRecordsAsItsShortRelativeOneDoes) {
+  const fs::path deep = dir / std::string(200, 'a') / std::string(60, 'b');
+  fs::create_directories(deep);
+  const std::string record = (deep / "run.csv").string();
+  ASSERT_GT(record.size(), 255u);
+  std::ofstream(deep / "run.script") << "key alt-e\nwait 2m\n";
+  const testing_support::ProgramResult result = testing_support::runCommand(
+      deep, "--display headless --script run.script --record '" + record + "'");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_GT(linesOf(testing_support::readFile(deep / "run.csv")).size(), 2u);
+  EXPECT_FALSE(testing_support::readFile(deep / "run.opt").empty());
+}
+
 // The settings beside a recording are replaced whole: a program killed (kill -9) at a random
 // moment while it writes them again and again (the options form closed over and over) leaves
 // the whole file, never an empty or a cut one.

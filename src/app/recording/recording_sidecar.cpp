@@ -1,6 +1,8 @@
 // The settings beside a recording, written through the options file's own writer.
 #include "app/recording/recording_sidecar.h"
 
+#include <filesystem>
+
 #include "app/common/observers.h"
 #include "app/recording/save_guard.h"
 #include "files/settings_files.h"
@@ -37,14 +39,28 @@ SettingsSidecar::~SettingsSidecar() {
 
 bool SettingsSidecar::start(const std::string& recordPath, std::string& error) {
   const std::string path = besideRecording(recordPath, ".opt");
-  // The system's file output names files in CP437, at most 255 of them: the name must come
-  // back unchanged from there.
+  // The system's file output names files in CP437, at most 255 of them, relative to the
+  // working folder: the name must come back unchanged from there. A long absolute path is
+  // given to it from the working folder, where that is short enough.
+  const auto toCp437 = [](const std::string& utf8, std::string& cp437) {
+    cp437.clear();
+    bool missing = false;
+    platform::utf8ToCp437(
+        utf8, [&](char code) { cp437 += code; }, platform::MissingInCp437::Question);
+    for (std::size_t pos = 0; pos < utf8.size();) {
+      if (platform::unicodeToCp437(platform::decodeUtf8(utf8, pos)) < 0) missing = true;
+    }
+    return missing;
+  };
   std::string cp437;
-  bool missing = false;
-  platform::utf8ToCp437(
-      path, [&](char code) { cp437 += code; }, platform::MissingInCp437::Question);
-  for (std::size_t pos = 0; pos < path.size();) {
-    if (platform::unicodeToCp437(platform::decodeUtf8(path, pos)) < 0) missing = true;
+  const bool missing = toCp437(path, cp437);
+  if (!missing && cp437.size() > 255) {
+    std::error_code unknown;
+    const std::filesystem::path here = std::filesystem::current_path(unknown);
+    const std::string near =
+        unknown ? path : std::filesystem::path(path).lexically_proximate(here).string();
+    std::string nearCp437;
+    if (!toCp437(near, nearCp437) && nearCp437.size() < cp437.size()) cp437 = nearCp437;
   }
   failure_ = 2;
   if (missing || cp437.size() > 255) {
