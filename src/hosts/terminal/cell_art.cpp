@@ -46,18 +46,6 @@ void countColours(const std::uint8_t* pixels, int x0, int x1, int y0, int y1,
   }
 }
 
-// Whether a pixel of the block is lit in another colour than `ground` (0: any lit pixel).
-bool anyLitBut(const std::uint8_t* pixels, int x0, int x1, int y0, int y1, int ground) {
-  for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* row = pixels + y * PixelSurface::kWidth;
-    for (int x = x0; x < x1; ++x) {
-      const int c = row[x] & 15;
-      if (c != 0 && c != ground) return true;
-    }
-  }
-  return false;
-}
-
 // Braille by mask, bit 2r + c as above; the pattern's own dots 1-3 run down the left column,
 // 4-6 down the right one, 7 and 8 are the bottom row.
 char32_t brailleOf(unsigned mask) {
@@ -91,32 +79,15 @@ ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols
   const int dotRows = area.rows * grid.rows;
   const auto xOf = [&](int dot) { return dotStart(dot, dotColumns, PixelSurface::kWidth); };
   const auto yOf = [&](int dot) { return dotStart(dot, dotRows, PixelSurface::kHeight); };
-  const int x0 = xOf(column * grid.columns);
-  const int x1 = xOf((column + 1) * grid.columns);
-  const int y0 = yOf(row * grid.rows);
-  const int y1 = yOf((row + 1) * grid.rows);
   if (symbols == CellSymbols::HalfBlocks)
-    return halfBlockCell(pixels, x0, x1, y0, yOf(row * grid.rows + 1), y1);
+    return halfBlockCell(pixels, xOf(column * grid.columns), xOf((column + 1) * grid.columns),
+                         yOf(row * grid.rows), yOf(row * grid.rows + 1),
+                         yOf((row + 1) * grid.rows));
 
-  std::array<int, 16> counts{};
-  countColours(pixels, x0, x1, y0, y1, counts);
-  ArtCell cell;
-  int ink = leadingColour(counts, 0);
-  if (ink == 0) return cell;
-  // Two traces in one cell: the one with more pixels fills the cell's background, the other's
-  // dots stand on it, so neither is lost. A trace and a warn line: the trace's colour, the
-  // line's dots with its own (the line goes on red on either side, its row readable).
-  int ground = 0;
-  if (rankOf(ink) == kTraceRank) {
-    counts[0] = 0;
-    const int second = leadingColour(counts, ink);
-    if (second != ink && rankOf(second) == kTraceRank) {
-      ground = ink;
-      ink = second;
-    }
-  }
-  cell.foreground = static_cast<std::uint8_t>(ink);
-  cell.background = static_cast<std::uint8_t>(ground);
+  // Each dot takes the colour that leads among its pixels; the cell takes one colour on the
+  // ground: the trace with most dots, else the warn line, else an axis or text, and shows every
+  // lit dot in it. Two colours as foreground and background would paint solid blocks.
+  std::array<int, 16> dots{};
   unsigned mask = 0;
   for (int r = 0; r < grid.rows; ++r) {
     const int dy0 = yOf(row * grid.rows + r);
@@ -124,9 +95,17 @@ ArtCell artCellOf(const std::uint8_t* pixels, CellArea area, CellSymbols symbols
     for (int c = 0; c < grid.columns; ++c) {
       const int dx0 = xOf(column * grid.columns + c);
       const int dx1 = xOf(column * grid.columns + c + 1);
-      if (anyLitBut(pixels, dx0, dx1, dy0, dy1, ground)) mask |= 1u << (r * grid.columns + c);
+      std::array<int, 16> counts{};
+      countColours(pixels, dx0, dx1, dy0, dy1, counts);
+      const int lead = leadingColour(counts, 0);
+      if (lead == 0) continue;
+      ++dots[static_cast<std::size_t>(lead)];
+      mask |= 1u << (r * grid.columns + c);
     }
   }
+  ArtCell cell;
+  if (mask == 0) return cell;
+  cell.foreground = static_cast<std::uint8_t>(leadingColour(dots, 0));
   cell.c = brailleOf(mask);
   return cell;
 }
@@ -213,6 +192,9 @@ void CellArt::startOver(const std::uint8_t* now, CellArea area, CellSymbols symb
       --column;
     columnOf_[static_cast<std::size_t>(x)] = column;
   }
+  red_.assign(PixelSurface::kHeight, RedRun{});
+  for (int y = 0; y < PixelSurface::kHeight; ++y)
+    countRed(now, y);
   texts_.scanAll(now);
   shown_.clear();
   changedGlyphs_.clear();
@@ -358,6 +340,65 @@ void CellArt::placeTexts(std::vector<int>& changedGlyphs) {
                                 std::back_inserter(changedGlyphs));
 }
 
+void CellArt::countRed(const std::uint8_t* now, int y) {
+  RedRun run;
+  const std::uint8_t* row = now + static_cast<std::size_t>(y) * PixelSurface::kWidth;
+  for (int x = 0; x < PixelSurface::kWidth; ++x) {
+    if ((row[x] & 15) != kWarnColour) continue;
+    if (run.count == 0) run.first = x;
+    run.last = x;
+    ++run.count;
+  }
+  red_[static_cast<std::size_t>(y)] = run;
+}
+
+void CellArt::markCoveredWarnLines() {
+  // A row of red longer than any text in red is a warn line.
+  constexpr int kWarnLinePixels = 160;
+  marks_.assign(cells_.size(), 0);
+  if (symbols_ != CellSymbols::Braille) return;
+  const DotGrid grid = dotGridOf(symbols_);
+  const int dotRows = area_.rows * grid.rows;
+  const auto blank = [&](int row, int column) {
+    const std::size_t i = static_cast<std::size_t>(row * area_.columns + column);
+    return isText_[i] != 1 && (base_[i].c == U' ' || base_[i].c == U'\u2800');
+  };
+  for (int y = 0; y < PixelSurface::kHeight; ++y) {
+    const RedRun& run = red_[static_cast<std::size_t>(y)];
+    if (run.count < kWarnLinePixels) continue;
+    const int row = rowOf_[static_cast<std::size_t>(y)];
+    // The line's dot row in its cell: the neighbour nearest to it takes the red edge.
+    int dot = y * dotRows / PixelSurface::kHeight;
+    while (dot + 1 < dotRows && dotStart(dot + 1, dotRows, PixelSurface::kHeight) <= y)
+      ++dot;
+    const bool upper = dot - row * grid.rows < grid.rows / 2;
+    // The line's cells: where its pixel row is lit all across the cell (red, or a trace lying
+    // on it).
+    const std::uint8_t* line = pixels_.data() + static_cast<std::size_t>(y) * PixelSurface::kWidth;
+    for (int column = 0; column < area_.columns; ++column) {
+      const std::size_t i = static_cast<std::size_t>(row * area_.columns + column);
+      const ArtCell& here = base_[i];
+      if (isText_[i] == 1 || blank(row, column) || here.foreground == kWarnColour) continue;
+      const int x0 =
+          dotStart(column * grid.columns, area_.columns * grid.columns, PixelSurface::kWidth);
+      const int x1 =
+          dotStart((column + 1) * grid.columns, area_.columns * grid.columns, PixelSurface::kWidth);
+      bool lit = x1 > x0;
+      for (int x = x0; x < x1 && lit; ++x)
+        lit = line[x] != 0;
+      if (!lit) continue;
+      // Covered by a trace (or an axis): the line goes on in red at the edge of the cell beside
+      // it, above or below, where that one is empty.
+      for (const int side : {upper ? -1 : 1, upper ? 1 : -1}) {
+        const int beside = row + side;
+        if (beside < 0 || beside >= area_.rows || !blank(beside, column)) continue;
+        marks_[static_cast<std::size_t>(beside * area_.columns + column)] |= side < 0 ? 1 : 2;
+        break;
+      }
+    }
+  }
+}
+
 bool CellArt::isTextPixel(int x, int y) const {
   const int from = (y - 7 > 0 ? y - 7 : 0) * PixelSurface::kWidth;
   for (auto it = shown_.lower_bound(from); it != shown_.end() && *it / PixelSurface::kWidth <= y;
@@ -408,6 +449,7 @@ void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols sym
           dirty_[static_cast<std::size_t>(rowStart + columnOf_[static_cast<std::size_t>(x)])] = 1;
       }
       std::memcpy(pixels_.data() + offset, now + offset, PixelSurface::kWidth);
+      countRed(now, y);
       rowChanges_.push_back({y, x0, x1});
       rowsToClear_.push_back(y);
       any = true;
@@ -453,10 +495,17 @@ void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols sym
       base_[i] = artCellOf(residual_.data(), area, symbols, row, column);
     }
   }
+  markCoveredWarnLines();
   for (std::size_t i = 0; i < cells_.size(); ++i) {
     // A character of a text in its own colours wins its cell (a line through it goes on
-    // beside it); a blank between two characters shows the art under it.
-    const ArtCell cell = isText_[i] == 1 ? text_[i] : base_[i];
+    // beside it); a blank between two characters shows the art under it, or the red edge of
+    // a warn line covered beside it.
+    ArtCell cell = isText_[i] == 1 ? text_[i] : base_[i];
+    if (isText_[i] != 1 && marks_[i] != 0) {
+      // Braille dots 7 and 8 are the bottom row (bits 6 and 7), dots 1 and 4 the top one.
+      const unsigned mask = ((marks_[i] & 1) ? 0xC0u : 0u) | ((marks_[i] & 2) ? 0x03u : 0u);
+      cell = ArtCell{brailleOf(mask), static_cast<std::uint8_t>(kWarnColour), 0};
+    }
     if (!fresh && cell == cells_[i]) continue;
     cells_[i] = cell;
     changed.push_back(static_cast<int>(i));

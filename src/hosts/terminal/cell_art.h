@@ -46,12 +46,12 @@ struct ArtCell {
   friend constexpr bool operator==(const ArtCell&, const ArtCell&) = default;
 };
 
-// One cell, on black: a dot is lit when any of its pixels is not black, and the lit dots take
-// the colour that leads among the cell's pixels: the colours of traces and warn lines (all but
-// black, grey and white) before grey and white, then the one with the most pixels, so that a
-// trace crossing an axis or a text keeps its colour. Where two colours of traces or warn lines
-// meet, the one with more pixels becomes the cell's background and the dots are the pixels of
-// the others. Half blocks give each half its own colour by the same rule.
+// One cell, on black: a dot is lit when any of its pixels is not black, and each lit dot takes
+// the colour that leads among its pixels: the colours of traces before the warn lines' red,
+// before grey and white. The cell shows its lit dots in one colour on the ground: the trace
+// with most dots, else the warn line, else the axis or text, so that a trace crossing a warn
+// line or an axis keeps its colour and two traces never paint a block in two colours. Half
+// blocks give each half its own colour by the same rule.
 ArtCell artCell(const platform::PixelSurface& surface, CellArea area, CellSymbols symbols, int row,
                 int column);
 
@@ -105,6 +105,17 @@ class CellArt {
   std::vector<SurfaceTexts::RowChange> rowChanges_;  // the pixel rows changed in this frame
   std::vector<int> rowOf_;                           // per pixel row: the cell row that covers it
   std::vector<int> columnOf_;  // per pixel column: the cell column that covers it
+  // Per pixel row: its red pixels, the first and the last (a warn line has hundreds).
+  struct RedRun {
+    int count = 0;
+    int first = 0;
+    int last = 0;
+  };
+  std::vector<RedRun> red_;
+  void countRed(const std::uint8_t* now, int y);
+  // Per cell: the edge dots a covered warn line leaves in red beside it (1 bottom, 2 top).
+  std::vector<std::uint8_t> marks_;
+  void markCoveredWarnLines();
 };
 
 }  // namespace hosts

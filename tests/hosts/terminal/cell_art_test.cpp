@@ -154,7 +154,7 @@ class CellArtOfDiagrams : public testing_support::MachineTest {
             if (s.pixel(x, y) == 0 || f.art->isTextPixel(x, y)) continue;
             // A character wins its cell: a line through it goes on beside it.
             if (f.art->isText(dy / grid.rows, dx / grid.columns)) continue;
-            // Where two traces meet, the one with more pixels is the cell's background.
+            // A lit dot shows in the cell's one colour (half blocks: its half's).
             const int shown = dotLit(cell, symbols, dx % grid.columns, dy % grid.rows)
                                   ? dotColour(cell, symbols, dy % grid.rows)
                                   : cell.background;
@@ -308,6 +308,75 @@ TEST_F(CellArtOfDiagrams, AWarnLineNeverHidesATraceThatSharesItsCells) {
         EXPECT_TRUE(dotLit(after, symbols, 0, lineRow % grid.rows) &&
                     dotColour(after, symbols, lineRow % grid.rows) == 4)
             << where;
+      }
+    }
+  }
+}
+
+// Eight channels in the moments that share cells the most, at 80 x 25 and 100 x 30: both warn
+// lines keep red cells (where traces cover a line, its red goes on at the edge of the cell
+// beside), no cell paints a trace's colour as its background, and the texts stay characters.
+TEST_F(CellArtOfDiagrams, EightChannelsKeepBothWarnLinesRedAndOneColourACell) {
+  struct Moment {
+    const char* what;
+    double (*volts)(int n, int k);
+  };
+  const Moment moments[] = {
+      {"noise on the 1.0 V warn line",
+       [](int n, int k) { return 1.0 + 0.03 * std::sin(k * 1.7 + n); }},
+      {"traces crossing both lines",
+       [](int n, int k) { return n % 2 ? 0.2 + 0.005 * k : 2.2 - 0.005 * k; }},
+      {"all at one level", [](int, int) { return 1.2; }},
+      {"all on the 1.45 V line", [](int, int) { return 1.45; }},
+  };
+  for (const Moment& m : moments) {
+    openDiagram(8);
+    drawGraphicsMenuBar();
+    for (int k = 0; k < 400; ++k) {
+      sampleNo = static_cast<std::int16_t>(sampleNo + 1);
+      for (int n = 1; n <= 8; ++n) {
+        channelTable[n].value = m.volts(n, k);
+        plotChannel(static_cast<std::uint8_t>(n));
+      }
+    }
+    const PixelSurface& s = surface();
+    for (const auto& size : {std::pair{25, 80}, std::pair{30, 100}}) {
+      const Frame f = renderWhole(s, size.first, size.second, CellSymbols::Braille);
+      const std::string where = std::string(m.what) + " at " + std::to_string(size.second) + "x" +
+                                std::to_string(size.first);
+      const int dotRows = f.area.rows * 4;
+      for (const int y : {250, 160}) {
+        const int row = dotOf(y, dotRows, PixelSurface::kHeight) / 4;
+        // Along the traces (x 31 to 430), in the line's cell row or the rows beside it.
+        const int first = dotOf(40, f.area.columns * 2, PixelSurface::kWidth) / 2;
+        const int last = dotOf(420, f.area.columns * 2, PixelSurface::kWidth) / 2;
+        int red = 0;
+        for (int column = first; column <= last; ++column) {
+          bool shows = false;
+          for (int r = row - 1; r <= row + 1; ++r) {
+            const ArtCell& cell = f.at(r, column);
+            shows =
+                shows || (!f.art->isText(r, column) && cell.foreground == 4 && cell.c > U'\u2800');
+          }
+          if (shows) ++red;
+        }
+        EXPECT_GE(red * 2, last - first + 1) << where << ": warn line at y " << y;
+      }
+      for (int row = 0; row < f.area.rows; ++row) {
+        for (int column = 0; column < f.area.columns; ++column) {
+          const ArtCell& cell = f.at(row, column);
+          const int background = cell.background;
+          // Only a text's own ground (the menu bar's white) is a background.
+          EXPECT_TRUE(background == 0 || (f.art->isText(row, column) && background == 15))
+              << where << ": row " << row << " column " << column << " on " << background;
+        }
+      }
+      EXPECT_NE(f.textOfRow(0).find("Datei"), std::string::npos) << where;
+      EXPECT_NE(f.textOfRow(1).find("K1K2K3K4K5K6K7K8"), std::string::npos) << where;
+      for (const auto& [row, text] : expectedTexts(f, dotRows, 4)) {
+        EXPECT_NE(f.textOfRow(row).find(text), std::string::npos)
+            << where << ": row " << row << " lacks \"" << text << "\": \"" << f.textOfRow(row)
+            << "\"";
       }
     }
   }

@@ -128,13 +128,14 @@ TEST(XtermSixel, AtItsDefaultSizeTheWholeDiagramShowsAsTheShrunkSnapshot) {
   const testing_support::ProgramResult headless =
       testing_support::runProgram(folder.path(), "diagram.script", "--converter none");
   ASSERT_EQ(headless.status, 0) << headless.errors;
-  const testing_support::Picture monitor = testing_support::readIndexedPng(folder.path() / "diagram.png");
+  const testing_support::Picture monitor =
+      testing_support::readIndexedPng(folder.path() / "diagram.png");
   ASSERT_EQ(monitor.width, PixelSurface::kWidth);
   ASSERT_EQ(monitor.height, PixelSurface::kHeight);
 
   const std::filesystem::path log = folder.path() / "typescript";
-  const std::string command = "script -q -f -c '" + std::string(ORVENKA_BINARY) +
-                              " --converter none' " + log.string();
+  const std::string command =
+      "script -q -f -c '" + std::string(ORVENKA_BINARY) + " --converter none' " + log.string();
   const pid_t xterm = ::fork();
   if (xterm == 0) {
     setenv("DISPLAY", x.display().c_str(), 1);
