@@ -395,64 +395,88 @@ int columnAt(const std::string& utf8, std::size_t at) {
 // black and red on white, the legend's K1 to K8 each in its trace's colour, the axis's numbers
 // and the status line in rows of their own.
 TEST_F(CellArtOfDiagrams, EveryTextKeepsItsCharactersColoursAndRow) {
-  openDiagram(8);
-  drawGraphicsMenuBar();
-  for (int k = 0; k < 3; ++k) {
-    for (int n = 1; n <= 8; ++n)
-      channelTable[n].value = 0.2 * n;
-    plotSample();
-  }
-  const PixelSurface& s = surface();
-  for (const CellSymbols symbols : kAllSymbols) {
-    for (const auto& size : {std::pair{25, 80}, std::pair{30, 100}}) {
-      const Frame f = renderWhole(s, size.first, size.second, symbols);
-      const std::string where = std::string(nameOf(symbols)) + " at " +
-                                std::to_string(size.second) + "x" + std::to_string(size.first);
-      const std::string menu = f.textOfRow(0);
-      for (const char* word : {"Datei", "Option", "Start", "Analog", "Info"})
-        EXPECT_NE(menu.find(word), std::string::npos) << where << ": \"" << menu << "\"";
-      // "S" of Start in red, "tart" in black, both on the bar's white.
-      const std::size_t start = menu.find("Start");
-      ASSERT_NE(start, std::string::npos) << where;
-      const int startColumn = columnAt(menu, start);
-      EXPECT_EQ(f.at(0, startColumn).foreground, 4) << where;
-      EXPECT_EQ(f.at(0, startColumn + 1).foreground, 0) << where;
-      EXPECT_EQ(f.at(0, startColumn + 1).background, 15) << where;
-      // The legend: each label in the colour of its trace.
-      const std::string labels = f.textOfRow(1);
-      const std::size_t legend = labels.find("K1K2K3K4K5K6K7K8");
-      ASSERT_NE(legend, std::string::npos) << where << ": \"" << labels << "\"";
-      for (int n = 1; n <= 8; ++n) {
-        for (const int c : {0, 1}) {
-          EXPECT_EQ(f.at(1, columnAt(labels, legend) + 2 * (n - 1) + c).foreground,
-                    channelTable[n].traceColour)
-              << where << ": K" << n;
+  for (const char* unit : {"h", "m"}) {
+    openDiagram(8);
+    settings.xUnit = unit;
+    drawDiagramFrame();
+    drawGraphicsMenuBar();
+    // A run's status line at its longest: the start's time before it, a number of three digits.
+    startText = "Start: 12:34:56,78";
+    sampleNo = 995;
+    for (int k = 0; k < 3; ++k) {
+      for (int n = 1; n <= 8; ++n)
+        channelTable[n].value = 0.2 * n;
+      plotSample();
+    }
+    const PixelSurface& s = surface();
+    for (const CellSymbols symbols : kAllSymbols) {
+      for (const auto& size : {std::pair{25, 80}, std::pair{30, 100}, std::pair{43, 132}}) {
+        const Frame f = renderWhole(s, size.first, size.second, symbols);
+        const std::string where = std::string(nameOf(symbols)) + ", unit " + unit + " at " +
+                                  std::to_string(size.second) + "x" + std::to_string(size.first);
+        const std::string menu = f.textOfRow(0);
+        for (const char* word : {"Datei", "Option", "Start", "Analog", "Info"})
+          EXPECT_NE(menu.find(word), std::string::npos) << where << ": \"" << menu << "\"";
+        // "S" of Start in red, "tart" in black, both on the bar's white.
+        const std::size_t start = menu.find("Start");
+        ASSERT_NE(start, std::string::npos) << where;
+        const int startColumn = columnAt(menu, start);
+        EXPECT_EQ(f.at(0, startColumn).foreground, 4) << where;
+        EXPECT_EQ(f.at(0, startColumn + 1).foreground, 0) << where;
+        EXPECT_EQ(f.at(0, startColumn + 1).background, 15) << where;
+        // The legend: each label in the colour of its trace.
+        int legendRow = 1;  // the labels' row: 1 at 80 x 25 and 100 x 30
+        while (legendRow < 4 && f.textOfRow(legendRow).find("K1") == std::string::npos)
+          ++legendRow;
+        const std::string labels = f.textOfRow(legendRow);
+        // K1 to K8 in order, side by side where the cells are coarse (80 x 25, 100 x 30), each
+        // in the colour of its trace.
+        if (f.area.columns <= 80) {
+          EXPECT_NE(labels.find("K1K2K3K4K5K6K7K8"), std::string::npos)
+              << where << ": \"" << labels << "\"";
         }
-      }
-      // The status line and the axis's numbers, each in a row of its own, and no character on
-      // a lit background.
-      int statusRow = -1;
-      int numbersRow = -1;
-      for (int row = 0; row < f.area.rows; ++row) {
-        const std::string text = f.textOfRow(row);
-        if (text.find("Zeit:") != std::string::npos) statusRow = row;
-        std::string compact;  // the row's characters without the blanks between them
-        for (const char c : text)
-          if (c != ' ') compact += c;
-        if (compact.rfind("123456789", 0) == 0) numbersRow = row;
-        for (int column = 0; column < f.area.columns; ++column) {
-          if (f.art->isText(row, column) && row > 0) {
-            EXPECT_EQ(f.at(row, column).background, 0) << where << ": row " << row;
+        std::size_t at = 0;
+        for (int n = 1; n <= 8; ++n) {
+          at = labels.find("K" + std::to_string(n), at);
+          ASSERT_NE(at, std::string::npos) << where << ": K" << n << " in \"" << labels << "\"";
+          for (const int c : {0, 1}) {
+            EXPECT_EQ(f.at(legendRow, columnAt(labels, at) + c).foreground,
+                      channelTable[n].traceColour)
+                << where << ": K" << n;
           }
         }
-      }
-      EXPECT_GE(statusRow, 0) << where;
-      EXPECT_GE(numbersRow, 0) << where;
-      EXPECT_NE(statusRow, numbersRow) << where;
-      if (statusRow >= 0) {
-        const std::string status = f.textOfRow(statusRow);
-        EXPECT_NE(status.find("Nr: 2"), std::string::npos) << where << ": \"" << status << "\"";
-        EXPECT_NE(status.find("t in h"), std::string::npos) << where << ": \"" << status << "\"";
+        // The status line and the axis's numbers, each in a row of its own, and no character on
+        // a lit background.
+        int statusRow = -1;
+        int numbersRow = -1;
+        for (int row = 0; row < f.area.rows; ++row) {
+          const std::string text = f.textOfRow(row);
+          if (text.find("Zeit:") != std::string::npos) statusRow = row;
+          std::string compact;  // the row's characters without the blanks between them
+          for (const char c : text)
+            if (c != ' ') compact += c;
+          if (compact.rfind("123456789", 0) == 0) numbersRow = row;
+          for (int column = 0; column < f.area.columns; ++column) {
+            if (f.art->isText(row, column) && row > 0) {
+              EXPECT_EQ(f.at(row, column).background, 0) << where << ": row " << row;
+            }
+          }
+        }
+        EXPECT_GE(statusRow, 0) << where;
+        EXPECT_GE(numbersRow, 0) << where;
+        EXPECT_NE(statusRow, numbersRow) << where;
+        if (statusRow >= 0) {
+          const std::string status = f.textOfRow(statusRow);
+          // Whole, and apart: the start, the time, the number and the axis's name.
+          EXPECT_NE(status.find("Start: 12:34:56,78"), std::string::npos)
+              << where << ": \"" << status << "\"";
+          EXPECT_NE(status.find("Nr: 997 "), std::string::npos)
+              << where << ": \"" << status << "\"";
+          const std::size_t axis = status.find(" t in");
+          EXPECT_NE(axis, std::string::npos) << where << ": \"" << status << "\"";
+          EXPECT_NE(status.find(unit[0] == 'h' ? " h" : " min", axis + 5), std::string::npos)
+              << where << ": \"" << status << "\"";
+        }
       }
     }
   }
