@@ -182,7 +182,7 @@ std::vector<WebhookServer::Request> WebhookServer::waitFor(std::size_t count,
   for (;;) {
     std::vector<Request> got = requests();
     if (got.size() >= count || std::chrono::steady_clock::now() >= until) return got;
-    std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    std::this_thread::sleep_for(std::chrono::milliseconds{1});
   }
 }
 
