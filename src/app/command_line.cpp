@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/recording/record_names.h"
 #include "hosts/common/duration.h"
 #include "hosts/ports/converter_kinds.h"
 #include "hosts/ports/ftdi_link.h"
@@ -178,10 +179,12 @@ const Option kOptions[] = {
      }},
     {"--record", "", Takes::Value, "DATEI",
      "hängt jede Messung als CSV-Zeile an DATEI an (Zeit, Dg, Nr, 8 Kanäle);\n"
-     "die Einstellungen kommen daneben (DATEI mit .opt statt .csv)",
+     "die Einstellungen kommen daneben (DATEI mit .opt statt .csv); mit\n"
+     "Datumsfeldern (messung-%Y-%m-%d.csv) eine Datei je Tag",
      70, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
-       return nonEmpty(out.record, value, why, "leerer Dateiname");
+       return nonEmpty(out.record, value, why, "leerer Dateiname") &&
+              (!isDayPattern(value) || checkDayPattern(value, why));
      }},
     {"--options", "", Takes::Value, "DATEI",
      "beginnt mit den Einstellungen einer Optionsdatei statt der Vorgaben", 140, Belongs::Anywhere,
@@ -459,6 +462,14 @@ const Option kOptions[] = {
      75, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return takeSize(value, out.keepFreeBytes, why);
+     },
+     ForView::No, "--record DATEI (wohin geschrieben wird)"},
+    {"--record-max-size", "", Takes::Value, "N[MB|GB]",
+     "mit --record: höchstens N (MB ohne Einheit) je Datei, dann geht es in\n"
+     "der nächsten nummerierten Datei weiter (DATEI.1.csv, DATEI.2.csv ...)",
+     76, Belongs::Anywhere, false,
+     [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
+       return takeSize(value, out.recordMaxBytes, why);
      },
      ForView::No, "--record DATEI (wohin geschrieben wird)"},
     {"--help", "-h", Takes::Nothing, "", "zeigt diese Hilfe", 180, Belongs::Anywhere, false,

@@ -80,6 +80,8 @@ struct CommandLine {
   // --keep-free N[MB|GB]: the recording stops writing while its disk has less left (0: until
   // the disk is full).
   std::uint64_t keepFreeBytes = 0;
+  // --record-max-size N[MB|GB]: the next numbered file at a whole line past it (0: none).
+  std::uint64_t recordMaxBytes = 0;
   bool help = false;
   bool version = false;
 };

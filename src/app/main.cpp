@@ -22,6 +22,7 @@
 #include "app/common/report_error.h"
 #include "app/ftdi_adapters.h"
 #include "app/publishing/sample_publisher.h"
+#include "app/recording/record_names.h"
 #include "app/recording/recording_reader.h"
 #include "app/recording/recording_sidecar.h"
 #include "app/recording/sample_recorder.h"
@@ -313,6 +314,13 @@ int main(int argc, char** argv) {
   if (cl.version)
     return writeOut(std::string("orvenka ") + ORVENKA_VERSION + " (Orvenka V1.003)\n");
   if (cl.listConverters) return writeOut(converterList());
+  // A recording of a file a day starts in the file of the clock's date: the virtual clock's
+  // first day headless, today's on the real clock.
+  const std::string recordPattern = cl.record;
+  const platform::CalendarDate recordDate =
+      cl.display == app::Display::Headless ? platform::CalendarDate{}
+                                           : hosts::localInstantOf(hosts::localTimeOfDay()).date;
+  if (app::isDayPattern(cl.record)) cl.record = app::dayFileName(recordPattern, recordDate);
   if (cl.service) {
     // Before any thread starts (the recording's writer, the publisher's network): a stop
     // signal is taken by the service's wait alone.
@@ -452,6 +460,7 @@ int main(int argc, char** argv) {
     std::error_code unknown;
     const bool listExisted = std::filesystem::exists(alarmList, unknown);
     if (cl.alarm && !alarms.openList(alarmList, error)) return startError("--alarm", error);
+    recorder.spreadOverFiles(recordPattern, recordDate, cl.recordMaxBytes);
     if (!app::startRecording(recorder, cl.record)) {
       if (cl.alarm && !listExisted) std::filesystem::remove(alarmList, unknown);
       return 2;

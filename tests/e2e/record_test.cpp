@@ -74,6 +74,27 @@ TEST_F(RecordRun, SecondRunAppendsWithoutASecondHeader) {
   }
 }
 
+TEST_F(RecordRun, ADayPatternStartsTheNextDaysFileWithTheSampleAfterMidnight) {
+  const std::string script = "key alt-e\nwait 3m\n";
+  ASSERT_EQ(run(script, "--clock 23:58:30 --sim 1=const:1.25 --record 'tag-%Y-%m-%d.csv'"), 0)
+      << stderrText();
+  const std::vector<std::string> first =
+      linesOf(testing_support::readFile(dir / "tag-2000-01-01.csv"));
+  const std::vector<std::string> second =
+      linesOf(testing_support::readFile(dir / "tag-2000-01-02.csv"));
+  ASSERT_EQ(first.size(), 4u);
+  ASSERT_GE(second.size(), 2u);
+  EXPECT_EQ(first[0], second[0]);
+  EXPECT_TRUE(first.back().starts_with("2000-01-01T23:59:00.00,1,2,")) << first.back();
+  EXPECT_TRUE(second[1].starts_with("2000-01-02T00:00:00.00,1,3,")) << second[1];
+  // Each with its settings, and each reads on its own.
+  EXPECT_TRUE(fs::exists(dir / "tag-2000-01-01.opt"));
+  EXPECT_TRUE(fs::exists(dir / "tag-2000-01-02.opt"));
+  const testing_support::ProgramResult render =
+      testing_support::runCommand(dir, "--render tag-2000-01-02.csv day2.png");
+  EXPECT_EQ(render.status, 0) << render.errors;
+}
+
 TEST_F(RecordRun, ConstantAndRampOnTwoChannels) {
   // Two channels through the options form (row 8), then a run of eleven minutes, stopped.
   const std::string script = testing_support::formScript({{8, "2"}}) +

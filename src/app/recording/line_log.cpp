@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 
 #include "app/common/report_error.h"
 #include "app/recording/save_guard.h"
@@ -93,6 +95,37 @@ struct LineLog::Writer {
   std::condition_variable done;  // the program: bytes have been written and synced
   std::atomic<int> failure{0};   // errno value of the writer's first failure
   std::vector<char> chunk;       // the writer's copy of the bytes it writes
+
+  // The files: the one written now, its size, its number among the numbered files of `base`.
+  LineLogFiles files;
+  std::string header;
+  std::string path;
+  std::string base;
+  unsigned number = 0;
+  std::uint64_t fileBytes = 0;
+  // The moves the program asked for, in order: each to its path at byte `at` of those handed
+  // over. The program alone fills a slot and moves movesAsked, the writer alone takes one and
+  // moves movesMade.
+  static constexpr std::uint64_t kNoMove = std::numeric_limits<std::uint64_t>::max();
+  struct Move {
+    std::array<char, 4096> path{};
+    std::size_t length = 0;
+    std::uint64_t at = 0;
+  };
+  std::array<Move, 4> moves{};
+  std::atomic<std::uint64_t> movesAsked{0};
+  std::atomic<std::uint64_t> movesMade{0};
+  // Byte of the next move, kNoMove when none waits.
+  std::uint64_t nextMoveAt() const {
+    const std::uint64_t made = movesMade.load(std::memory_order_relaxed);
+    if (made == movesAsked.load(std::memory_order_acquire)) return kNoMove;
+    return moves[made % moves.size()].at;
+  }
+
+  // Writes `lines`, into the next numbered file where they would pass the size limit.
+  int writeSplit(std::string_view lines, std::uint64_t& linesDone);
+  // Syncs and closes the file, opens `to` (the header first when it is new) and tells it.
+  int moveFile(const std::string& to);
 };
 
 template <typename Ready>
@@ -133,10 +166,19 @@ bool LineLog::open(const std::string& path, std::string_view header, std::string
     return false;
   }
   RecordFile& file = *writer_->file;
+  // Numbered files go on in the highest number there is.
+  std::string opening = path;
+  unsigned number = 0;
+  if (files_.maxBytes > 0) {
+    std::error_code unknown;
+    while (std::filesystem::exists(numberedFile(path, number + 1), unknown))
+      ++number;
+    opening = numberedFile(path, number);
+  }
   // A FIFO whose reader has gone fails its write with EPIPE, which is told as such, instead of
   // ending the program silently by the signal.
   std::signal(SIGPIPE, SIG_IGN);
-  const RecordFile::Opened opened = file.open(path);
+  const RecordFile::Opened opened = file.open(opening);
   const auto fail = [&](int errnoValue) {
     const std::string why =
         errnoValue == EWOULDBLOCK
@@ -159,6 +201,14 @@ bool LineLog::open(const std::string& path, std::string_view header, std::string
   // A fresh state for the thread, the device handed on to it.
   writer_ = std::make_shared<Writer>(std::move(writer_->file), timing_);
   Writer& w = *writer_;
+  w.files = files_;
+  w.header = std::string(header);
+  w.path = opening;
+  w.base = path;
+  w.number = number;
+  std::error_code unknownSize;
+  const std::uintmax_t size = std::filesystem::file_size(opening, unknownSize);
+  w.fileBytes = unknownSize ? start.size() : size;
   w.ring.assign(timing_.bufferBytes, '\0');
   w.chunk.assign(kChunkBytes < timing_.bufferBytes ? kChunkBytes : timing_.bufferBytes, '\0');
   handedLines_ = 0;
@@ -185,6 +235,36 @@ platform::ProgramHalt LineLog::failureHalt(int errnoValue) const {
 platform::ProgramHalt LineLog::stallHalt() const {
   return platform::runtimeErrorHalt(101, subject_.view(),
                                     "Schreibfehler (die Datei nimmt nichts an)");
+}
+
+std::string numberedFile(const std::string& path, unsigned number) {
+  if (number == 0) return path;
+  const std::string n = "." + std::to_string(number);
+  if (path.size() > 4 && path.ends_with(".csv"))
+    return path.substr(0, path.size() - 4) + n + ".csv";
+  return path + n;
+}
+
+bool LineLog::moveTo(std::string_view path) {
+  if (!open_ || !writer_) return false;
+  Writer& w = *writer_;
+  const std::uint64_t asked = w.movesAsked.load(std::memory_order_relaxed);
+  if (asked - w.movesMade.load(std::memory_order_acquire) >= w.moves.size()) return false;
+  Writer::Move& move = w.moves[asked % w.moves.size()];
+  if (path.size() > move.path.size()) return false;
+  std::memcpy(move.path.data(), path.data(), path.size());
+  move.length = path.size();
+  move.at = w.handed.load(std::memory_order_relaxed);
+  w.movesAsked.store(asked + 1, std::memory_order_release);
+  // A writer that waits to be woken takes the move now.
+  if (w.writerIdle.load(std::memory_order_seq_cst)) {
+    {
+      const std::lock_guard lock(w.mutex);
+      w.writerIdle.store(false, std::memory_order_relaxed);
+    }
+    w.wake.notify_one();
+  }
+  return true;
 }
 
 std::uint64_t LineLog::skippedLines() const {
@@ -296,13 +376,68 @@ int LineLog::Writer::writeLines(std::string_view lines, std::uint64_t& linesDone
   return e;
 }
 
+int LineLog::Writer::moveFile(const std::string& to) {
+  if (const int e = file->sync(); e != 0) return e;
+  if (const int e = file->close(); e != 0) return e;
+  const RecordFile::Opened opened = file->open(to);
+  if (opened.error != 0) return opened.error;
+  const std::string_view start = opened.empty        ? std::string_view(header)
+                                 : opened.endsInLine ? std::string_view()
+                                                     : std::string_view("\n");
+  if (!start.empty()) {
+    if (const int e = file->append(start); e != 0) return e;
+  }
+  std::error_code unknown;
+  const std::uintmax_t size = std::filesystem::file_size(to, unknown);
+  fileBytes = unknown ? start.size() : size;
+  const std::string from = path;
+  path = to;
+  if (files.moved) files.moved(from, to);
+  return 0;
+}
+
+int LineLog::Writer::writeSplit(std::string_view lines, std::uint64_t& linesDone) {
+  if (files.maxBytes == 0) {
+    const int e = writeLines(lines, linesDone);
+    if (e == 0) fileBytes += lines.size();
+    return e;
+  }
+  while (!lines.empty()) {
+    // The whole lines that fit; a file that holds nothing but its header takes a line longer
+    // than the limit all the same.
+    const std::uint64_t room = files.maxBytes > fileBytes ? files.maxBytes - fileBytes : 0;
+    std::size_t fit = lines.size();
+    if (fit > room) {
+      const std::size_t end = room == 0 ? std::string_view::npos : lines.rfind('\n', room - 1);
+      fit = end == std::string_view::npos ? 0 : end + 1;
+    }
+    if (fit == 0) {
+      if (fileBytes > header.size()) {
+        if (const int e = moveFile(numberedFile(base, ++number)); e != 0) return e;
+        continue;
+      }
+      const std::size_t end = lines.find('\n');
+      fit = end == std::string_view::npos ? lines.size() : end + 1;
+    }
+    std::uint64_t partLines = 0;
+    const int e = writeLines(lines.substr(0, fit), partLines);
+    linesDone += partLines;
+    if (e != 0) return e;
+    fileBytes += fit;
+    lines.remove_prefix(fit);
+  }
+  return 0;
+}
+
 void LineLog::Writer::loop() {
   std::unique_lock lock(mutex);
   bool dirty = false;  // written and not yet synced
   Clock::time_point syncDue{};
   for (;;) {
     const auto waiting = [&] { return handed.load() - taken.load(std::memory_order_relaxed); };
-    const auto due = [&] { return waiting() > 0 || stop || (dirty && syncAsked); };
+    const auto due = [&] {
+      return waiting() > 0 || stop || (dirty && syncAsked) || nextMoveAt() != kNoMove;
+    };
     if (!due()) {
       // After a write the writer lingers a moment and takes what came meanwhile in one write:
       // lines handed over in quick succession (a run on the virtual clock) cost no wake-up
@@ -320,8 +455,16 @@ void LineLog::Writer::loop() {
     }
     std::size_t took = 0;
     const std::uint64_t from = taken.load(std::memory_order_relaxed);
-    const std::size_t used =
+    const std::size_t handedNow =
         static_cast<std::size_t>(handed.load(std::memory_order_acquire) - from);
+    std::size_t used = handedNow;
+    // A move the program asked for: the bytes before it go into the file before, and the
+    // move is made once they have been written.
+    const std::uint64_t moveAtNow = nextMoveAt();
+    const bool moveNow = moveAtNow == from;
+    if (moveAtNow != kNoMove && moveAtNow > from && moveAtNow - from < used)
+      used = static_cast<std::size_t>(moveAtNow - from);
+    if (moveNow) used = 0;
     if (used > 0) {
       const std::size_t tail = static_cast<std::size_t>(from % ring.size());
       took = used < chunk.size() ? used : chunk.size();
@@ -336,13 +479,26 @@ void LineLog::Writer::loop() {
       }
       taken.store(from + took, std::memory_order_release);
     }
-    const bool stopping = stop && used == took;
+    // The end once everything is written, a move still asked for made.
+    const bool stopping = stop && handedNow == took && !moveNow && moveAtNow == kNoMove;
     const bool asked = syncAsked;
     syncAsked = false;
     const bool failed = failure.load(std::memory_order_relaxed) != 0;
     if (!failed && took > 0) busySince.store(ticksOf(Clock::now()));
     appending = !failed && took > 0;
     lock.unlock();
+    if (moveNow) {
+      if (failure.load(std::memory_order_relaxed) == 0) {
+        busySince.store(ticksOf(Clock::now()));
+        const Move& move = moves[movesMade.load(std::memory_order_relaxed) % moves.size()];
+        const std::string to(move.path.data(), move.length);
+        base = to;
+        number = 0;
+        if (const int e = moveFile(to); e != 0) failure.store(e, std::memory_order_release);
+        dirty = false;
+      }
+      movesMade.fetch_add(1, std::memory_order_release);
+    }
     std::uint64_t linesDone = 0;
     if (!failed && took > 0) {
       const std::string_view lines(chunk.data(), took);
@@ -360,7 +516,7 @@ void LineLog::Writer::loop() {
                  static_cast<std::uint64_t>(room) < timing.keepFreeBytes + took + kBlockMargin) {
         e = ENOSPC;
       } else {
-        e = writeLines(lines, linesDone);
+        e = writeSplit(lines, linesDone);
       }
       const bool wrote = linesDone > 0;
       if (e != 0 && timing.skipWhenFull && (e == ENOSPC || e == EDQUOT)) {

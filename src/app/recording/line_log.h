@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,20 @@ struct LineLogTiming {
   std::uint64_t keepFreeBytes = 0;
 };
 
+// How a log spreads over several files, each with the header first.
+struct LineLogFiles {
+  // The most bytes a file holds (0: no limit): the line that would pass it starts the next
+  // numbered file (run.csv, run.1.csv, run.2.csv ...). A log opened again goes on in the
+  // highest number there is.
+  std::uint64_t maxBytes = 0;
+  // Called by the writer thread once it has moved from file `from` to file `to`.
+  std::function<void(const std::string& from, const std::string& to)> moved;
+};
+
+// The name of file `number` of the numbered files of `path`: "run.csv" itself for 0, else
+// "run.N.csv" ("run.N" after a name without ".csv").
+std::string numberedFile(const std::string& path, unsigned number);
+
 class LineLog {
  public:
   explicit LineLog(std::unique_ptr<RecordFile> file = std::make_unique<PosixRecordFile>(),
@@ -64,6 +79,12 @@ class LineLog {
   // buffer has no room (the disk has fallen behind by all of it) the lines are counted as not
   // written, and the host is told once (unless setLineLogsWaitForRoom asks to wait).
   void append(std::string_view bytes);
+  // Spreads the log over several files from its next open.
+  void setFiles(LineLogFiles files) { files_ = std::move(files); }
+  // From the lines handed over next the log goes on in the file `path` (a day's file), header
+  // first when it is new; the writer moves at that line. False, and nothing changes, while four
+  // moves asked before have not been made yet, or for a name too long. Allocates nothing.
+  bool moveTo(std::string_view path);
   // Waits until every line handed over is written and synced, or until one write has hung for
   // the stall time (a FIFO whose reader stopped, a stalled network share). Returns false with
   // `halt` set to the runtime error of the file when a write or the sync failed or hung.
@@ -112,6 +133,7 @@ class LineLog {
   // to the end of the process with what it uses, instead of holding the end up.
   std::shared_ptr<Writer> writer_;
   std::thread thread_;
+  LineLogFiles files_;
 
   std::uint64_t handedLines_ = 0;  // lines handed over since open
   std::uint64_t unwritten_ = 0;

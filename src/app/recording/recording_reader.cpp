@@ -34,7 +34,8 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
   }
   if (!verdict.ok()) return fail(verdict, error);
   const RecordedSample& sample = out.sample;
-  // The first sample may stand within a run: an excerpt of a recording keeps its numbers.
+  // The first sample may stand within a run: an excerpt of a recording keeps its numbers, and
+  // a day's file, or a numbered one, goes on with the run of the file before it.
   if (sample.number != 0 && haveSample_) {
     if (before_.number != sample.number - 1) {
       verdict.fault = LineFault::NumberOrder;

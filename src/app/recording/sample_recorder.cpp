@@ -3,8 +3,12 @@
 
 #include <csignal>
 
+#include <filesystem>
+
 #include "app/common/report_error.h"
 #include "app/common/sample_text.h"
+#include "app/recording/record_names.h"
+#include "app/recording/recording_sidecar.h"
 
 namespace app {
 
@@ -30,8 +34,32 @@ bool SampleRecorder::open(const std::string& path, std::string& error) {
   return log_.open(path, kRecordHeader, "Aufzeichnung", error);
 }
 
+void SampleRecorder::spreadOverFiles(const std::string& pattern, const platform::CalendarDate& date,
+                                     std::uint64_t maxBytes) {
+  pattern_ = isDayPattern(pattern) ? pattern : std::string();
+  fileDate_ = date;
+  LineLogFiles files;
+  files.maxBytes = maxBytes;
+  // The settings the samples were taken with go beside every file (written by the writer
+  // thread, never the program's).
+  files.moved = [](const std::string& from, const std::string& to) {
+    std::error_code ignored;
+    const std::string settings = besideRecording(to, ".opt");
+    if (!std::filesystem::exists(settings, ignored))
+      std::filesystem::copy_file(besideRecording(from, ".opt"), settings, ignored);
+  };
+  log_.setFiles(std::move(files));
+}
+
 void SampleRecorder::recordSample(const Sample& sample) {
   if (!log_.isOpen() || !sample.runOn) return;
+  // The first sample of another day goes into that day's file.
+  if (!pattern_.empty() && !(sample.instant.date == fileDate_)) {
+    const std::size_t n =
+        dayFileName(pattern_.c_str(), sample.instant.date, nextName_.data(), nextName_.size());
+    if (n > 0 && log_.moveTo(std::string_view(nextName_.data(), n)))
+      fileDate_ = sample.instant.date;
+  }
   char* const out = putRecordLine(line_.data(), line_.data() + line_.size(), sample);
   log_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
 }

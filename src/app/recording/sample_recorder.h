@@ -31,6 +31,12 @@ class SampleRecorder {
   // header when the file is new or empty. Returns false with `error` saying why the file cannot be
   // recorded to.
   bool open(const std::string& path, std::string& error);
+  // Before open: a file per day of `pattern`'s date fields (app/recording/record_names.h),
+  // the first for `date` (the one open names), the next at the first sample of another date;
+  // and at most `maxBytes` a file (0: no limit), the next numbered file started at a whole
+  // line. Each new file gets the settings file of the one before beside it.
+  void spreadOverFiles(const std::string& pattern, const platform::CalendarDate& date,
+                       std::uint64_t maxBytes);
   // Hands the line of `sample` to the file's writer thread (app/recording/line_log.h); nothing
   // while no run is on or no file is open. A failed write ends the program with the runtime error
   // of the file (its DOS code, 101 for a full disk), at the next line or at the end; every line
@@ -45,6 +51,10 @@ class SampleRecorder {
 
  private:
   LineLog log_;
+  // The day's files: the pattern, the date of the file written now, the next name formed.
+  std::string pattern_;
+  platform::CalendarDate fileDate_;
+  std::array<char, 4096> nextName_{};
   std::array<char, kRecordLineCapacity> line_{};  // the line being formed, reused per sample
 };
 
