@@ -10,14 +10,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace bench_support {
 
-// Runs `args` (args[0] looked up on PATH) once per iteration; a run that does not start or
-// does not end with status 0 ends the benchmark with an error.
-inline void measureChildRuns(benchmark::State& state, const std::vector<std::string>& args) {
+// Runs `args` (args[0] looked up on PATH) once per iteration, after `before` (not timed); a run
+// that does not start or does not end with status 0 ends the benchmark with an error.
+inline void measureChildRuns(benchmark::State& state, const std::vector<std::string>& args,
+                             const std::function<void()>& before = {}) {
   double cpu = 0;
   long maxKb = 0;
   for (auto _ : state) {
@@ -25,6 +27,7 @@ inline void measureChildRuns(benchmark::State& state, const std::vector<std::str
     for (const std::string& a : args)
       argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    if (before) before();
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
