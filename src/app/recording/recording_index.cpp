@@ -22,7 +22,7 @@ namespace L = index_layout;
 namespace {
 
 constexpr char kMagic[8] = {'O', 'R', 'V', 'I', 'N', 'D', 'E', 'X'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 3;
 // Times beyond some 350 years either side of 1970 are no recorder's: a damaged index.
 constexpr std::int64_t kFarthestTime = std::int64_t{1} << 40;
 constexpr std::size_t kFingerprintBlock = 4096;
@@ -266,6 +266,9 @@ bool IndexView::openFile(const std::string& path, std::size_t roomBlocks, std::s
     unmap();
     return false;
   }
+  // A view reads a few pages here and there: each fault takes its own page, not those around it
+  // (which would count in the process's memory by the dozen).
+  if (whole > 0) ::madvise(base_, whole, MADV_RANDOM);
   if (whole < fileMapped &&
       !preadAll(fd, base_ + whole, fileMapped - whole, static_cast<std::uint64_t>(whole))) {
     ::close(fd);
@@ -285,6 +288,12 @@ std::int64_t IndexView::time(std::size_t i) const {
   const std::size_t b = i >> L::kBlockShift;
   const auto j = static_cast<std::uint32_t>(i & (L::kBlockSamples - 1));
   const IndexBlock& e = block(b);
+  if (e.runs == 1 && e.exceptions == 0) {
+    // Unsigned arithmetic: a damaged entry gives a wrong time, never an overflow.
+    const std::uint64_t t = static_cast<std::uint64_t>(e.firstTime) +
+                            static_cast<std::uint64_t>(j) * static_cast<std::uint64_t>(e.step);
+    return std::clamp(static_cast<std::int64_t>(t), e.firstTime, e.lastTime);
+  }
   const auto* runs = reinterpret_cast<const IndexRun*>(blockArea(b, L::kRunsAt));
   const IndexRun* r = std::upper_bound(
       runs, runs + e.runs, j, [](std::uint32_t v, const IndexRun& run) { return v < run.first; });
@@ -335,17 +344,37 @@ const IndexChange& IndexView::changeAt(std::size_t i) const {
 const IndexGroup& IndexView::group(int level, std::size_t g) const {
   const int within = L::kBlockShift - L::kFirstShift - level;  // groups of a block: 1 << within
   const std::size_t b = g >> within;
-  const std::size_t k = L::levelStart(level) + (g & ((std::size_t{1} << within) - 1));
-  return reinterpret_cast<const IndexGroup*>(blockArea(b, L::kPyramidAt))[k];
+  const std::size_t k = g & ((std::size_t{1} << within) - 1);
+  if (level >= L::kChunkLevels) {
+    return reinterpret_cast<const IndexGroup*>(
+        blockArea(b, L::kWidePageAt))[L::levelStart(level) + k];
+  }
+  const std::size_t perChunk = std::size_t{64} >> level;
+  const char* page =
+      blockArea(b, L::kChunksAt + (k / perChunk) * L::kChunkBytes + L::kChunkValuesBytes);
+  return reinterpret_cast<const IndexGroup*>(page)[L::levelStart(level) + k % perChunk];
 }
 
 // ---- writing -------------------------------------------------------------------------------
+
+namespace {
+
+// Where the writer keeps level `level`'s groups of a block: each level whole, one after another.
+constexpr std::size_t memoryStart(int level) {
+  std::size_t at = 0;
+  for (int k = 0; k < level; ++k)
+    at += L::kBlockSamples >> (L::kFirstShift + k);
+  return at;
+}
+
+}  // namespace
 
 struct IndexWriter::Block {
   std::size_t number = 0;
   std::size_t count = 0;
   std::vector<std::uint16_t> values = std::vector<std::uint16_t>(L::kBlockSamples * L::kStride);
-  std::vector<IndexGroup> groups = std::vector<IndexGroup>(L::levelStart(L::kBlockLevels));
+  // Every level's groups one after the other (level k from memoryStart(k)).
+  std::vector<IndexGroup> groups = std::vector<IndexGroup>(memoryStart(L::kBlockLevels));
   std::array<std::size_t, L::kBlockLevels> done{};  // whole groups computed, per level
   std::array<std::size_t, L::kBlockLevels> groupsPut{};
   std::vector<IndexRun> runs;
@@ -406,7 +435,9 @@ void IndexWriter::startAfter(IndexView& view) {
   k.reset(b);
   entriesPut_ = b;
   k.count = k.valuesPut = e.count;
-  std::memcpy(k.values.data(), view.blockArea(b, L::kValuesAt), e.count * L::kStride * 2);
+  for (std::size_t j = 0; j < e.count; j += L::kChunkSamples)
+    std::memcpy(k.values.data() + j * L::kStride, view.values((b << L::kBlockShift) + j),
+                std::min(L::kChunkSamples, e.count - j) * L::kStride * 2);
   const auto* runs = reinterpret_cast<const IndexRun*>(view.blockArea(b, L::kRunsAt));
   k.runs.assign(runs, runs + e.runs);
   const auto* ex = reinterpret_cast<const IndexException*>(view.blockArea(b, L::kExceptionsAt));
@@ -514,7 +545,7 @@ void IndexWriter::sealGroups() {
   Block& k = *block_;
   for (int level = 0; level < L::kBlockLevels; ++level) {
     const std::size_t whole = k.count >> (L::kFirstShift + level);
-    IndexGroup* out = k.groups.data() + L::levelStart(level);
+    IndexGroup* out = k.groups.data() + memoryStart(level);
     for (std::size_t g = k.done[static_cast<std::size_t>(level)]; g < whole; ++g) {
       IndexGroup& x = out[g];
       emptyGroup(x);
@@ -522,7 +553,7 @@ void IndexWriter::sealGroups() {
         for (std::size_t s = g << L::kFirstShift; s < (g + 1) << L::kFirstShift; ++s)
           mergeValues(x, k.values.data() + s * L::kStride);
       } else {
-        const IndexGroup* below = k.groups.data() + L::levelStart(level - 1);
+        const IndexGroup* below = k.groups.data() + memoryStart(level - 1);
         mergeGroup(x, below[2 * g]);
         mergeGroup(x, below[2 * g + 1]);
       }
@@ -539,13 +570,54 @@ int IndexWriter::putBlock(std::size_t b) {
     fileSize_ = L::fileBytes(b + 1);
   }
   const std::uint64_t at = L::kBlocksAt + std::uint64_t{b} * L::kBlockBytes;
-  int r = put(at + L::kValuesAt + k.valuesPut * L::kStride * 2,
-              k.values.data() + k.valuesPut * L::kStride, (k.count - k.valuesPut) * L::kStride * 2);
-  for (int level = 0; r == 0 && level < L::kBlockLevels; ++level) {
+  int r = 0;
+  // The values, chunk by chunk.
+  for (std::size_t from = k.valuesPut; r == 0 && from < k.count;) {
+    const std::size_t chunk = from >> L::kChunkShift;
+    const std::size_t to = std::min(k.count, (chunk + 1) << L::kChunkShift);
+    r = put(at + L::kChunksAt + chunk * L::kChunkBytes +
+                (from & (L::kChunkSamples - 1)) * L::kStride * 2,
+            k.values.data() + from * L::kStride, (to - from) * L::kStride * 2);
+    from = to;
+  }
+  // The pages of groups that have new ones, each put whole.
+  std::size_t firstChunk = L::kChunks, lastChunk = 0;
+  bool wide = false;
+  for (int level = 0; level < L::kBlockLevels; ++level) {
     const auto l = static_cast<std::size_t>(level);
-    const std::size_t from = L::levelStart(level) + k.groupsPut[l];
-    r = put(at + L::kPyramidAt + from * sizeof(IndexGroup), k.groups.data() + from,
-            (k.done[l] - k.groupsPut[l]) * sizeof(IndexGroup));
+    if (k.done[l] == k.groupsPut[l]) continue;
+    if (level >= L::kChunkLevels) {
+      wide = true;
+      continue;
+    }
+    const std::size_t perChunk = std::size_t{64} >> level;
+    firstChunk = std::min(firstChunk, k.groupsPut[l] / perChunk);
+    lastChunk = std::max(lastChunk, (k.done[l] - 1) / perChunk);
+  }
+  std::array<IndexGroup, L::kPage / sizeof(IndexGroup)> page;
+  const auto compose = [&](int fromLevel, int toLevel, std::size_t chunk) {
+    for (IndexGroup& g : page)
+      emptyGroup(g);
+    for (int level = fromLevel; level < toLevel; ++level) {
+      const auto l = static_cast<std::size_t>(level);
+      const std::size_t count = level < L::kChunkLevels
+                                    ? std::size_t{64} >> level
+                                    : std::size_t{64} >> (level - L::kChunkLevels);
+      for (std::size_t g = 0; g < count; ++g) {
+        const std::size_t group = chunk * count + g;
+        if (group < k.done[l])
+          page[L::levelStart(level) + g] = k.groups[memoryStart(level) + group];
+      }
+    }
+  };
+  for (std::size_t chunk = firstChunk; r == 0 && chunk <= lastChunk; ++chunk) {
+    compose(0, L::kChunkLevels, chunk);
+    r = put(at + L::kChunksAt + chunk * L::kChunkBytes + L::kChunkValuesBytes, page.data(),
+            sizeof page);
+  }
+  if (r == 0 && wide) {
+    compose(L::kChunkLevels, L::kBlockLevels, 0);
+    r = put(at + L::kWidePageAt, page.data(), sizeof page);
   }
   // The last run's step may have been set since it was put.
   const std::size_t run = k.runsPut > 0 ? k.runsPut - 1 : 0;
@@ -566,6 +638,7 @@ int IndexWriter::putBlock(std::size_t b) {
     e.runs = static_cast<std::uint32_t>(k.runs.size());
     e.exceptions = static_cast<std::uint32_t>(k.exceptions.size());
     e.changes = static_cast<std::uint32_t>(k.changes.size());
+    e.step = k.runs.size() == 1 ? k.runs.front().step : 0;
     r = put(L::kDirectoryAt + b * L::kEntryBytes, &entries_[b], sizeof(IndexBlock));
   }
   if (r != 0) return r;

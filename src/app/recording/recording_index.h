@@ -21,47 +21,59 @@ inline constexpr std::string_view kIndexSuffix = ".index";
 std::string indexPathOf(std::string_view recordPath);
 
 // The file's layout. Every area lies at a fixed place, so a block is appended where it goes and
-// an area a block does not fill stays a hole of the file (it costs no disk).
+// an area a block does not fill stays a hole of the file (it costs no disk). What one edge of a
+// view's column reads lies together: a block's page of wide groups beside its runs, and each
+// 1024 samples' values beside their page of narrow groups (a fault maps the pages around it).
 //   0         the header (one page)
 //   4 KiB     the kept warnings: 10 slots of 1600 bytes
 //   20 KiB    the directory: 65536 entries of 80 bytes, one per block
-//   5140 KiB  the blocks, 3.25 MiB each: values, pyramid, runs, exceptions, changes
+//   5140 KiB  the blocks of 65536 samples: the page of its groups of 1024 to 65536 samples, its
+//             runs, exceptions and changes, then 64 chunks of 1024 samples: their values and
+//             the page of their groups of 16 to 512 samples
 namespace index_layout {
 inline constexpr int kBlockShift = 16;
 inline constexpr std::size_t kBlockSamples = std::size_t{1} << kBlockShift;
 inline constexpr std::size_t kStride = 8;  // values a sample, kNotRecordedValue unused
 inline constexpr int kFirstShift = 4;      // the pyramid's smallest groups: 16 samples
 inline constexpr int kBlockLevels = kBlockShift - kFirstShift + 1;  // 16 ... 65536 samples
+inline constexpr int kChunkShift = 10;                              // a chunk: 1024 samples
+inline constexpr int kChunkLevels = kChunkShift - kFirstShift;      // 16 ... 512 in the chunk
+inline constexpr std::size_t kChunkSamples = std::size_t{1} << kChunkShift;
+inline constexpr std::size_t kChunks = kBlockSamples / kChunkSamples;
 inline constexpr std::size_t kMostBlocks = 65536;
 inline constexpr std::size_t kWarnings = 10;
 inline constexpr std::size_t kWarningSlot = 1600;
-inline constexpr std::size_t kHeaderBytes = 4096;
+inline constexpr std::size_t kPage = 4096;
+inline constexpr std::size_t kHeaderBytes = kPage;
 inline constexpr std::size_t kWarningsAt = kHeaderBytes;
 inline constexpr std::size_t kDirectoryAt = 20480;
 inline constexpr std::size_t kEntryBytes = 80;
 inline constexpr std::size_t kBlocksAt = kDirectoryAt + kMostBlocks * kEntryBytes;
-inline constexpr std::size_t kValuesBytes = kBlockSamples * kStride * 2;
-inline constexpr std::size_t kPyramidBytes = 262144;  // 8191 groups of 32 bytes
+inline constexpr std::size_t kWidePageAt = 0;
+inline constexpr std::size_t kRunsAt = kPage;
 inline constexpr std::size_t kRunsBytes = kBlockSamples * 16;
-inline constexpr std::size_t kExceptionsBytes = kBlockSamples * 8;
-inline constexpr std::size_t kChangesBytes = kBlockSamples * 8;
-inline constexpr std::size_t kValuesAt = 0;
-inline constexpr std::size_t kPyramidAt = kValuesAt + kValuesBytes;
-inline constexpr std::size_t kRunsAt = kPyramidAt + kPyramidBytes;
 inline constexpr std::size_t kExceptionsAt = kRunsAt + kRunsBytes;
+inline constexpr std::size_t kExceptionsBytes = kBlockSamples * 8;
 inline constexpr std::size_t kChangesAt = kExceptionsAt + kExceptionsBytes;
-inline constexpr std::size_t kBlockBytes = kChangesAt + kChangesBytes;
-// The first group of level `level` within a block's pyramid area.
+inline constexpr std::size_t kChangesBytes = kBlockSamples * 8;
+inline constexpr std::size_t kChunksAt = kChangesAt + kChangesBytes;
+inline constexpr std::size_t kChunkValuesBytes = kChunkSamples * kStride * 2;
+inline constexpr std::size_t kChunkBytes = kChunkValuesBytes + kPage;
+inline constexpr std::size_t kBlockBytes = kChunksAt + kChunks * kChunkBytes;
+// The first group of level `level` within the pages of groups: a chunk's page holds levels 0 to
+// kChunkLevels - 1 (64, 32, ... 2 groups), the block's wide page the levels above (64 ... 1).
 constexpr std::size_t levelStart(int level) {
   std::size_t at = 0;
-  for (int k = 0; k < level; ++k)
-    at += kBlockSamples >> (kFirstShift + k);
+  for (int k = level < kChunkLevels ? 0 : kChunkLevels; k < level; ++k)
+    at += std::size_t{64} >> (k < kChunkLevels ? k : k - kChunkLevels);
   return at;
 }
 // The file's size for `blocks` blocks.
 constexpr std::uint64_t fileBytes(std::size_t blocks) {
   return kBlocksAt + std::uint64_t{blocks} * kBlockBytes;
 }
+static_assert(levelStart(kChunkLevels - 1) + 2 <= kPage / 32);
+static_assert(levelStart(kBlockLevels - 1) + 1 <= kPage / 32);
 }  // namespace index_layout
 
 // The extremes of a group of samples per value column: min > max where it holds no value.
@@ -101,7 +113,9 @@ struct IndexBlock {
   std::uint32_t runs;
   std::uint32_t exceptions;
   std::uint32_t changes;
-  std::uint64_t reserved[2];
+  // The step of its one run when it has no exception: its times without a look at its runs.
+  std::int64_t step;
+  std::uint64_t reserved;
   IndexGroup whole;  // the extremes of the whole block
 };
 static_assert(sizeof(IndexBlock) == index_layout::kEntryBytes);
@@ -160,9 +174,11 @@ class IndexView {
   std::size_t lowerBound(std::int64_t t) const;
   // Sample `i`'s kStride values.
   const std::uint16_t* values(std::size_t i) const {
+    namespace L = index_layout;
+    const std::size_t j = i & (L::kBlockSamples - 1);
     return reinterpret_cast<const std::uint16_t*>(
-        blockArea(i >> index_layout::kBlockShift, index_layout::kValuesAt) +
-        (i & (index_layout::kBlockSamples - 1)) * index_layout::kStride * 2);
+        blockArea(i >> L::kBlockShift, L::kChunksAt + (j >> L::kChunkShift) * L::kChunkBytes +
+                                           (j & (L::kChunkSamples - 1)) * L::kStride * 2));
   }
   // The change in effect at sample `i` (its UTC offset and pass).
   const IndexChange& changeAt(std::size_t i) const;
