@@ -266,7 +266,10 @@ TEST(CommandLine, ABadGraphicsVariableIsRefusedUnlessTheOptionOverridesIt) {
   EXPECT_FALSE(contains(good.err, "ORVENKA_GRAPHICS")) << good.err;
   // A render has no terminal to draw on: its own fault is the one told.
   EXPECT_EQ(render.status, 2);
-  EXPECT_EQ(render.err, "orvenka: Aufzeichnung fehlt.csv lässt sich nicht lesen: gibt es nicht\n");
+  EXPECT_EQ(
+      render.err,
+      "orvenka: Aufzeichnung fehlt.csv lässt sich nicht lesen: Datei oder Ordner nicht vorhanden "
+      "(No such file or directory)\n");
 }
 
 TEST(CommandLine, BadScriptLineNamesItsLineThroughTheProgram) {

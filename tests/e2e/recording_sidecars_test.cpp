@@ -128,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "--record messung.csv --alarm", 2, "--alarm: Alarmliste in messung.alarms.csv"},
         FailedStart{"recording_is_a_folder", "messung.csv", "snapshot x\n",
                     "--record messung.csv --alarm", 2, "messung.csv"},
-        FailedStart{"options_file_is_a_folder", "ordner.opt", "snapshot x\n",
-                    "--record messung.csv --options ordner.opt", 2,
-                    "Optionsdatei ordner.opt lässt sich nicht lesen: ist ein Ordner"},
+        FailedStart{
+            "options_file_is_a_folder", "ordner.opt", "snapshot x\n",
+            "--record messung.csv --options ordner.opt", 2,
+            "Optionsdatei ordner.opt lässt sich nicht lesen: das ist ein Ordner (Is a directory)"},
         // A snapshot that would take the place of the script, the recording or the options file.
         FailedStart{"snapshot_over_the_script", "", "snapshot run\n", "--record messung.csv", 2,
                     "run.txt: Zeile 1: snapshot run: ./run.txt ist run.txt, der Schnappschuss "

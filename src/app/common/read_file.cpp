@@ -72,16 +72,7 @@ int readWholeFile(const std::string& path, std::string& text, std::size_t most) 
 }
 
 std::string fileErrorText(int code) {
-  switch (code) {
-    case ENOENT:
-      return "gibt es nicht";
-    case EISDIR:
-      return "ist ein Ordner";
-    case EACCES:
-      return "darf nicht gelesen werden";
-    default:
-      return platform::errnoText(code);
-  }
+  return platform::errnoText(code);
 }
 
 UnnamedFile& UnnamedFile::operator=(UnnamedFile&& other) noexcept {

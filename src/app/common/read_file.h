@@ -45,7 +45,8 @@ class UnnamedFile {
   std::string buffer_;
 };
 
-// The text of an errno for the user, e.g. "ist ein Ordner".
+// The text of an errno for the user, from the one German table (platform/errno_text.h):
+// "das ist ein Ordner (Is a directory)".
 std::string fileErrorText(int code);
 
 // One line after another of a file, read in blocks; a line is at most `longest` bytes.

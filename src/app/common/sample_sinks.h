@@ -33,8 +33,10 @@ Sample currentSample();
 // writer first, the alarm's line follows it, the publisher's messages leave after both, the
 // service's watch (its READY, STATUS and watchdog, once the sample is handed on) follows them,
 // and a follower (the render's count, a test's or a benchmark's tally) comes last.
+// The follower stays last: the count of slots follows from it, so a slot added before it is
+// counted without a second change.
 enum class SinkSlot : std::size_t { Recorder, Alarm, Publisher, Watch, Follower };
-inline constexpr std::size_t kSinkSlots = 5;
+inline constexpr std::size_t kSinkSlots = static_cast<std::size_t>(SinkSlot::Follower) + 1;
 
 using SampleSinkFunction = void (*)(void* context, const Sample& sample);
 

@@ -365,10 +365,13 @@ TEST_P(NotARecordingTest, IsRefusedWithAClearLine) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, NotARecordingTest,
     ::testing::Values(
-        NotARecording{"folder", "ordner.csv",
-                      "Aufzeichnung ordner.csv lässt sich nicht lesen: ist ein Ordner"},
+        NotARecording{
+            "folder", "ordner.csv",
+            "Aufzeichnung ordner.csv lässt sich nicht lesen: das ist ein Ordner (Is a directory)"},
         NotARecording{"missing", "fehlt.csv",
-                      "Aufzeichnung fehlt.csv lässt sich nicht lesen: gibt es nicht"},
+                      "Aufzeichnung fehlt.csv lässt sich nicht lesen: Datei oder Ordner nicht "
+                      "vorhanden (No such "
+                      "file or directory)"},
         NotARecording{"device_without_end", "/dev/zero",
                       "/dev/zero, Zeile 1: länger als 1024 Zeichen"}),
     [](const auto& named) { return std::string(named.param.name); });

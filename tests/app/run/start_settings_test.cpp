@@ -217,8 +217,9 @@ TEST_P(NotAnOptionsFileTest, IsRefusedWithAClearLine) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, NotAnOptionsFileTest,
     ::testing::Values(
-        NotAnOptionsFile{"folder", "ordner.opt",
-                         "Optionsdatei ordner.opt lässt sich nicht lesen: ist ein Ordner"},
+        NotAnOptionsFile{
+            "folder", "ordner.opt",
+            "Optionsdatei ordner.opt lässt sich nicht lesen: das ist ein Ordner (Is a directory)"},
         NotAnOptionsFile{"device_without_end", "/dev/zero",
                          "Optionsdatei /dev/zero ist länger als 65536 Bytes, keine Optionsdatei"},
         NotAnOptionsFile{"too_big", "gross.opt",
