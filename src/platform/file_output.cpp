@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/halt.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -199,18 +200,8 @@ void writeFileLine(platform::TextFile& file, std::string_view text) {
   // Each line goes to the file before the next is written, so a full disk is noticed at the
   // line that did not fit and every line before it stays whole. A device that takes only part
   // of the line keeps that part (as far as the writing got) and fails on the rest.
-  std::size_t written = 0;
-  while (written < n + 2) {
-    errno = 0;
-    const ssize_t w = ::write(file.handle, line + written, n + 2 - written);
-    if (w > 0) {
-      written += static_cast<std::size_t>(w);
-    } else if (w < 0 && errno == EINTR) {
-      continue;
-    } else {
-      fail(file, w == 0 ? 101 : platform::dosWriteErrorFromErrno(errno));
-    }
-  }
+  if (const int error = platform::writeAll(file.handle, line, n + 2); error != 0)
+    fail(file, platform::dosWriteErrorFromErrno(error));
 }
 
 void closeFile(platform::TextFile& file) {

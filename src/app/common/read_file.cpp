@@ -1,6 +1,7 @@
 // Bounded reads of the program's input files.
 #include "app/common/read_file.h"
 #include "platform/errno_text.h"
+#include "platform/write_all.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -107,17 +108,8 @@ int UnnamedFile::append(std::string_view bytes) {
 }
 
 int UnnamedFile::flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return n < 0 ? errno : ENOSPC;
-    }
-  }
+  if (const int error = platform::writeAll(fd_, buffer_.data(), buffer_.size()); error != 0)
+    return error;
   buffer_.clear();
   return 0;
 }

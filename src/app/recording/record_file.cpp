@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "app/common/report_error.h"
+#include "platform/write_all.h"
 
 namespace app {
 
@@ -102,17 +103,12 @@ int PosixRecordFile::append(std::string_view bytes) {
         piece = lineEnd == std::string_view::npos ? bytes.size() - done : lineEnd + 1 - done;
       }
     }
-    const ssize_t n = ::write(fd_, bytes.data() + done, piece);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      appended_.store(done);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // A write that takes nothing without saying why is a full device.
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
+    std::size_t went = 0;
+    // A write that takes nothing without saying why is a full device (ENOSPC).
+    error = platform::writeAll(fd_, bytes.data() + done, piece, &went);
+    done += went;
+    appended_.store(done);
+    if (error != 0) break;
   }
   if (error != 0) {
     // Take back the part that did fit, so that the file ends with its last whole line (when

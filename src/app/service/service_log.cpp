@@ -13,6 +13,7 @@
 #include "app/recording/recording_sidecar.h"
 #include "hosts/common/real_clock.h"
 #include "platform/errno_text.h"
+#include "platform/write_all.h"
 
 namespace app {
 
@@ -37,18 +38,7 @@ int appendEvent(const std::string& path, bool withHeader, std::string_view event
   line += std::string(time.data()) + "," + std::string(event) + "\n";
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
-  int result = 0;
-  const char* at = line.data();
-  std::size_t left = line.size();
-  while (left > 0 && result == 0) {
-    const ssize_t n = ::write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) result = errno;
-    if (n > 0) {
-      at += n;
-      left -= static_cast<std::size_t>(n);
-    }
-  }
+  int result = platform::writeAll(fd, line.data(), line.size());
   if (result == 0 && ::fdatasync(fd) != 0) result = errno;
   if (::close(fd) != 0 && result == 0) result = errno;
   return result;

@@ -15,6 +15,7 @@
 #include <cwctype>
 
 #include "platform/monitor_image.h"
+#include "platform/write_all.h"
 
 namespace hosts {
 
@@ -358,21 +359,7 @@ bool CursesScreen::update() {
 }
 
 bool CursesScreen::writeRaw(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(outFd_, bytes, length);
-    if (n > 0) {
-      bytes += n;
-      length -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{outFd_, POLLOUT, 0};
-      ::poll(&p, 1, 100);
-    } else {
-      return false;
-    }
-  }
-  return true;
+  return platform::writeAll(outFd_, bytes, length) == 0;
 }
 
 }  // namespace hosts

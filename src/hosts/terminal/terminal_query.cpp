@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "hosts/common/real_clock.h"
+#include "platform/write_all.h"
 
 namespace hosts {
 
@@ -152,18 +153,7 @@ TerminalReply decodeTerminalReply(std::string_view input, std::string& rest) {
 TerminalReply queryTerminal(int inFd, int outFd, int timeoutMs, std::string& rest) {
   std::string input;
   rest.clear();
-  std::size_t written = 0;
-  while (written < kGraphicsQuery.size()) {
-    const ssize_t n =
-        ::write(outFd, kGraphicsQuery.data() + written, kGraphicsQuery.size() - written);
-    if (n > 0) {
-      written += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return {};
-    }
-  }
+  if (platform::writeAll(outFd, kGraphicsQuery.data(), kGraphicsQuery.size()) != 0) return {};
   const std::int64_t end = monotonicMs() + timeoutMs;
   TerminalReply reply;
   for (;;) {
