@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/changed_bands.h"
 #include "hosts/terminal/indexed_picture.h"
 #include "hosts/terminal/kitty_image.h"
 #include "hosts/terminal/sixel_image.h"
@@ -18,7 +19,7 @@ using platform::PixelSurface;
 
 // The kitty image's number; the terminal keeps it on a layer of its own.
 constexpr int kKittyImageId = 4207;
-// Changed rows at most this far apart are sent as one part.
+// Changed rows with at most this many unchanged rows between them are sent as one part.
 constexpr int kGroupGap = 16;
 
 class ImagePresenter final : public SurfacePresenter {
@@ -79,28 +80,15 @@ class ImagePresenter final : public SurfacePresenter {
     } else {
       // Only what changed: each group of changed rows (a trace point, the status line) on its
       // own, kitty as the rectangle of the group, sixel as the cell rows it touches.
-      groups_.clear();
-      for (int y = 0; y < now.height; ++y) {
-        const std::size_t offset =
-            static_cast<std::size_t>(y) * static_cast<std::size_t>(now.width);
-        const std::uint8_t* a = now.pixels + offset;
-        const std::uint8_t* b = last_.data() + offset;
-        if (std::memcmp(a, b, static_cast<std::size_t>(now.width)) == 0) continue;
-        int left = 0;
-        while (a[left] == b[left])
-          ++left;
-        int right = now.width - 1;
-        while (a[right] == b[right])
-          --right;
-        std::memcpy(last_.data() + offset, a, static_cast<std::size_t>(now.width));
-        if (!groups_.empty() && y - groups_.back().y1 <= kGroupGap) {
-          ImageRect& g = groups_.back();
-          g.y1 = y + 1;
-          if (left < g.x0) g.x0 = left;
-          if (right + 1 > g.x1) g.x1 = right + 1;
-        } else {
-          groups_.push_back({left, y, right + 1, y + 1});
-        }
+      groups_.resize(static_cast<std::size_t>(now.height));
+      const int count = findChangedBands(last_.data(), now.pixels, now.width, now.height,
+                                         kGroupGap + 2, groups_.data(), now.height);
+      groups_.resize(static_cast<std::size_t>(count));
+      for (const ChangedBand& g : groups_) {
+        const std::size_t from =
+            static_cast<std::size_t>(g.y0) * static_cast<std::size_t>(now.width);
+        const std::size_t to = static_cast<std::size_t>(g.y1) * static_cast<std::size_t>(now.width);
+        std::memcpy(last_.data() + from, now.pixels + from, to - from);
       }
       if (groups_.empty()) return true;
       const int k = place.scale;
@@ -110,7 +98,7 @@ class ImagePresenter final : public SurfacePresenter {
         appendWhole(bytes, now, place);
       } else if (kind_ == SurfaceKind::Kitty) {
         bytes += "\0337";
-        for (const ImageRect& g : groups_)
+        for (const ChangedBand& g : groups_)
           appendKittyEdit(bytes, now, k, kKittyImageId, {g.x0 * k, g.y0 * k, g.x1 * k, g.y1 * k},
                           pixels_);
       } else {
@@ -118,7 +106,7 @@ class ImagePresenter final : public SurfacePresenter {
         bytes += "\0337";
         const int height = now.height * k;
         int sentTo = 0;  // image rows already sent in this frame
-        for (const ImageRect& g : groups_) {
+        for (const ChangedBand& g : groups_) {
           int top = g.y0 * k / cell.height * cell.height;
           if (top < sentTo) top = sentTo;
           int bottom = ((g.y1 * k + cell.height - 1) / cell.height) * cell.height;
@@ -182,7 +170,7 @@ class ImagePresenter final : public SurfacePresenter {
   bool shown_ = false;
   std::vector<std::uint8_t> shrunk_;  // the surface shrunk to the placement's size
   std::vector<std::uint8_t> last_;    // the picture as the terminal shows it
-  std::vector<ImageRect> groups_;     // the changed parts of this frame, in picture pixels
+  std::vector<ChangedBand> groups_;   // the changed parts of this frame, in picture pixels
 };
 
 }  // namespace

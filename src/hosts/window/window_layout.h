@@ -21,7 +21,8 @@ PictureRect placePicture(int outWidth, int outHeight, int width, int height);
 
 // The parts of a picture of `width` x `height` colour indices that differ between `before`
 // and `after` (row-major, `width` per row), as at most `maxRects` rectangles that cover every
-// changed pixel: bands of rows, each as narrow as its changes. Returns how many.
+// changed pixel: bands of rows, each as narrow as its changes (hosts/common/changed_bands.h;
+// at most 64). Returns how many.
 int findChangedRects(const std::uint8_t* before, const std::uint8_t* after, int width, int height,
                      PictureRect* rects, int maxRects);
 
