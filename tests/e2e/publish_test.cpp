@@ -647,16 +647,9 @@ class PublishInTerminal : public PublishRun {
   // The options form through the terminal: the text of each field row given (others kept),
   // no saving, and out of the form.
   static void typeForm(testing_support::Tmux& t, const std::map<int, std::string>& rows) {
-    for (const testing_support::FormStep& step : testing_support::formWalk(rows, "n")) {
-      if (step.line) {
-        if (!step.text.empty()) t.type(step.text);
-        t.keys("Enter");
-      } else if (step.text == "alt-o") {
-        t.keys("M-o");
-      } else {
-        t.type(step.text);
-      }
-    }
+    testing_support::typeFormWalk(
+        testing_support::formWalk(rows, "n"), [&](const std::string& key) { t.keys(key); },
+        [&](const std::string& text) { t.type(text); });
   }
 };
 

@@ -243,10 +243,10 @@ TEST_F(RecordRun, AFifoWhoseReaderWentAwayIsRuntimeError101ThatSaysSo) {
 // program ends with the write's runtime error and the count of the lines the reader never got.
 TEST_F(RecordRun, AFifoWhoseReaderStoppedEndsWith101AndCountsTheLinesNotWritten) {
   // Unit "s" and eight channels: some 190 bytes a second, more than buffer and pipe hold.
-  std::ofstream(dir / "run.opt", std::ios::binary)
-      << "Optionen Orvenka V1.003\r\nOrvenka.dat\r\n 1.0000000000E+00\r\n$2F8\r\n8\r\n"
-         "Volt\r\n10\r\ns\r\n 1.0000000000E+01\r\nU in V\r\n 2.0000000000E+00\r\n"
-         " 1.0000000000E+00\r\n 1.4500000000E+00\r\n 5.0000000000E+00\r\nAkku 700mAh\r\n";
+  Settings s = testing_support::defaultSettings();
+  s.channelCount = 8;
+  s.xUnit = "s";
+  testing_support::writeOptionsFileOf(dir / "run.opt", s);
   // Runs of 601 samples, one after the other.
   std::string script;
   for (int k = 0; k < 20; ++k)

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/form_script.h"
 #include "support/working_directory.h"
 
 namespace fs = std::filesystem;
@@ -173,15 +174,8 @@ testing::AssertionResult screenLeft(const std::string& out) {
 // Keys of the options form that change only unit and continuous measurement: the row 11 and 19
 // answers, Enter on every other row, "n" to the save question, then "j" to keep.
 std::string formKeys(std::string_view unit, std::string_view continuous) {
-  std::string keys =
-      "\x1bo"
-      "n";
-  for (int row = 5; row <= 19; ++row) {
-    if (row == 11) keys += unit;
-    if (row == 19) keys += continuous;
-    keys += '\r';
-  }
-  return keys + "n\rj";
+  return testing_support::formWalkBytes(
+      testing_support::formWalk({{11, std::string(unit)}, {19, std::string(continuous)}}, "n"));
 }
 
 class TerminalFaultTest : public testing_support::WorkingDirectoryTest {
@@ -278,10 +272,8 @@ TEST_F(TerminalFaultTest, AFileOnAFullDeviceEndsWith101AfterTheTerminalIsRestore
   };
   const Case cases[] = {
       {"Orvenka.dat", "\x1bp"},  // Alt-P: the data file
-      {"Orvenka.opt",
-       "\x1bo"
-       "n" +
-           std::string(15, '\r') + "j\r"},  // the form's save
+      // The form's save: every field kept, "j" to the save question.
+      {"Orvenka.opt", testing_support::formWalkBytes(testing_support::formWalk({}, "j"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -52,4 +52,35 @@ inline std::string formScript(const std::map<int, std::string>& rows = {},
   return script;
 }
 
+// The walk typed on a terminal: `key(name)` sends a key by tmux's name ("M-o", "Enter"),
+// `text(characters)` types characters as they are.
+template <typename Key, typename Text>
+void typeFormWalk(const std::vector<FormStep>& steps, Key key, Text text) {
+  for (const FormStep& step : steps) {
+    if (step.line) {
+      if (!step.text.empty()) text(step.text);
+      key("Enter");
+    } else if (step.text.rfind("alt-", 0) == 0) {
+      key("M-" + step.text.substr(4));
+    } else {
+      text(step.text);
+    }
+  }
+}
+
+// The walk as the bytes a terminal sends: Alt-O as ESC o, Enter as CR.
+inline std::string formWalkBytes(const std::vector<FormStep>& steps) {
+  std::string bytes;
+  for (const FormStep& step : steps) {
+    if (step.line) {
+      bytes += step.text + "\r";
+    } else if (step.text.rfind("alt-", 0) == 0) {
+      bytes += "\x1b" + step.text.substr(4);
+    } else {
+      bytes += step.text;
+    }
+  }
+  return bytes;
+}
+
 }  // namespace testing_support

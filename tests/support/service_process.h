@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/options_file.h"
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
@@ -119,27 +121,13 @@ class ServiceProcess {
   pid_t pid_ = -1;
 };
 
-// An options file of the defaults but the time unit (line 8; "m": a sample a second, "s": one
-// every hundredth) and the channel count (line 5).
+// An options file of the defaults but the time unit ("m": a sample a second, "s": one every
+// hundredth) and the channel count, written by the program's own writer.
 inline void writeServiceOptions(const fs::path& path, const std::string& unit, int channels) {
-  const std::vector<std::string> lines = {"Optionen Orvenka V1.003",
-                                          "Orvenka.dat",
-                                          " 1.0000000000E+00",
-                                          "$2F8",
-                                          std::to_string(channels),
-                                          "Volt",
-                                          "10",
-                                          unit,
-                                          " 1.0000000000E+01",
-                                          "U in V",
-                                          " 2.0000000000E+00",
-                                          " 1.0000000000E+00",
-                                          " 1.4500000000E+00",
-                                          " 5.0000000000E+00",
-                                          "Akku 700mAh"};
-  std::ofstream out(path, std::ios::binary);
-  for (const std::string& line : lines)
-    out << line << "\r\n";
+  Settings s = defaultSettings();
+  s.xUnit = unit;
+  s.channelCount = static_cast<std::uint8_t>(channels);
+  writeOptionsFileOf(path, s);
 }
 
 }  // namespace testing_support

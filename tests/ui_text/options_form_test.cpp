@@ -19,6 +19,7 @@
 #include "records/settings.h"
 #include "support/form_script.h"
 #include "support/working_directory.h"
+#include "ui_text/option_rows.h"
 #include "ui_text/options_form.h"
 
 using platform::Real;
@@ -72,13 +73,14 @@ class OptionsFormTest : public testing_support::WorkingDirectoryTest {
     }
   }
 
-  // "key n" and an empty line for each field before `row` (5 to 19, or 23 for the save
-  // question).
+  // "key n" and an empty line for each field before `row` (a field's row of the form's table,
+  // or 23 for the save question).
   static std::vector<std::string> linesUpTo(int row) {
     std::vector<std::string> lines = {"key n"};
-    const int last = row == 23 ? 20 : row;
-    for (int r = 5; r < last; ++r)
+    for (const OptionRow& field : optionRows()) {
+      if (row != 23 && field.row >= row) break;
       lines.push_back("");
+    }
     return lines;
   }
 

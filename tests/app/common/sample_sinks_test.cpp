@@ -35,9 +35,8 @@ void note(void* context, const app::Sample& sample) {
 class SampleSinksTest : public testing_support::MachineTest {
  protected:
   void TearDown() override {
-    for (const SinkSlot slot : {SinkSlot::Recorder, SinkSlot::Alarm, SinkSlot::Publisher,
-                                SinkSlot::Watch, SinkSlot::Follower})
-      app::setSampleSink(slot, nullptr, nullptr);
+    for (std::size_t slot = 0; slot < app::kSinkSlots; ++slot)
+      app::setSampleSink(static_cast<SinkSlot>(slot), nullptr, nullptr);
     testing_support::MachineTest::TearDown();
   }
   std::string log;

@@ -25,7 +25,10 @@ TEST(ChangedBands, CoverEveryChangeAsNarrowlyAsTheJoinAllows) {
       {"rows 15 apart join at 16", {{1, 0}, {2, 15}}, 16, 8, {{1, 0, 3, 16}}},
       {"rows 16 apart stay apart at 16", {{1, 0}, {2, 16}}, 16, 8, {{1, 0, 2, 1}, {2, 16, 3, 17}}},
       {"rows 17 apart join at 18", {{1, 0}, {2, 17}}, 18, 8, {{1, 0, 3, 18}}},
-      {"the last band takes the rest", {{1, 0}, {2, 40}, {3, 80}}, 16, 2,
+      {"the last band takes the rest",
+       {{1, 0}, {2, 40}, {3, 80}},
+       16,
+       2,
        {{1, 0, 2, 1}, {2, 40, 4, 81}}},
   };
   const std::vector<std::uint8_t> before(kWidth * kHeight, 1);
@@ -34,8 +37,8 @@ TEST(ChangedBands, CoverEveryChangeAsNarrowlyAsTheJoinAllows) {
     for (const auto& [x, y] : c.changed)
       after[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] = 12;
     hosts::ChangedBand bands[8];
-    const int n = hosts::findChangedBands(before.data(), after.data(), kWidth, kHeight,
-                                          c.joinBelow, bands, c.maxBands);
+    const int n = hosts::findChangedBands(before.data(), after.data(), kWidth, kHeight, c.joinBelow,
+                                          bands, c.maxBands);
     EXPECT_EQ(std::vector<hosts::ChangedBand>(bands, bands + n), c.bands) << c.what;
   }
 }

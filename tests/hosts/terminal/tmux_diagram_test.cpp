@@ -19,6 +19,7 @@
 #include "platform/monitor_image.h"
 
 #include "hosts/terminal/command_output.h"
+#include "support/form_script.h"
 
 namespace fs = std::filesystem;
 
@@ -109,15 +110,8 @@ TEST(DiagramInTmux, EightTracesAndBothWarnLinesShowInTheirColours) {
   t.tmux("new-session -d -x 80 -y 25 -s t \"" + command + "\"");
   // The options form: 8 channels (row 8) in unit "s" (row 11); the other rows and the save
   // question keep their values.
-  t.keys("M-o");
-  t.keys("n");
-  for (int row = 5; row <= 19; ++row) {
-    if (row == 8) t.keys("8");
-    if (row == 11) t.keys("s");
-    t.keys("Enter");
-  }
-  t.keys("Enter");
-  t.keys("j");
+  const auto send = [&](const std::string& keys) { t.keys(keys); };
+  testing_support::typeFormWalk(testing_support::formWalk({{8, "8"}, {11, "s"}}), send, send);
   t.keys("M-g");
   t.keys("M-e");
   const auto xterm = [](int dosColour) {
