@@ -397,7 +397,6 @@ int main(int argc, char** argv) {
         return runTerminal(graphics, view);
       case app::Display::Window:
 #if defined(ORVENKA_HAVE_SDL2)
-        window->takePointerAsKeys();
         return runWindow(*window, view);
 #endif
         break;

@@ -8,6 +8,18 @@
 
 namespace platform {
 
+// What the pointer did on the monitor, for a host feature that takes it (the viewer of
+// recordings; the system has no mouse): `x`, `y` in the surface's pixels (640 x 480, outside
+// the picture clamped to it).
+struct PointerEvent {
+  enum class Kind : std::uint8_t { Press, Release, Drag, WheelUp, WheelDown };
+  Kind kind = Kind::Press;
+  int x = 0;
+  int y = 0;
+  bool right = false;  // the right button (else the left)
+  bool shift = false;  // with Shift held
+};
+
 // A host owns the clock, the keyboard's source and the monitor. It reads the text screen and
 // the surface of the machine (platform/machine.h) to show them and puts the keys it receives
 // into the machine's key queue. Every call comes from the one thread of the program.
@@ -43,6 +55,15 @@ class Host {
   // seen beside the screens, never in them (the terminal's bell and title, the window's tone
   // and title). `text` is UTF-8. Hosts without a way to show it ignore it.
   virtual void alert(std::string_view text) { (void)text; }
+
+  // From now on (`on`) the host reports the pointer, until it is called with false or the
+  // host shuts down: the terminal's mouse reports are switched on only in between.
+  virtual void reportPointer(bool on) { (void)on; }
+  // The next pointer event that came, oldest first; false when none waits.
+  virtual bool takePointer(PointerEvent& out) {
+    (void)out;
+    return false;
+  }
 
   // Last words before the process ends: restore the terminal, close the window. Called once
   // by the program's exit path, before its message (if any) goes to standard error.

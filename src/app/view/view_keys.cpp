@@ -252,12 +252,12 @@ constexpr ViewCommand kCommands[] = {
      "?, F1",
      "this help (any key closes it)"},
     {A::Quit,
-     {ch('q'), ch('Q'), ch(platform::key::kEsc)},
-     "q Esc"_cp,
+     {ch('q'), ch('Q'), ch(platform::key::kEsc), ext(scan::altLetter('x'))},
+     "q Esc Alt-X"_cp,
      "Ende"_cp,
      "q",
      "",
-     "q, Esc",
+     "q, Esc, Alt-X",
      "end the viewer"},
 };
 
@@ -475,6 +475,44 @@ KeyResult applyCommand(const ViewData& d, ViewState& v, int columns, bool extend
                        std::uint8_t code);
 
 }  // namespace
+
+bool applyPointer(const ViewData& d, ViewState& v, const Layout& layout,
+                  const platform::PointerEvent& e, PointerDrag& drag) {
+  using Kind = platform::PointerEvent::Kind;
+  if (v.typing) return false;
+  const int columns = layout.columns();
+  const int column = e.x - layout.left;
+  if (v.panel == ViewState::Panel::Help && e.kind == Kind::Press) {
+    v.panel = ViewState::Panel::None;
+    return true;
+  }
+  switch (e.kind) {
+    case Kind::Press:
+      v.atExcursion = false;
+      if (e.right || e.shift) {
+        clickAt(d, v, columns, column, true);
+        return true;
+      }
+      clickAt(d, v, columns, column, false);
+      drag.held = true;
+      drag.lastX = e.x;
+      return true;
+    case Kind::Drag: {
+      if (!drag.held || e.x == drag.lastX) return false;
+      dragBy(d, v, columns, e.x - drag.lastX);
+      drag.lastX = e.x;
+      return true;
+    }
+    case Kind::Release:
+      drag.held = false;
+      return false;
+    case Kind::WheelUp:
+    case Kind::WheelDown:
+      wheelAt(d, v, columns, column, e.kind == Kind::WheelUp);
+      return true;
+  }
+  return false;
+}
 
 KeyResult applyKey(const ViewData& d, ViewState& v, int columns, bool extended, std::uint8_t code) {
   // The excursion's mark stays while the cursor stays on it.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/view/view_state.h"
+#include "platform/host.h"
 
 namespace app::view {
 
@@ -88,6 +89,17 @@ KeyResult applyKey(const ViewData& d, ViewState& v, int columns, bool extended, 
 void clickAt(const ViewData& d, ViewState& v, int columns, int column, bool second);
 void wheelAt(const ViewData& d, ViewState& v, int columns, int column, bool in);
 void dragBy(const ViewData& d, ViewState& v, int columns, int dragged);
+
+// Where a drag with the left button stands (its last pixel column), between its press and its
+// release.
+struct PointerDrag {
+  bool held = false;
+  int lastX = 0;
+};
+// Applies a pointer event (in the pixels of a picture laid out as `layout`) to `v`: true when
+// the view changed.
+bool applyPointer(const ViewData& d, ViewState& v, const Layout& layout,
+                  const platform::PointerEvent& e, PointerDrag& drag);
 
 // Reads a time typed after the jump key: "HH:MM[:SS]" (on the day of the cursor's sample, or
 // the next day's at or after the recording's start when that is earlier), or

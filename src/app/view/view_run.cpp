@@ -107,6 +107,9 @@ int runView(platform::Host& host, ViewData& d) {
       return 2;
     }
     bool redraw = true;
+    PointerDrag drag;
+    // The mouse for the viewer alone: the host switches it off again at its shutdown.
+    host.reportPointer(true);
     for (;;) {
       if (redraw) {
         // The statistics' sums are made when they are first asked for.
@@ -119,6 +122,12 @@ int runView(platform::Host& host, ViewData& d) {
       const std::uint32_t now = platform::hundredthsOfDay(host.timeOfDay());
       host.waitForKeyOrTime(platform::clockTimeOf(now + kFollowPause));
       host.pollInput();
+      platform::PointerEvent pointer;
+      while (host.takePointer(pointer)) {
+        if (applyPointer(d, v, layoutOf(canvas.width, canvas.height, v.readoutRows()), pointer,
+                         drag))
+          redraw = true;
+      }
       while (!m.keys.empty()) {
         const std::uint8_t first = m.keys.pop();
         const bool extended = first == 0;

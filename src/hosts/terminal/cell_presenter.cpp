@@ -1,4 +1,5 @@
 // The graphics surface as line art in character cells: only the cells that changed are written.
+#include <algorithm>
 #include <vector>
 
 #include "hosts/terminal/surface_presenter.h"
@@ -13,6 +14,14 @@ class CellPresenter final : public SurfacePresenter {
 
   const char* name() const override { return nameOf(symbols_); }
   int frameIntervalMs() const override { return 50; }
+
+  void pixelOfCell(const CursesScreen& out, int row, int column, int& x, int& y) const override {
+    const CellArea area = surfaceArea(out.rows(), out.columns(), dotGridOf(symbols_));
+    x = std::clamp((2 * column + 1) * platform::PixelSurface::kWidth / (2 * area.columns), 0,
+                   platform::PixelSurface::kWidth - 1);
+    y = std::clamp((2 * row + 1) * platform::PixelSurface::kHeight / (2 * area.rows), 0,
+                   platform::PixelSurface::kHeight - 1);
+  }
 
   bool draw(CursesScreen& out, const platform::PixelSurface& surface, bool whole) override {
     if (whole) out.erase();

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -110,6 +111,60 @@ void CursesScreen::setMeta(bool on) {
   metaSet_ = on;
 }
 
+namespace {
+
+// A fatal signal while the terminal sends mouse reports: they are switched off (one write,
+// safe in a handler) before the signal ends the process as it would have.
+volatile std::sig_atomic_t gMouseOnAt = -1;  // the terminal's descriptor, -1: reports off
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction gFatalSaved[std::size(kFatalSignals)];
+bool gFatalInstalled = false;
+
+void mouseOffAndDie(int signalNumber) {
+  const int fd = gMouseOnAt;
+  if (fd >= 0) {
+    const ssize_t n = ::write(fd, kMouseReportsOff, sizeof kMouseReportsOff - 1);
+    (void)n;
+  }
+  std::size_t i = 0;
+  while (i < std::size(kFatalSignals) && kFatalSignals[i] != signalNumber)
+    ++i;
+  if (i < std::size(kFatalSignals)) sigaction(signalNumber, &gFatalSaved[i], nullptr);
+  raise(signalNumber);
+}
+
+void watchFatalSignals(bool on) {
+  if (on == gFatalInstalled) return;
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    if (on) {
+      struct sigaction a {};
+      a.sa_handler = &mouseOffAndDie;
+      sigemptyset(&a.sa_mask);
+      a.sa_flags = SA_NODEFER;
+      sigaction(kFatalSignals[i], &a, &gFatalSaved[i]);
+    } else {
+      sigaction(kFatalSignals[i], &gFatalSaved[i], nullptr);
+    }
+  }
+  gFatalInstalled = on;
+}
+
+}  // namespace
+
+void CursesScreen::setMouse(bool on) {
+  mouseWanted_ = on;
+  if (!on) setMouseReports(false);
+}
+
+void CursesScreen::setMouseReports(bool on) {
+  if (on == mouseSet_) return;
+  std::fputs(on ? kMouseReportsOn : kMouseReportsOff, out_);
+  std::fflush(out_);
+  mouseSet_ = on;
+  gMouseOnAt = on ? fileno(out_) : -1;
+  watchFatalSignals(on);
+}
+
 CursesScreen::~CursesScreen() {
   restore();
   if (screen_) delscreen(screen_);
@@ -119,6 +174,7 @@ void CursesScreen::restore() {
   if (!screen_) return;
   set_term(screen_);
   setMeta(false);
+  setMouseReports(false);
   if (!isendwin()) {
     curs_set(1);
     endwin();
@@ -130,6 +186,7 @@ void CursesScreen::suspend() {
   if (!screen_) return;
   set_term(screen_);
   setMeta(false);
+  setMouseReports(false);
   if (!isendwin()) endwin();
   std::fflush(out_);
 }
@@ -352,6 +409,7 @@ void CursesScreen::invalidate() {
 bool CursesScreen::update() {
   if (!screen_) return false;
   setMeta(true);  // back from a suspend
+  setMouseReports(mouseWanted_);
   errno = 0;
   wnoutrefresh(stdscr);
   doupdate();

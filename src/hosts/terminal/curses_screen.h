@@ -17,6 +17,10 @@ namespace hosts {
 // ignore both.
 inline constexpr char kMetaSendsEscapeOn[] = "\033[?1036s\033[?1036h";
 inline constexpr char kMetaSendsEscapeBack[] = "\033[?1036r";
+// xterm's mouse reports: presses and releases (1000), motions with a button held (1002), in the
+// SGR form (1006), which has no limit of 223 cells; and all of them off again.
+inline constexpr char kMouseReportsOn[] = "\033[?1000h\033[?1002h\033[?1006h";
+inline constexpr char kMouseReportsOff[] = "\033[?1006l\033[?1002l\033[?1000l";
 
 // Makes the C library's character type UTF-8 (the terminal's own if it is UTF-8, else C.UTF-8),
 // so that curses writes the box-drawing characters and umlauts as UTF-8. Numbers keep the C
@@ -51,6 +55,10 @@ class CursesScreen {
   // Gives the terminal back for a while (Ctrl-Z); the next update takes it over again, with
   // its modes and cursor as they were, and repaints every cell.
   void suspend();
+  // Mouse reports wanted (`on`) or not: switched on with the next update, off when the terminal
+  // is given back (restore, suspend; a fatal signal writes the off sequence before it ends the
+  // process) and again on the return from a suspend.
+  void setMouse(bool on);
 
   int rows() const;
   int columns() const;
@@ -97,6 +105,8 @@ class CursesScreen {
   bool cursorVisible_ = false;
   bool whiteOnBlackIsPairZero_ = false;  // the terminal has no pair to spare for its default
   bool metaSet_ = false;                 // metaSendsEscape is set and its old value saved
+  bool mouseWanted_ = false;             // setMouse(true)
+  bool mouseSet_ = false;                // the terminal sends mouse reports
   std::array<bool, 257> pairReady_{};    // the pairs defined so far
   // The characters beyond ASCII last asked about fillsOneCell, by their low bits: a frame
   // uses a few dozen (box lines, umlauts), so the locale is asked once for each.
@@ -109,6 +119,7 @@ class CursesScreen {
   bool cellByCell_ = false;
   // Saves and sets metaSendsEscape, or puts it back.
   void setMeta(bool on);
+  void setMouseReports(bool on);
 };
 
 }  // namespace hosts

@@ -1,6 +1,8 @@
 // Terminal input bytes to DOS keys: escape sequences, 8-bit meta and UTF-8.
 #include "hosts/terminal/key_decoder.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "platform/key_queue.h"
 
@@ -131,6 +133,32 @@ std::uint8_t tildeScanCode(unsigned n) {
 // ESC [ ...: parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte
 // 0x40-0x7E. Modifiers (";3" for Alt and the like) are dropped: the key counts.
 DecodedKey decodeCsi(std::string_view in, bool final) {
+  // xterm's mouse report in its SGR form: ESC [ < code ; column ; row, then M or m.
+  if (in.size() >= 3 && in[2] == '<') {
+    int numbers[3] = {0, 0, 0};
+    int at = 0;
+    for (std::size_t i = 3; i < in.size(); ++i) {
+      const char c = in[i];
+      if (i >= kMaxSequence) return ignored(i);
+      if (c >= '0' && c <= '9') {
+        numbers[at] = std::min(numbers[at] * 10 + (c - '0'), 99999);
+      } else if (c == ';' && at < 2) {
+        ++at;
+      } else if ((c == 'M' || c == 'm') && at == 2) {
+        DecodedKey k;
+        k.kind = DecodedKey::Kind::Pointer;
+        k.consumed = i + 1;
+        k.pointer.code = numbers[0];
+        k.pointer.column = numbers[1];
+        k.pointer.row = numbers[2];
+        k.pointer.release = c == 'm';
+        return k;
+      } else {
+        return ignored(i);
+      }
+    }
+    return final ? ignored(in.size()) : incomplete();
+  }
   // The Linux console sends F1 to F5 as ESC [ [ A to ESC [ [ E.
   if (in.size() >= 3 && in[2] == '[') {
     if (in.size() < 4) return final ? ignored(3) : incomplete();

@@ -4,6 +4,8 @@
 
 #include "hosts/terminal/surface_presenter.h"
 
+#include <algorithm>
+
 namespace hosts {
 
 namespace {
@@ -89,6 +91,15 @@ std::string refusalOf(GraphicsChoice choice, const TerminalDescription& terminal
   const SurfaceChoice instead = chooseSurface(choice, terminal);
   return "Warnung: --graphics " + std::string(asked.name) + ": " + why + ", das Diagramm kommt " +
          (instead.symbols == CellSymbols::HalfBlocks ? "in Halbblöcken" : "in Braille-Zeichen");
+}
+
+void SurfacePresenter::pixelOfCell(const CursesScreen& out, int row, int column, int& x,
+                                   int& y) const {
+  const int rows = std::max(1, out.rows() - 1), columns = std::max(1, out.columns());
+  x = std::clamp((2 * column + 1) * platform::PixelSurface::kWidth / (2 * columns), 0,
+                 platform::PixelSurface::kWidth - 1);
+  y = std::clamp((2 * row + 1) * platform::PixelSurface::kHeight / (2 * rows), 0,
+                 platform::PixelSurface::kHeight - 1);
 }
 
 }  // namespace hosts

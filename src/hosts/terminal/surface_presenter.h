@@ -26,6 +26,10 @@ class SurfacePresenter {
   virtual bool draw(CursesScreen& out, const platform::PixelSurface& surface, bool whole) = 0;
   // The monitor goes back to the text screen (images that live beside the cells go).
   virtual bool leave(CursesScreen&) { return true; }
+  // The surface's pixel under the middle of cell (`row`, `column`) from 0, clamped to the
+  // picture: where a mouse report points. The picture is taken to fill the terminal but for
+  // its bottom row unless the presenter knows better.
+  virtual void pixelOfCell(const CursesScreen& out, int row, int column, int& x, int& y) const;
 };
 
 enum class SurfaceKind {

@@ -266,6 +266,20 @@ bool TerminalHost::openScreen() {
     return false;
   }
   takeNewSize();
+  out_->setMouse(pointerOn_);
+  return true;
+}
+
+void TerminalHost::reportPointer(bool on) {
+  pointerOn_ = on;
+  if (!on) pointer_.clear();
+  if (out_) out_->setMouse(on);
+}
+
+bool TerminalHost::takePointer(platform::PointerEvent& out) {
+  if (pointer_.empty()) return false;
+  out = pointer_.front();
+  pointer_.pop_front();
   return true;
 }
 
@@ -405,7 +419,29 @@ void TerminalHost::decodeInput() {
     const DecodedKey key =
         decodeTerminalKey(std::string_view(pending_.data() + used, pendingLength_ - used), final);
     if (key.kind == DecodedKey::Kind::Incomplete) break;
-    if (key.kind == DecodedKey::Kind::Key) {
+    if (key.kind == DecodedKey::Kind::Pointer && pointerOn_ && out_) {
+      using Kind = platform::PointerEvent::Kind;
+      platform::PointerEvent e;
+      const int code = key.pointer.code;
+      if ((code & 64) != 0) {
+        e.kind = (code & 1) != 0 ? Kind::WheelDown : Kind::WheelUp;
+      } else if ((code & 32) != 0) {
+        e.kind = Kind::Drag;
+      } else {
+        e.kind = key.pointer.release ? Kind::Release : Kind::Press;
+      }
+      e.right = (code & 3) == 2;
+      e.shift = (code & 4) != 0;
+      if (showingSurface_ && presenter_) {
+        presenter_->pixelOfCell(*out_, key.pointer.row - 1, key.pointer.column - 1, e.x, e.y);
+      } else {
+        surfacePresenter().pixelOfCell(*out_, key.pointer.row - 1, key.pointer.column - 1, e.x,
+                                       e.y);
+      }
+      // A pointer nobody takes must not grow without end; a drag of a middle button is none.
+      if (pointer_.size() >= 512) pointer_.pop_front();
+      if ((code & 3) != 1 || (code & 64) != 0) pointer_.push_back(e);
+    } else if (key.kind == DecodedKey::Kind::Key) {
       if (key.count == 2) {
         keys.pushExtended(key.bytes[1]);
       } else {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,9 @@ class TerminalHost final : public RealTimeHost {
   // without titles ignore); the title they had comes back at the end (xterm's title stack).
   void alert(std::string_view text) override;
   void shutdown() override;
+  // xterm's mouse reports (SGR) while `on`, as events in the surface's pixels.
+  void reportPointer(bool on) override;
+  bool takePointer(platform::PointerEvent& out) override;
 
   // Exit status of an end by signal: 128 + the signal number, as shells report it.
   static int signalExitStatus(int signalNumber) { return 128 + signalNumber; }
@@ -90,6 +94,8 @@ class TerminalHost final : public RealTimeHost {
   std::uint64_t bells_ = 0;   // bells of the text screen rung on the terminal
   bool titleSaved_ = false;   // an alarm has pushed the terminal's title; popped at the end
   bool cursorShown_ = false;  // the text screen's cursor shows (the system waits for a key)
+  bool pointerOn_ = false;    // reportPointer(true)
+  std::deque<platform::PointerEvent> pointer_;  // events not taken yet, at most a few hundred
 };
 
 }  // namespace hosts

@@ -219,26 +219,27 @@ void WindowHost::handle(const SDL_Event& event) {
       break;
     }
     case SDL_MOUSEWHEEL:
-      if (pointerKeys_ && event.wheel.y != 0) {
+      if (pointerOn_ && event.wheel.y != 0) {
         const bool up = (event.wheel.y > 0) != (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED);
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
         for (int n = event.wheel.y < 0 ? -event.wheel.y : event.wheel.y; n > 0; --n)
-          keys.pushChar(up ? '+' : '-');
+          pushPointer(
+              up ? platform::PointerEvent::Kind::WheelUp : platform::PointerEvent::Kind::WheelDown,
+              x, y, false);
       }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (pointerOn_ &&
+          (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT))
+        pushPointer(event.type == SDL_MOUSEBUTTONDOWN ? platform::PointerEvent::Kind::Press
+                                                      : platform::PointerEvent::Kind::Release,
+                    event.button.x, event.button.y, event.button.button == SDL_BUTTON_RIGHT);
       break;
     case SDL_MOUSEMOTION:
-      if (pointerKeys_ && (event.motion.state & SDL_BUTTON_LMASK) != 0) {
-        // In monitor pixels: the picture is shown at a whole scale.
-        const int scale =
-            placed_.width > 0 && frame_.width > 0 ? std::max(1, placed_.width / frame_.width) : 1;
-        dragRest_ += event.motion.xrel;
-        for (; dragRest_ >= scale; dragRest_ -= scale)
-          keys.pushExtended(platform::scan::kCtrlLeft);
-        for (; dragRest_ <= -scale; dragRest_ += scale)
-          keys.pushExtended(platform::scan::kCtrlRight);
-      }
-      break;
-    case SDL_MOUSEBUTTONUP:
-      dragRest_ = 0;
+      if (pointerOn_ && (event.motion.state & SDL_BUTTON_LMASK) != 0)
+        pushPointer(platform::PointerEvent::Kind::Drag, event.motion.x, event.motion.y, false);
       break;
     case SDL_TEXTINPUT: {
       // With the left Alt or Ctrl held the key press has made its key already.
@@ -254,6 +255,35 @@ void WindowHost::handle(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+void WindowHost::reportPointer(bool on) {
+  pointerOn_ = on;
+  if (!on) pointer_.clear();
+}
+
+bool WindowHost::takePointer(platform::PointerEvent& out) {
+  if (pointer_.empty()) return false;
+  out = pointer_.front();
+  pointer_.pop_front();
+  return true;
+}
+
+void WindowHost::pushPointer(platform::PointerEvent::Kind kind, int x, int y, bool right) {
+  // A pointer that nobody takes must not grow without end.
+  if (pointer_.size() >= 512) pointer_.pop_front();
+  platform::PointerEvent e;
+  e.kind = kind;
+  e.right = right;
+  e.shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+  // From the window's pixels to the monitor's: the picture is placed at `placed_`.
+  const int w = placed_.width > 0 ? placed_.width : frame_.width;
+  const int h = placed_.height > 0 ? placed_.height : frame_.height;
+  const int fw = frame_.width > 0 ? frame_.width : platform::PixelSurface::kWidth;
+  const int fh = frame_.height > 0 ? frame_.height : platform::PixelSurface::kHeight;
+  e.x = w > 0 ? std::clamp((x - placed_.x) * fw / w, 0, fw - 1) : 0;
+  e.y = h > 0 ? std::clamp((y - placed_.y) * fh / h, 0, fh - 1) : 0;
+  pointer_.push_back(e);
 }
 
 void WindowHost::service(int timeoutMs) {

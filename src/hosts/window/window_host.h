@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,9 @@ class WindowHost final : public RealTimeHost, public LoadedWindow {
   // `error`, one line, when there is no window.
   bool start(std::string& error) override;
   platform::Host& host() override { return *this; }
-  void takePointerAsKeys() override { pointerKeys_ = true; }
+  // The pointer's clicks, wheel and drags as events in the monitor's pixels, while `on`.
+  void reportPointer(bool on) override;
+  bool takePointer(platform::PointerEvent& out) override;
 
   bool graphicsAvailable() override { return true; }
   // Shows `text` in the window's title and plays a short tone through SDL audio (the title
@@ -92,8 +95,11 @@ class WindowHost final : public RealTimeHost, public LoadedWindow {
   bool audioTried_ = false;  // the device has been asked for once
   std::vector<float> tone_;  // the tone's samples, formed with the device
 
-  bool pointerKeys_ = false;  // the mouse gives keys (takePointerAsKeys)
-  int dragRest_ = 0;          // window pixels of a drag not yet a monitor pixel
+  // The pointer at window pixel (`x`, `y`) as an event of `kind` in the monitor's pixels.
+  void pushPointer(platform::PointerEvent::Kind kind, int x, int y, bool right);
+
+  bool pointerOn_ = false;                      // reportPointer(true)
+  std::deque<platform::PointerEvent> pointer_;  // events not taken yet, at most a few hundred
 };
 
 }  // namespace hosts

@@ -17,10 +17,6 @@ class LoadedWindow {
   virtual bool start(std::string& error) = 0;
   // The host the system runs on.
   virtual platform::Host& host() = 0;
-  // From now on the mouse gives keys, for the viewer of recordings (the system has no mouse):
-  // a notch of the wheel up + and down -, a drag with the left button Ctrl-← or Ctrl-→ for
-  // each pixel of the monitor it moves right or left.
-  virtual void takePointerAsKeys() = 0;
 };
 
 }  // namespace hosts

@@ -177,3 +177,55 @@ TEST(ViewJump, TabGoesFromRunToRun) {
   app::view::applyKey(d, v, columns, true, 15);
   EXPECT_EQ(app::view::cursorSample(d, v, columns), 0u);
 }
+
+// The pointer on the picture: a click puts the cursor on the column under it (Shift or the
+// right button the second cursor), the wheel zooms keeping the time under the pointer, a drag
+// moves the view with the pointer.
+TEST(ViewPointer, ClickWheelAndDragActOnTheColumnUnderThePointer) {
+  const DayAndABit day;
+  const app::view::ViewData& d = day.d;
+  const app::view::Layout l = app::view::layoutOf(640, 480);
+  const int columns = l.columns();
+  app::view::ViewState v;
+  app::view::showWhole(d, v, columns);
+  app::view::PointerDrag drag;
+  using Kind = platform::PointerEvent::Kind;
+  const auto event = [](Kind kind, int x, bool right = false, bool shift = false) {
+    platform::PointerEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = 200;
+    e.right = right;
+    e.shift = shift;
+    return e;
+  };
+  EXPECT_TRUE(app::view::applyPointer(d, v, l, event(Kind::Press, l.left + 100), drag));
+  EXPECT_EQ(v.cursor, 100);
+  app::view::applyPointer(d, v, l, event(Kind::Release, l.left + 100), drag);
+  // Right button, and Shift with the left: the second cursor there, the cursor stays.
+  app::view::applyPointer(d, v, l, event(Kind::Press, l.left + 300, true), drag);
+  EXPECT_EQ(v.cursor, 100);
+  v.cursor = 300;
+  EXPECT_EQ(v.second, app::view::cursorSample(d, v, columns));
+  v.cursor = 100;
+  app::view::applyPointer(d, v, l, event(Kind::Press, l.left + 200, false, true), drag);
+  EXPECT_EQ(v.cursor, 100);
+  // The wheel over column 400: the time there stays at column 400, the span halves.
+  const std::int64_t span = v.span;
+  const std::int64_t under = app::view::columnTime(v, columns, 400);
+  app::view::applyPointer(d, v, l, event(Kind::WheelUp, l.left + 400), drag);
+  EXPECT_EQ(v.span, span / 2);
+  EXPECT_LE(std::abs(app::view::columnTime(v, columns, 400) - under), v.span / columns + 1);
+  app::view::applyPointer(d, v, l, event(Kind::WheelDown, l.left + 400), drag);
+  EXPECT_EQ(v.span, span / 2 * 2);
+  // Zoomed in, a drag of 50 pixels to the right shows what lay 50 columns before.
+  app::view::applyPointer(d, v, l, event(Kind::WheelUp, l.left + 400), drag);
+  app::view::applyPointer(d, v, l, event(Kind::WheelUp, l.left + 400), drag);
+  const std::int64_t from = v.from;
+  app::view::applyPointer(d, v, l, event(Kind::Press, l.left + 10), drag);
+  app::view::applyPointer(d, v, l, event(Kind::Drag, l.left + 60), drag);
+  app::view::applyPointer(d, v, l, event(Kind::Release, l.left + 60), drag);
+  EXPECT_EQ(v.from, from - v.span * 50 / columns);
+  // A drag without a press moves nothing.
+  EXPECT_FALSE(app::view::applyPointer(d, v, l, event(Kind::Drag, l.left + 90), drag));
+}

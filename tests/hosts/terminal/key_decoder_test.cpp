@@ -131,3 +131,35 @@ TEST(KeyDecoder, NoByteSequenceGivesAZeroCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// xterm's SGR mouse reports: the button code, the cell, press or release; a report cut short
+// waits for its rest, a broken one is noise, and the keys after it are keys.
+TEST(KeyDecoder, SgrMouseReportsArePointers) {
+  const struct {
+    const char* bytes;
+    int code, column, row;
+    bool release;
+  } cases[] = {
+      {"\x1b[<0;7;12M", 0, 7, 12, false},     {"\x1b[<0;7;12m", 0, 7, 12, true},
+      {"\x1b[<2;30;1M", 2, 30, 1, false},     {"\x1b[<4;1;1M", 4, 1, 1, false},
+      {"\x1b[<32;250;9M", 32, 250, 9, false}, {"\x1b[<64;50;12M", 64, 50, 12, false},
+      {"\x1b[<65;50;12M", 65, 50, 12, false},
+  };
+  for (const auto& c : cases) {
+    const hosts::DecodedKey k = hosts::decodeTerminalKey(c.bytes, false);
+    ASSERT_EQ(k.kind, hosts::DecodedKey::Kind::Pointer) << c.bytes + 1;
+    EXPECT_EQ(k.consumed, std::string_view(c.bytes).size());
+    EXPECT_EQ(k.pointer.code, c.code);
+    EXPECT_EQ(k.pointer.column, c.column);
+    EXPECT_EQ(k.pointer.row, c.row);
+    EXPECT_EQ(k.pointer.release, c.release);
+  }
+  EXPECT_EQ(hosts::decodeTerminalKey("\x1b[<0;7", false).kind, hosts::DecodedKey::Kind::Incomplete);
+  EXPECT_EQ(hosts::decodeTerminalKey("\x1b[<0;7", true).kind, hosts::DecodedKey::Kind::Ignored);
+  EXPECT_EQ(hosts::decodeTerminalKey("\x1b[<0;7;x", false).kind, hosts::DecodedKey::Kind::Ignored);
+  EXPECT_EQ(decodeAll("\x1b[<0;7;12Mq", false), (Keys{'q'}));
+}
+
+}  // namespace

@@ -190,10 +190,30 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramAsAltXDoes) {
   EXPECT_EQ(code, 0);
 }
 
-TEST_F(WindowHostTest, TheMouseGivesKeysOnlyForTheViewer) {
+TEST_F(WindowHostTest, TheMouseGivesPointerEventsOnlyForTheViewer) {
   platform::KeyQueue& keys = platform::machine().keys;
   host_.presentNow();
   const auto pushPointer = [] {
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 0;
+    press.button.y = 0;
+    SDL_PushEvent(&press);
+    SDL_Event drag{};
+    drag.type = SDL_MOUSEMOTION;
+    drag.motion.state = SDL_BUTTON_LMASK;
+    drag.motion.x = 100000;
+    drag.motion.y = 100000;
+    SDL_PushEvent(&drag);
+    drag.motion.state = 0;  // moved without a button: nothing
+    SDL_PushEvent(&drag);
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&release);
+    SDL_Event right = press;
+    right.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&right);
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.y = 2;
@@ -201,29 +221,39 @@ TEST_F(WindowHostTest, TheMouseGivesKeysOnlyForTheViewer) {
     SDL_PushEvent(&wheel);
     wheel.wheel.y = -1;
     SDL_PushEvent(&wheel);
-    SDL_Event drag{};
-    drag.type = SDL_MOUSEMOTION;
-    drag.motion.state = SDL_BUTTON_LMASK;
-    drag.motion.xrel = 3;
-    SDL_PushEvent(&drag);
-    drag.motion.xrel = -1;
-    SDL_PushEvent(&drag);
-    drag.motion.state = 0;  // moved without a button
-    drag.motion.xrel = 5;
-    SDL_PushEvent(&drag);
   };
-  // The system has no mouse: a wheel's - would be Alt-X.
+  // The system has no mouse: nothing comes of it, no key either (a wheel's - would be Alt-X).
+  pushPointer();
+  host_.pollInput();
+  platform::PointerEvent e;
+  EXPECT_TRUE(keys.empty());
+  EXPECT_FALSE(host_.takePointer(e));
+  host_.reportPointer(true);
   pushPointer();
   host_.pollInput();
   EXPECT_TRUE(keys.empty());
-  host_.takePointerAsKeys();
+  using Kind = platform::PointerEvent::Kind;
+  std::vector<Kind> kinds;
+  std::vector<platform::PointerEvent> got;
+  while (host_.takePointer(e)) {
+    kinds.push_back(e.kind);
+    got.push_back(e);
+  }
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Press, Kind::Drag, Kind::Release, Kind::Press,
+                                      Kind::WheelUp, Kind::WheelUp, Kind::WheelDown}));
+  ASSERT_EQ(got.size(), 7u);
+  // In the monitor's pixels, clamped to the picture.
+  EXPECT_EQ(got[0].x, 0);
+  EXPECT_EQ(got[0].y, 0);
+  EXPECT_FALSE(got[0].right);
+  EXPECT_EQ(got[1].x, platform::PixelSurface::kWidth - 1);
+  EXPECT_GT(got[1].y, 300);
+  EXPECT_TRUE(got[3].right);
+  // Off again: nothing more.
+  host_.reportPointer(false);
   pushPointer();
   host_.pollInput();
-  std::vector<int> got;
-  while (!keys.empty())
-    got.push_back(keys.pop());
-  const int left = platform::scan::kCtrlLeft, right = platform::scan::kCtrlRight;
-  EXPECT_EQ(got, (std::vector<int>{'+', '+', '-', 0, left, 0, left, 0, left, 0, right}));
+  EXPECT_FALSE(host_.takePointer(e));
 }
 
 TEST_F(WindowHostTest, AFrameGoesOutOnlyWhenThePictureChanged) {
