@@ -3,8 +3,8 @@
 // only while the viewer runs: off again after q, Alt-X, SIGTERM and a fatal signal.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
