@@ -191,7 +191,10 @@ void drawTraces(const ViewData& d, const ViewState& v, const YRange& r, const La
   std::vector<std::size_t> bounds(static_cast<std::size_t>(columns) + 1);
   bounds[0] = first;
   for (int x = 1; x <= columns; ++x) {
-    const std::int64_t t = columnTime(v, columns, x);
+    // The first hundredth columnOf puts in column x (rounded up): a sample's dot then stands
+    // where its lines end, also where a column is less than a hundredth wide.
+    const std::int64_t spanned = v.span * x;
+    const std::int64_t t = v.from + spanned / columns + (spanned % columns != 0 ? 1 : 0);
     bounds[static_cast<std::size_t>(x)] =
         std::max(bounds[static_cast<std::size_t>(x) - 1], rec.times.lowerBound(t));
   }

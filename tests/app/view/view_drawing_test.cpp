@@ -1,0 +1,59 @@
+// The viewer's drawing: where a sample stands in the plot.
+#include "app/view/view_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/view/view_run.h"
+#include "support/program_run.h"
+#include "support/recording_lines.h"
+
+namespace {
+
+using testing_support::RecordingLine;
+
+// At the closest zoom (one second across 584 columns) a sample's dot stands in the column its
+// lines end at (columnOf), not up to five columns after it.
+TEST(ViewDrawing, ASampleIsDrawnInItsOwnColumnAtTheClosestZoom) {
+  const testing_support::TempFolder folder("view-drawing");
+  const std::string path = (folder.path() / "rec.csv").string();
+  // A sample every 7 hundredths, low and high by turns.
+  std::vector<RecordingLine> lines;
+  const std::int64_t start = testing_support::at2000(0);
+  for (int k = 0; k < 40; ++k)
+    lines.push_back({start + 7 * k, {k % 2 == 0 ? 800 : 1600}});
+  std::ofstream(path, std::ios::binary) << testing_support::recordingText(lines);
+  app::view::ViewData d;
+  ASSERT_TRUE(app::view::openRecording(path, "", d));
+  d.gapLimit = 0;  // no lines: the dots alone
+  const app::view::Layout l = app::view::layoutOf(640, 480);
+  app::view::ViewState v;
+  v.from = start + 3;
+  v.span = app::view::kNarrowestSpan;
+  v.cursor = 0;
+  app::view::Canvas canvas(640, 480);
+  app::view::drawView(d, v, canvas);
+  const std::uint8_t colour = d.style.colours[0];
+  int checked = 0;
+  for (std::size_t i = 0; i < d.rec.size(); ++i) {
+    const std::int64_t t = d.rec.times[i];
+    if (t < v.from || t >= v.from + v.span) continue;
+    const int x = l.left + app::view::columnOf(v, l.columns(), t);
+    // The sample's row: the only lit pixel of the trace's colour in its column.
+    int lit = 0;
+    for (int y = l.top; y <= l.bottom; ++y)
+      lit += canvas.at(x, y) == colour ? 1 : 0;
+    EXPECT_EQ(lit, 1) << "sample " << i << " at column " << x;
+    for (int dx = 1; dx <= 5; ++dx) {
+      for (int y = l.top; y <= l.bottom; ++y)
+        EXPECT_NE(canvas.at(x + dx, y), colour) << "sample " << i << " drawn " << dx << " off";
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 14);
+}
+
+}  // namespace
