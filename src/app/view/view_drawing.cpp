@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/view/excursions.h"
 #include "app/view/view_keys.h"
@@ -59,18 +60,68 @@ std::string offsetText(int minutes) {
 
 // A tick step of the time axis and how its labels read.
 struct TimeStep {
-  std::int64_t hundredths;
-  int kind;  // 0 "SS.cc", 1 "HH:MM:SS", 2 "HH:MM", 3 "TT.MM."
+  std::int64_t hundredths;  // about, for a step of months
+  int kind;                 // 0 "SS.cc", 1 "HH:MM:SS", 2 "HH:MM", 3 "TT.MM.", 4 "MM.JJJJ", 5 "JJJJ"
+  int months = 0;           // a step of whole months (kinds 4 and 5), from the first of one
 };
 
+constexpr std::int64_t kMonth = kDay * 30436875 / 1000000;  // 30.436875 days, on average
+
 constexpr TimeStep kTimeSteps[] = {
-    {1, 0},          {2, 0},        {5, 0},         {10, 0},        {20, 0},        {50, 0},
-    {100, 1},        {200, 1},      {500, 1},       {1000, 1},      {1500, 1},      {3000, 1},
-    {6000, 2},       {12000, 2},    {30000, 2},     {60000, 2},     {90000, 2},     {180000, 2},
-    {360000, 2},     {720000, 2},   {1080000, 2},   {2160000, 2},   {4320000, 2},   {kDay, 3},
-    {2 * kDay, 3},   {7 * kDay, 3}, {14 * kDay, 3}, {28 * kDay, 3}, {56 * kDay, 3}, {112 * kDay, 3},
-    {364 * kDay, 3},
+    {1, 0},
+    {2, 0},
+    {5, 0},
+    {10, 0},
+    {20, 0},
+    {50, 0},
+    {100, 1},
+    {200, 1},
+    {500, 1},
+    {1000, 1},
+    {1500, 1},
+    {3000, 1},
+    {6000, 2},
+    {12000, 2},
+    {30000, 2},
+    {60000, 2},
+    {90000, 2},
+    {180000, 2},
+    {360000, 2},
+    {720000, 2},
+    {1080000, 2},
+    {2160000, 2},
+    {4320000, 2},
+    {kDay, 3},
+    {2 * kDay, 3},
+    {7 * kDay, 3},
+    {14 * kDay, 3},
+    {kMonth, 4, 1},
+    {2 * kMonth, 4, 2},
+    {3 * kMonth, 4, 3},
+    {6 * kMonth, 4, 6},
+    {12 * kMonth, 5, 12},
+    {24 * kMonth, 5, 24},
+    {60 * kMonth, 5, 60},
+    {120 * kMonth, 5, 120},
+    {240 * kMonth, 5, 240},
+    {600 * kMonth, 5, 600},
+    {1200 * kMonth, 5, 1200},
 };
+
+// The characters of a tick's text of `kind`.
+int tickWidth(int kind) {
+  switch (kind) {
+    case 0:
+    case 1:
+      return 8;
+    case 4:
+      return 7;
+    case 5:
+      return 4;
+    default:
+      return 6;
+  }
+}
 
 std::string tickText(const Civil& c, int kind) {
   switch (kind) {
@@ -80,14 +131,45 @@ std::string tickText(const Civil& c, int kind) {
       return format("%02d:%02d:%02d", c.hour, c.minute, c.second);
     case 2:
       return format("%02d:%02d", c.hour, c.minute);
+    case 4:
+      return format("%02d.%04d", c.month, c.year);
+    case 5:
+      return format("%04d", c.year);
     default:
       return format("%02d.%02d.", c.day, c.month);
   }
 }
 
-// The row of `volts`: on the settings' scale held at the plot's edges (a value beyond is seen
-// there, as ever); on a zoomed axis up to a few heights beyond them, for the traces to be cut
-// at the edges.
+// Midnight of the first of month `months` (counted from January of year 0), local hundredths.
+std::int64_t monthStart(std::int64_t months) {
+  const auto year = static_cast<int>(months >= 0 ? months / 12 : (months - 11) / 12);
+  const auto month = static_cast<unsigned>(months - std::int64_t{year} * 12 + 1);
+  const std::chrono::sys_days day{std::chrono::year(year) / std::chrono::month(month) / 1};
+  return std::int64_t{day.time_since_epoch().count()} * kDay;
+}
+
+// The first tick of `step` at or after the local time `from`.
+std::int64_t firstTick(const TimeStep& step, std::int64_t from) {
+  if (step.months == 0) {
+    std::int64_t tick = from / step.hundredths * step.hundredths;
+    if (tick < from) tick += step.hundredths;
+    return tick;
+  }
+  const Civil c = civilOf(from);
+  std::int64_t months = std::int64_t{c.year} * 12 + (c.month - 1);
+  months -= ((months % step.months) + step.months) % step.months;
+  while (monthStart(months) < from)
+    months += step.months;
+  return monthStart(months);
+}
+
+// The tick after `tick` of `step`.
+std::int64_t nextTick(const TimeStep& step, std::int64_t tick) {
+  if (step.months == 0) return tick + step.hundredths;
+  const Civil c = civilOf(tick);
+  return monthStart(std::int64_t{c.year} * 12 + (c.month - 1) + step.months);
+}
+
 int yOf(const Layout& l, const YRange& r, double volts) {
   const double f = (volts - r.bottom) / (r.top - r.bottom);
   const double y = l.bottom - std::round(f * (l.bottom - l.top));
@@ -152,32 +234,12 @@ void drawYAxis(const ViewData& d, const YRange& r, const Layout& l, Canvas& c) {
 }
 
 void drawTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
-  const int columns = l.columns();
   c.line(l.left - 1, l.bottom + 1, l.right, l.bottom + 1, kWhite);
-  const int offset = d.rec.offsetAt(sampleFrom(d.rec, v.from));
-  const std::int64_t shift = std::int64_t{offset} * 6000;
-  const TimeStep* step = &kTimeSteps[std::size(kTimeSteps) - 1];
-  for (const TimeStep& s : kTimeSteps) {
-    const int width = s.kind == 0 ? 8 : s.kind == 1 ? 8 : 6;
-    if (s.hundredths * columns >= v.span * (width * 8 + 16)) {
-      step = &s;
-      break;
-    }
-  }
-  const std::int64_t localFrom = v.from + shift;
-  std::int64_t tick = localFrom / step->hundredths * step->hundredths;
-  if (tick < localFrom) tick += step->hundredths;
-  for (; tick < localFrom + v.span; tick += step->hundredths) {
-    const int x = l.left + columnOf(v, columns, tick - shift);
-    if (x > l.right) break;
-    c.line(x, l.bottom + 2, x, l.bottom + 5, kWhite);
-    const Civil civil = civilOf(tick);
-    // Midnight is named by its date.
-    const bool midnight = tick % kDay == 0;
-    const std::string text = tickText(civil, midnight ? 3 : step->kind);
-    const int w = 8 * static_cast<int>(text.size());
-    const int tx = std::clamp(x - w / 2, 0, l.width - w);
-    c.text(tx, l.bottom + 10, text, kWhite);
+  for (const TimeTick& tick : timeTicks(d, v, l)) {
+    c.line(tick.x, l.bottom + 2, tick.x, l.bottom + 5, kWhite);
+    const int w = 8 * static_cast<int>(tick.text.size());
+    const int tx = std::clamp(tick.x - w / 2, 0, l.width - w);
+    c.text(tx, l.bottom + 10, tick.text, kWhite);
   }
 }
 
@@ -408,6 +470,31 @@ std::string keyLine() {
     if (!k.lineDoes.empty()) line += " " + std::string(k.lineDoes);
   }
   return line;
+}
+
+std::vector<TimeTick> timeTicks(const ViewData& d, const ViewState& v, const Layout& l) {
+  const int columns = l.columns();
+  const int offset = d.rec.offsetAt(sampleFrom(d.rec, v.from));
+  const std::int64_t shift = std::int64_t{offset} * 6000;
+  const TimeStep* step = &kTimeSteps[std::size(kTimeSteps) - 1];
+  for (const TimeStep& s : kTimeSteps) {
+    const int width = tickWidth(s.kind);
+    if (s.hundredths * columns >= v.span * (width * 8 + 16)) {
+      step = &s;
+      break;
+    }
+  }
+  std::vector<TimeTick> ticks;
+  const std::int64_t localFrom = v.from + shift;
+  for (std::int64_t tick = firstTick(*step, localFrom); tick < localFrom + v.span;
+       tick = nextTick(*step, tick)) {
+    const int x = l.left + columnOf(v, columns, tick - shift);
+    if (x > l.right) break;
+    // Midnight is named by its date (a step of months by its month or year).
+    const bool midnight = tick % kDay == 0 && step->months == 0;
+    ticks.push_back({x, tickText(civilOf(tick), midnight ? 3 : step->kind)});
+  }
+  return ticks;
 }
 
 void drawView(const ViewData& d, const ViewState& v, Canvas& c) {

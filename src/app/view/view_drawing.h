@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/view/canvas.h"
 #include "app/view/view_state.h"
@@ -20,6 +21,14 @@ struct YStep {
   int decimals = 0;
 };
 YStep yStepOf(const YRange& r);
+
+// The time axis's ticks: the column and the text of each, a step of hundredths to years (by the
+// calendar from a month on) that leaves room for the texts.
+struct TimeTick {
+  int x = 0;
+  std::string text;
+};
+std::vector<TimeTick> timeTicks(const ViewData& d, const ViewState& v, const Layout& l);
 
 // "[-]H:MM:SS.cc", with days "Nd H:MM:SS.cc".
 std::string durationText(std::int64_t hundredths);

@@ -56,4 +56,47 @@ TEST(ViewDrawing, ASampleIsDrawnInItsOwnColumnAtTheClosestZoom) {
   EXPECT_GE(checked, 14);
 }
 
+// Over months and years the ticks go by the calendar: the first of a month or of a year, named
+// with its year, never a date that walks back a day per tick.
+TEST(ViewDrawing, TicksOverYearsAndMonthsGoByTheCalendar) {
+  const testing_support::TempFolder folder("view-ticks");
+  const std::string path = (folder.path() / "rec.csv").string();
+  struct Case {
+    int days;                 // the recording's length from 1 January 2000
+    std::string first, last;  // the first tick's text and the last's
+  };
+  const Case cases[] = {
+      {11 * 365 + 2, "2000", "2010"},  // 2000 ... 2010
+      {400, "01.2000", "01.2001"},     // by months
+  };
+  for (const Case& c : cases) {
+    const std::int64_t day = 8640000;
+    const std::int64_t start = std::int64_t{10957} * day;
+    std::vector<RecordingLine> lines;
+    for (int k = 0; k <= 100; ++k)
+      lines.push_back({start + day * c.days * k / 100, {1000}});
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << testing_support::recordingText(lines);
+    app::view::ViewData d;
+    ASSERT_TRUE(app::view::openRecording(path, "", d));
+    const app::view::Layout l = app::view::layoutOf(640, 480);
+    app::view::ViewState v;
+    v.from = start;
+    v.span = day * c.days + 1;
+    const std::vector<app::view::TimeTick> ticks = app::view::timeTicks(d, v, l);
+    ASSERT_GE(ticks.size(), 3u) << c.days;
+    EXPECT_EQ(ticks.front().text, c.first) << c.days;
+    EXPECT_EQ(ticks.back().text, c.last) << c.days;
+    for (std::size_t k = 1; k < ticks.size(); ++k) {
+      EXPECT_GT(ticks[k].x, ticks[k - 1].x);
+      EXPECT_EQ(ticks[k].text.size(), ticks.front().text.size()) << ticks[k].text;
+      // Later ticks name later months or years (MM.JJJJ compared by year, then month).
+      const auto key = [](const std::string& t) {
+        return t.size() == 4 ? t : t.substr(3) + t.substr(0, 2);
+      };
+      EXPECT_GT(key(ticks[k].text), key(ticks[k - 1].text));
+    }
+  }
+}
+
 }  // namespace
