@@ -303,6 +303,38 @@ TEST_F(ViewProgram, ARangeExportedIsARecordingOfItsOwn) {
   EXPECT_EQ(readFile(dir / "rec.bereich-1.opt"), readFile(dir / "rec.opt"));
 }
 
+// Across the change to winter time (29 October 2000, 03:00 CEST becomes 02:00 CET at 01:00 UTC)
+// --from and --to are taken in the offset of their own date and hour: 03:30-04:00 is winter time.
+// In the repeated hour the first (summer time) is taken, and an offset given names either.
+TEST_F(ViewProgram, FromAndToTakeTheOffsetOfTheirOwnHour) {
+  const std::int64_t day = std::int64_t{11259} * 8640000;  // 2000-10-29, 00:00 UTC
+  std::vector<RecordingLine> lines;
+  for (int minute = 0; minute <= 240; ++minute) {
+    const std::int64_t utc = day + std::int64_t{minute} * 6000;
+    const int offset = minute < 60 ? 120 : 60;
+    lines.push_back({utc + std::int64_t{offset} * 6000, {200 + 3 * minute}, offset, true});
+  }
+  writeRecording(lines);
+  const struct {
+    std::string local;  // --from and --to in the zone's time
+    std::string utc;    // the same on UTC
+  } cases[] = {
+      {"--from 03:30 --to 04:00", "--from 2000-10-29T02:30Z --to 2000-10-29T03:00Z"},
+      {"--from 2000-10-29T03:30 --to 2000-10-29T04:00",
+       "--from 2000-10-29T02:30Z --to 2000-10-29T03:00Z"},
+      {"--from 02:30 --to 02:45", "--from 2000-10-29T00:30Z --to 2000-10-29T00:45Z"},
+      {"--from 02:30+01:00 --to 02:45+01:00", "--from 2000-10-29T01:30Z --to 2000-10-29T01:45Z"},
+  };
+  std::vector<std::string> pictures;
+  for (const auto& c : cases) {
+    ASSERT_EQ(command("--view rec.csv --png local.png " + c.local), 0) << c.local << errors;
+    ASSERT_EQ(command("--view rec.csv --png utc.png " + c.utc), 0) << c.utc << errors;
+    EXPECT_TRUE(readFile(dir / "local.png") == readFile(dir / "utc.png")) << c.local;
+    pictures.push_back(readFile(dir / "local.png"));
+  }
+  EXPECT_FALSE(pictures[2] == pictures[3]) << "the repeated hour's two halves";
+}
+
 TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
   const struct {
     std::string text;

@@ -233,6 +233,19 @@ void drawYAxis(const ViewData& d, const YRange& r, const Layout& l, Canvas& c) {
   }
 }
 
+// The changes of the UTC offset within the view (a change to or from summer time): the spans
+// that begin inside it.
+std::vector<OffsetSpan> offsetChangesInView(const ViewData& d, const ViewState& v) {
+  std::vector<OffsetSpan> changes;
+  if (!d.rec.hasOffset) return changes;
+  for (const OffsetSpan& span : offsetSpans(d.rec)) {
+    if (span.first == 0 || span.first >= d.rec.size()) continue;
+    const std::int64_t t = d.rec.times[span.first];
+    if (t > v.from && t < v.from + v.span) changes.push_back(span);
+  }
+  return changes;
+}
+
 void drawTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
   c.line(l.left - 1, l.bottom + 1, l.right, l.bottom + 1, kWhite);
   for (const TimeTick& tick : timeTicks(d, v, l)) {
@@ -240,6 +253,18 @@ void drawTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, Canvas
     const int w = 8 * static_cast<int>(tick.text.size());
     const int tx = std::clamp(tick.x - w / 2, 0, l.width - w);
     c.text(tx, l.bottom + 10, tick.text, kWhite);
+  }
+  // Where the offset changes within the view, the axis says so under its ticks: the offset
+  // before at the left, each new one from its column on.
+  const std::vector<OffsetSpan> changes = offsetChangesInView(d, v);
+  if (changes.empty()) return;
+  c.text(l.left, l.bottom + 19, offsetText(d.rec.offsetAt(sampleFrom(d.rec, v.from))), kGrey);
+  for (const OffsetSpan& change : changes) {
+    const int x = l.left + columnOf(v, l.columns(), d.rec.times[change.first]);
+    c.line(x, l.bottom + 2, x, l.bottom + 26, kGrey);
+    const std::string text = offsetText(change.minutes);
+    c.text(std::clamp(x + 2, 0, l.width - 8 * static_cast<int>(text.size())), l.bottom + 19, text,
+           kGrey);
   }
 }
 
@@ -359,10 +384,15 @@ void drawReadout(const ViewData& d, const ViewState& v, const Layout& l, Canvas&
   const auto local = [&](std::size_t k) {
     return rec.times[k] + std::int64_t{rec.offsetAt(k)} * 6000;
   };
+  // Where the offset changes within the view, each time says its own.
+  const bool changing = !offsetChangesInView(d, v).empty();
+  const auto zoneOf = [&](std::size_t k) {
+    return changing ? " " + offsetText(rec.offsetAt(k)) : std::string();
+  };
   int y = l.bottom + 29;
   if (!v.hasSecond()) {
     // The sample's own time; where the column holds many, which of them it is.
-    std::string line = "Cursor " + dateTimeText(local(i)) + " in " + d.style.unit;
+    std::string line = "Cursor " + dateTimeText(local(i)) + zoneOf(i) + " in " + d.style.unit;
     const std::size_t a = sampleFrom(rec, columnTime(v, columns, v.cursor));
     const std::size_t b = sampleFrom(rec, columnTime(v, columns, v.cursor + 1));
     if (b > a + 1 && i >= a && i < b)
@@ -373,8 +403,8 @@ void drawReadout(const ViewData& d, const ViewState& v, const Layout& l, Canvas&
   }
   const std::size_t j = std::min(v.second, rec.size() - 1);
   c.text(0, y,
-         "A " + dateTimeText(local(i)) + " B " + dateTimeText(local(j)) + " dt " +
-             durationText(rec.times[j] - rec.times[i]),
+         "A " + dateTimeText(local(i)) + zoneOf(i) + " B " + dateTimeText(local(j)) + zoneOf(j) +
+             " dt " + durationText(rec.times[j] - rec.times[i]),
          kWhite);
   drawValueRow(d, v, y + 19, true, c, [&](int ch) { return valueText(rec.value(i, ch)); });
   drawValueRow(d, v, y + 38, false, c, [&](int ch) { return valueText(rec.value(j, ch)); });
@@ -490,9 +520,12 @@ std::vector<TimeTick> timeTicks(const ViewData& d, const ViewState& v, const Lay
        tick = nextTick(*step, tick)) {
     const int x = l.left + columnOf(v, columns, tick - shift);
     if (x > l.right) break;
+    // Named in the offset in effect at the tick, which may change within the view.
+    const std::int64_t at = tick - shift;
+    const std::int64_t named = at + std::int64_t{d.rec.offsetAt(sampleNear(d.rec, at))} * 6000;
     // Midnight is named by its date (a step of months by its month or year).
-    const bool midnight = tick % kDay == 0 && step->months == 0;
-    ticks.push_back({x, tickText(civilOf(tick), midnight ? 3 : step->kind)});
+    const bool midnight = named % kDay == 0 && step->months == 0;
+    ticks.push_back({x, tickText(civilOf(named), midnight ? 3 : step->kind)});
   }
   return ticks;
 }

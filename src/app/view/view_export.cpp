@@ -26,10 +26,28 @@ namespace app::view {
 namespace {
 
 // TIME of --from and --to, in the recording's local time: "JJJJ-MM-TTTHH:MM[:SS[.cc]]" (or a
-// blank for the T), or "HH:MM[:SS[.cc]]" on the first day at or after the recording's start.
+// blank for the T), or "HH:MM[:SS[.cc]]" on the first day at or after the recording's start,
+// each in the zone's offset of its own date and hour (view_state.h: timeOfLocal), or in the
+// offset given after it ("+01:00", "-05:00", "Z").
 bool readTimeOption(const ViewRecording& rec, std::string_view s, std::int64_t& out) {
-  const std::int64_t shift = std::int64_t{rec.offsetAt(0)} * 6000;
-  const std::int64_t firstLocal = rec.times.front() + shift;
+  bool givenOffset = false;
+  int offsetMinutes = 0;
+  if (!s.empty() && s.back() == 'Z') {
+    givenOffset = true;
+    s.remove_suffix(1);
+  } else if (s.size() > 6 && (s[s.size() - 6] == '+' || s[s.size() - 6] == '-') &&
+             s[s.size() - 3] == ':') {
+    int h = 0, m = 0;
+    if (!readDigits(s, s.size() - 5, 2, h) || !readDigits(s, s.size() - 2, 2, m) || h > 23 ||
+        m > 59)
+      return false;
+    offsetMinutes = (s[s.size() - 6] == '-' ? -1 : 1) * (h * 60 + m);
+    givenOffset = true;
+    s.remove_suffix(6);
+  }
+  const auto toTime = [&](std::int64_t local) {
+    return givenOffset ? local - std::int64_t{offsetMinutes} * 6000 : timeOfLocal(rec, local);
+  };
   std::int64_t ofDay = 0;
   if (s.size() >= 16 && s[4] == '-' && s[7] == '-' && (s[10] == 'T' || s[10] == ' ')) {
     int y = 0, mo = 0, d = 0;
@@ -37,17 +55,19 @@ bool readTimeOption(const ViewRecording& rec, std::string_view s, std::int64_t& 
     if (!readDigits(s, 0, 4, y) || !readDigits(s, 5, 2, mo) || !readDigits(s, 8, 2, d) ||
         !readTimeOfDay(s.substr(11), ofDay) || !readDay(y, mo, d, day))
       return false;
-    out = day + ofDay - shift;
+    out = toTime(day + ofDay);
     return true;
   }
   if (!readTimeOfDay(s, ofDay)) return false;
+  const std::int64_t firstLocal = rec.times.front() + std::int64_t{rec.offsetAt(0)} * 6000;
   std::int64_t day = firstLocal / kHundredthsPerDay * kHundredthsPerDay;
   if (day + ofDay < firstLocal) day += kHundredthsPerDay;
-  out = day + ofDay - shift;
+  out = toTime(day + ofDay);
   return true;
 }
 
-constexpr const char* kTimeForms = "(JJJJ-MM-TTTHH:MM[:SS[.cc]] oder HH:MM[:SS[.cc]])";
+constexpr const char* kTimeForms =
+    "(JJJJ-MM-TTTHH:MM[:SS[.cc]] oder HH:MM[:SS[.cc]], danach wahlweise +HH:MM oder Z)";
 
 // --from and --to of the recording `rec` into [from, to) (both kept where not given); false
 // after the message, which names the option at fault.

@@ -414,7 +414,7 @@ bool readJumpTime(const ViewData& d, std::int64_t around, std::string_view s, st
     if (!readDigits(s, 0, 2, day) || !readDigits(s, 3, 2, month) || !readDigits(s, 6, 4, year) ||
         !readTimeOfDay(s.substr(11), time) || !readDay(year, month, day, start))
       return false;
-    out = start + time - shift;
+    out = timeOfLocal(d.rec, start + time);
     return true;
   }
   if (!readTimeOfDay(s, time)) return false;
@@ -422,12 +422,13 @@ bool readJumpTime(const ViewData& d, std::int64_t around, std::string_view s, st
   // start that has the time.
   const std::int64_t local = around + shift;
   std::int64_t day = (local >= 0 ? local : local - kDay + 1) / kDay * kDay;
-  out = day + time - shift;
+  // In the offset of the time's own hour (after a change to winter time, say).
+  out = timeOfLocal(d.rec, day + time);
   if (out < d.rec.times.front() || out > d.rec.times.back()) {
     const std::int64_t first = d.rec.times.front() + shift;
     day = first / kDay * kDay;
     if (day + time < first) day += kDay;
-    out = day + time - shift;
+    out = timeOfLocal(d.rec, day + time);
   }
   return true;
 }

@@ -179,4 +179,42 @@ std::size_t sampleNear(const ViewRecording& rec, std::int64_t t) {
   return t - rec.times[i - 1] <= rec.times[i] - t ? i - 1 : i;
 }
 
+std::vector<OffsetSpan> offsetSpans(const ViewRecording& rec) {
+  std::vector<OffsetSpan> spans;
+  if (rec.index) {
+    for (std::size_t b = 0; b < rec.index->blocks(); ++b) {
+      const IndexChange* changes = rec.index->changesOf(b);
+      for (std::uint32_t k = 0; k < rec.index->block(b).changes; ++k) {
+        const int minutes = changes[k].offsetMinutes;
+        if (!spans.empty() && spans.back().minutes == minutes) continue;
+        spans.push_back(
+            {(b << index_layout::kBlockShift) + (changes[k].index & kIndexMask), minutes});
+      }
+    }
+  }
+  if (spans.empty()) spans.push_back({0, 0});
+  return spans;
+}
+
+std::int64_t timeOfLocal(const ViewRecording& rec, std::int64_t local) {
+  const std::vector<OffsetSpan> spans = offsetSpans(rec);
+  // A span holds the times from its first sample to the next span's first (the first and the
+  // last span open to either side).
+  std::int64_t best = 0;
+  bool found = false;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const std::int64_t t = local - std::int64_t{spans[k].minutes} * 6000;
+    const bool after = k == 0 || t >= rec.times[spans[k].first];
+    const bool before = k + 1 == spans.size() || t < rec.times[spans[k + 1].first];
+    if (after && before && (!found || t < best)) {
+      best = t;
+      found = true;
+    }
+  }
+  if (found) return best;
+  // Between two spans: the offset of the sample nearest to it.
+  const std::int64_t guess = local - std::int64_t{spans.front().minutes} * 6000;
+  return local - std::int64_t{rec.offsetAt(sampleNear(rec, guess))} * 6000;
+}
+
 }  // namespace app::view

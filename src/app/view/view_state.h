@@ -124,4 +124,18 @@ std::size_t sampleNear(const ViewRecording& rec, std::int64_t t);
 // The first sample at or after `t`.
 std::size_t sampleFrom(const ViewRecording& rec, std::int64_t t);
 
+// The UTC offsets of the recording, each from its first sample on (one entry, 0, without
+// offsets).
+struct OffsetSpan {
+  std::size_t first = 0;
+  int minutes = 0;
+};
+std::vector<OffsetSpan> offsetSpans(const ViewRecording& rec);
+
+// The time (as the samples have it) of the local time `local`, in the offset the recording had
+// at that date and hour: in the hour that the change to winter time repeats the first one (the
+// summer offset); in the hour the change to summer time skips, and outside the recording, the
+// offset nearest to it.
+std::int64_t timeOfLocal(const ViewRecording& rec, std::int64_t local);
+
 }  // namespace app::view

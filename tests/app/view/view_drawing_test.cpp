@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,34 @@ TEST(ViewDrawing, TicksOverYearsAndMonthsGoByTheCalendar) {
       EXPECT_GT(key(ticks[k].text), key(ticks[k - 1].text));
     }
   }
+}
+
+// Across the change to winter time each tick is named in the offset in effect at it: the hour
+// the change repeats is named twice, and the view ends at 05:00 winter time, not 06:00.
+TEST(ViewDrawing, TicksAcrossTheChangeToWinterTimeNameTheirOwnOffset) {
+  const testing_support::TempFolder folder("view-dst");
+  const std::string path = (folder.path() / "rec.csv").string();
+  const std::int64_t day = std::int64_t{11259} * 8640000;  // 2000-10-29, 00:00 UTC
+  std::vector<RecordingLine> lines;
+  for (int minute = 0; minute <= 240; ++minute) {
+    const int offset = minute < 60 ? 120 : 60;
+    lines.push_back({day + std::int64_t{minute + offset} * 6000, {200 + 3 * minute}, offset, true});
+  }
+  std::ofstream(path, std::ios::binary) << testing_support::recordingText(lines);
+  app::view::ViewData d;
+  ASSERT_TRUE(app::view::openRecording(path, "", d));
+  const app::view::Layout l = app::view::layoutOf(640, 480);
+  app::view::ViewState v;
+  v.from = day;
+  v.span = 240 * 6000 + 1;
+  std::vector<std::string> texts;
+  for (const app::view::TimeTick& tick : app::view::timeTicks(d, v, l))
+    texts.push_back(tick.text);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "02:00");
+  EXPECT_EQ(texts.back(), "05:00");
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "02:30"), 2);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "06:00"), 0);
 }
 
 }  // namespace
