@@ -10,7 +10,8 @@ namespace hosts {
 
 // How many colours the terminal offers, best first.
 enum class ColourDepth {
-  Palette256,  // exact VGA look through the 256-colour cube and grey ramp
+  Direct,      // 24-bit colour: every VGA colour exactly (SGR 38;2 and 48;2)
+  Palette256,  // the VGA colours' nearest in the 256-colour cube and grey ramp
   Sixteen,     // the terminal's own 16 colours
   Eight,       // 8 colours; bright foregrounds as bold
   Mono,        // no colours: a background shows as reverse video

@@ -8,13 +8,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <string>
 
+#include "platform/cp437.h"
 #include "platform/monitor_image.h"
 #include "platform/write_all.h"
 
@@ -79,7 +82,8 @@ constexpr bool isLightBase(int dosColour) {
 
 }  // namespace
 
-CursesScreen::CursesScreen(std::FILE* out, std::FILE* in, const char* term) : out_(out) {
+CursesScreen::CursesScreen(std::FILE* out, std::FILE* in, const char* term, bool directColour)
+    : out_(out) {
   screen_ = newterm(term, out, in);
   if (!screen_) return;
   set_term(screen_);
@@ -100,7 +104,12 @@ CursesScreen::CursesScreen(std::FILE* out, std::FILE* in, const char* term) : ou
     tcsetattr(inFd, TCSANOW, &modes);
     def_prog_mode();
   }
-  setUpColours();
+  if (directColour) {
+    depth_ = ColourDepth::Direct;
+    sizeDirect();
+  } else {
+    setUpColours();
+  }
   setMeta(true);
 }
 
@@ -244,7 +253,82 @@ int CursesScreen::columns() const {
 void CursesScreen::resize(int rows, int columns) {
   if (!screen_ || rows <= 0 || columns <= 0) return;
   resizeterm(rows, columns);
+  if (depth_ == ColourDepth::Direct) sizeDirect();
   invalidate();
+}
+
+void CursesScreen::sizeDirect() {
+  gridColumns_ = columns();
+  const std::size_t cells =
+      static_cast<std::size_t>(rows()) * static_cast<std::size_t>(gridColumns_);
+  want_.assign(cells, ScreenCell{});
+  sent_.assign(cells, ScreenCell{});
+  repaint_ = true;
+}
+
+bool CursesScreen::updateDirect() {
+  setMeta(true);  // back from a suspend
+  setMouseReports(mouseWanted_);
+  errno = 0;
+  if (!entered_ || isendwin()) {
+    // curses takes the terminal (again): its modes, the alternate screen, a cleared screen.
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (isWriteFailure(errno)) return false;
+    entered_ = true;
+    repaint_ = true;
+    cursorSent_ = true;  // as curses left it: hidden below, whatever it was
+  }
+  std::string bytes;
+  char text[64];
+  int atRow = -1;  // where the terminal's cursor stands after the last cell written
+  int atColumn = -1;
+  int foreground = -1;
+  int background = -1;
+  const int rowCount = rows();
+  for (int row = 0; row < rowCount; ++row) {
+    for (int column = 0; column < gridColumns_; ++column) {
+      const std::size_t i = static_cast<std::size_t>(row * gridColumns_ + column);
+      const ScreenCell& cell = want_[i];
+      if (!repaint_ && cell == sent_[i]) continue;
+      if (row != atRow || column != atColumn) {
+        const int n = std::snprintf(text, sizeof text, "\033[%d;%dH", row + 1, column + 1);
+        bytes.append(text, static_cast<std::size_t>(n));
+      }
+      if (cell.foreground != foreground || cell.background != background) {
+        const std::uint32_t f = platform::kVgaPalette[static_cast<std::size_t>(cell.foreground)];
+        const std::uint32_t b = platform::kVgaPalette[static_cast<std::size_t>(cell.background)];
+        const int n = std::snprintf(text, sizeof text, "\033[0;38;2;%u;%u;%u;48;2;%u;%u;%um",
+                                    (f >> 16) & 0xFF, (f >> 8) & 0xFF, f & 0xFF, (b >> 16) & 0xFF,
+                                    (b >> 8) & 0xFF, b & 0xFF);
+        bytes.append(text, static_cast<std::size_t>(n));
+        foreground = cell.foreground;
+        background = cell.background;
+      }
+      // A character the terminal would not show in one cell shows as a blank.
+      char32_t c = cell.c;
+      if (c < 0x20 || c == 0x7F || (c >= 0x7F && !fillsOneCell(c))) c = U' ';
+      char utf8[4];
+      bytes.append(utf8, platform::encodeUtf8(c, utf8));
+      sent_[i] = cell;
+      atRow = row;
+      // After the last column the cursor waits at the edge: the next cell is placed anew.
+      atColumn = column + 1 < gridColumns_ ? column + 1 : -1;
+    }
+  }
+  repaint_ = false;
+  if (foreground >= 0) bytes += "\033[0m";
+  if (cursorVisible_) {
+    const int n =
+        std::snprintf(text, sizeof text, "\033[%d;%dH", cursorRow_ + 1, cursorColumn_ + 1);
+    bytes.append(text, static_cast<std::size_t>(n));
+    if (!cursorSent_) bytes += "\033[?25h";
+    cursorSent_ = true;
+  } else if (cursorSent_) {
+    bytes += "\033[?25l";
+    cursorSent_ = false;
+  }
+  return bytes.empty() || writeRaw(bytes.data(), bytes.size());
 }
 
 void CursesScreen::renditionOf(int foreground, int background, unsigned& attributes, short& pair) {
@@ -271,11 +355,18 @@ void CursesScreen::renditionOf(int foreground, int background, unsigned& attribu
       if (background != 0 && foreground == 0) attributes |= A_REVERSE;
       if (foreground >= 8) attributes |= A_BOLD;
       break;
+    case ColourDepth::Direct:  // the cells never reach curses
+      break;
   }
 }
 
 void CursesScreen::put(int row, int column, char32_t c, int foreground, int background) {
   if (!screen_ || row < 0 || column < 0 || row >= rows() || column >= columns()) return;
+  if (depth_ == ColourDepth::Direct) {
+    want_[static_cast<std::size_t>(row * gridColumns_ + column)] = {c, foreground & 15,
+                                                                    background & 15};
+    return;
+  }
   unsigned attributes = A_NORMAL;
   short pair = 0;
   renditionOf(foreground, background, attributes, pair);
@@ -300,6 +391,11 @@ bool CursesScreen::fillsOneCell(char32_t c) {
 
 void CursesScreen::putRun(int row, int column, const ScreenCell* cells, int count) {
   if (!screen_ || row < 0 || row >= rows()) return;
+  if (depth_ == ColourDepth::Direct) {
+    for (int i = 0; i < count; ++i)
+      put(row, column + i, cells[i].c, cells[i].foreground, cells[i].background);
+    return;
+  }
   if (column < 0) {
     cells -= column;
     count += column;
@@ -385,12 +481,21 @@ void CursesScreen::putText(int row, int column, const char* utf8, int foreground
 
 void CursesScreen::erase() {
   if (!screen_) return;
+  if (depth_ == ColourDepth::Direct) std::fill(want_.begin(), want_.end(), ScreenCell{});
   werase(stdscr);
   cellByCell_ = false;  // no wide character is left
 }
 
 void CursesScreen::showCursor(int row, int column) {
   if (!screen_) return;
+  if (depth_ == ColourDepth::Direct) {
+    if (row >= 0 && column >= 0 && row < rows() && column < columns()) {
+      cursorRow_ = row;
+      cursorColumn_ = column;
+    }
+    cursorVisible_ = true;
+    return;
+  }
   if (row >= 0 && column >= 0 && row < rows() && column < columns()) wmove(stdscr, row, column);
   if (!cursorVisible_) curs_set(1);
   cursorVisible_ = true;
@@ -398,16 +503,22 @@ void CursesScreen::showCursor(int row, int column) {
 
 void CursesScreen::hideCursor() {
   if (!screen_ || !cursorVisible_) return;
+  if (depth_ == ColourDepth::Direct) {
+    cursorVisible_ = false;
+    return;
+  }
   curs_set(0);
   cursorVisible_ = false;
 }
 
 void CursesScreen::invalidate() {
   if (screen_) clearok(curscr, TRUE);
+  repaint_ = true;
 }
 
 bool CursesScreen::update() {
   if (!screen_) return false;
+  if (depth_ == ColourDepth::Direct) return updateDirect();
   setMeta(true);  // back from a suspend
   setMouseReports(mouseWanted_);
   errno = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "hosts/terminal/colours.h"
 
@@ -43,8 +44,12 @@ class CursesScreen {
   // Starts curses on `out` and `in` (the terminal, or files in tests) for terminal type `term`
   // (null: $TERM). The terminal goes into the alternate screen, without echo, keys unbuffered;
   // Ctrl-C still raises SIGINT. Alt sends ESC and the key: xterm's metaSendsEscape is saved
-  // and set (kMetaSendsEscapeOn), and put back when the terminal is given back.
-  CursesScreen(std::FILE* out, std::FILE* in, const char* term = nullptr);
+  // and set (kMetaSendsEscapeOn), and put back when the terminal is given back. With
+  // `directColour` (the terminal says it has 24-bit colour) the cells go out in the VGA
+  // colours exactly: curses keeps the terminal's modes, and the cells that changed are written
+  // here with SGR 38;2 and 48;2, which curses sends only for a terminfo entry with RGB.
+  CursesScreen(std::FILE* out, std::FILE* in, const char* term = nullptr,
+               bool directColour = false);
   ~CursesScreen();
   CursesScreen(const CursesScreen&) = delete;
   CursesScreen& operator=(const CursesScreen&) = delete;
@@ -120,6 +125,18 @@ class CursesScreen {
   // Saves and sets metaSendsEscape, or puts it back.
   void setMeta(bool on);
   void setMouseReports(bool on);
+
+  // Direct colour: the cells as they are to be and as the terminal has them, row by row.
+  bool updateDirect();
+  void sizeDirect();
+  std::vector<ScreenCell> want_;
+  std::vector<ScreenCell> sent_;
+  int gridColumns_ = 0;
+  bool repaint_ = true;      // every cell goes out at the next update
+  bool entered_ = false;     // curses has taken the terminal (alternate screen, modes)
+  bool cursorSent_ = false;  // the terminal shows its cursor
+  int cursorRow_ = 0;        // where the cursor shows while it is visible
+  int cursorColumn_ = 0;
 };
 
 }  // namespace hosts

@@ -260,7 +260,7 @@ bool TerminalHost::openScreen() {
   // The session starts with the first frame, which the system draws while it waits its first
   // millisecond (setDefaults): the start of curses is part of that wait, not added before it.
   useUtf8Locale();
-  out_ = std::make_unique<CursesScreen>(stdout, stdin);
+  out_ = std::make_unique<CursesScreen>(stdout, stdin, nullptr, terminal_.directColour);
   if (!out_->started()) {
     out_.reset();
     return false;

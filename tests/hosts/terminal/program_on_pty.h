@@ -17,12 +17,13 @@ namespace terminal_testing {
 
 // The program (or the copy at `program`) on a pseudo terminal of `columns` x `rows`, as a
 // terminal emulator would run it, with the converter `converter` ("none" unless given) and
-// TERM `term`, and the options `more` after them.
+// TERM `term`, and the options `more` after them; `environment` holds NAME=value settings made
+// for it (COLORTERM is unset unless one of them sets it).
 class ProgramOnPty {
  public:
   ProgramOnPty(int columns, int rows, const char* program = ORVENKA_BINARY,
                const char* converter = "none", const char* term = "xterm-256color",
-               std::vector<std::string> more = {}) {
+               std::vector<std::string> more = {}, std::vector<std::string> environment = {}) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -32,6 +33,9 @@ class ProgramOnPty {
       unsetenv("TMUX");
       unsetenv("STY");
       unsetenv("ORVENKA_GRAPHICS");
+      unsetenv("COLORTERM");
+      for (std::string& setting : environment)
+        putenv(setting.data());
       std::vector<char*> argv = {const_cast<char*>(program), const_cast<char*>("--converter"),
                                  const_cast<char*>(converter)};
       for (std::string& option : more)

@@ -15,11 +15,12 @@ namespace terminal_testing {
 // A curses session that writes into a file, so a test sees every byte sent to the terminal.
 class RecordedTerminal {
  public:
-  explicit RecordedTerminal(const char* term) {
+  // `directColour`: the cells in 24-bit colour, as for a terminal that says it has it.
+  explicit RecordedTerminal(const char* term, bool directColour = false) {
     hosts::useUtf8Locale();
     out_ = std::tmpfile();
     in_ = std::fopen("/dev/null", "r");
-    screen_ = std::make_unique<hosts::CursesScreen>(out_, in_, term);
+    screen_ = std::make_unique<hosts::CursesScreen>(out_, in_, term, directColour);
     screen_->resize(25, 80);
     taken_ = size();
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "hosts/terminal/program_on_pty.h"
 #include "hosts/terminal/terminal_query.h"
@@ -119,6 +120,35 @@ TEST(TerminalGraphics, AnImageTheTerminalCannotShowIsOneWarningAndCells) {
     // Said once.
     EXPECT_EQ(p.output().find(c.warning, p.output().find(c.warning) + 1), std::string::npos)
         << c.what;
+    EXPECT_EQ(p.quit(), 0) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The VGA colours exactly where the terminal says it has 24-bit colour (COLORTERM), the nearest
+// of the 256-colour map where it does not.
+TEST(TerminalColours, DirectColourWhereTheTerminalSaysItHasIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"COLORTERM=truecolor", {"COLORTERM=truecolor"}, true},
+      {"COLORTERM=24bit", {"COLORTERM=24bit"}, true},
+      {"no COLORTERM", {}, false},
+  };
+  for (const Case& c : cases) {
+    ProgramOnPty p(80, 25, ORVENKA_BINARY, "none", "xterm-256color", {}, c.environment);
+    ASSERT_TRUE(p.started()) << c.what;
+    ASSERT_TRUE(p.readUntil("Alt-X = ENDE")) << c.what;
+    // The screen's grey on black (#AAAAAA, #000000) as they are, or through the palette.
+    EXPECT_EQ(p.output().find("38;2;170;170;170") != std::string::npos, c.direct) << c.what;
+    EXPECT_EQ(p.output().find("48;2;0;0;0") != std::string::npos, c.direct) << c.what;
+    EXPECT_EQ(p.output().find(";5;") == std::string::npos, c.direct) << c.what;
     EXPECT_EQ(p.quit(), 0) << c.what;
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "hosts/terminal/recorded_terminal.h"
 #include "hosts/terminal/text_presenter.h"
 #include "platform/cp437.h"
+#include "platform/monitor_image.h"
 #include "platform/text_screen.h"
 
 // ncurses keeps the index of its colour pairs in a tsearch tree that delscreen does not free;
@@ -242,6 +244,134 @@ TEST(TextRenderer, EightColoursKeepEveryTextReadable) {
       EXPECT_NE(shown.foreground, shown.background) << "DOS " << foreground << " on " << background;
     }
   }
+}
+
+// A terminal of 24-bit colour as far as the cells go: cursor moves, SGR 0, 38;2 and 48;2, and
+// UTF-8 characters; other sequences (modes, the alternate screen) change no cell.
+struct DirectTerminal {
+  struct Cell {
+    char32_t c = U' ';
+    std::uint32_t foreground = 0xAAAAAA;
+    std::uint32_t background = 0;
+  };
+  std::vector<Cell> cells = std::vector<Cell>(25 * 80);
+  int row = 0;
+  int column = 0;
+  std::uint32_t foreground = 0xAAAAAA;
+  std::uint32_t background = 0;
+  int paletteColours = 0;  // SGR 38;5 or 48;5 seen
+
+  void play(const std::string& bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        std::size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E))
+          ++end;
+        const std::string params = bytes.substr(i + 2, end - i - 2);
+        std::vector<int> p;
+        std::stringstream in(params);
+        for (std::string part; std::getline(in, part, ';');)
+          p.push_back(std::atoi(part.c_str()));
+        if (bytes[end] == 'H' && p.size() == 2) {
+          row = p[0] - 1;
+          column = p[1] - 1;
+        } else if (bytes[end] == 'm' && (params.empty() || params[0] != '?')) {
+          for (std::size_t k = 0; k < p.size(); ++k) {
+            if (p[k] == 0) {
+              foreground = 0xAAAAAA;
+              background = 0;
+            } else if ((p[k] == 38 || p[k] == 48) && k + 1 < p.size() && p[k + 1] == 5) {
+              ++paletteColours;
+              k += 2;
+            } else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+              const auto rgb =
+                  static_cast<std::uint32_t>((p[k + 2] << 16) | (p[k + 3] << 8) | p[k + 4]);
+              (p[k] == 38 ? foreground : background) = rgb;
+              k += 4;
+            }
+          }
+        }
+        i = end + 1;
+      } else if (b == 0x1B) {
+        i += 2;
+      } else if (b < 0x20) {
+        ++i;
+      } else {
+        char32_t c = 0;
+        int length = 1;
+        if (b >= 0xF0) {
+          length = 4;
+          c = b & 7;
+        } else if (b >= 0xE0) {
+          length = 3;
+          c = b & 15;
+        } else if (b >= 0xC0) {
+          length = 2;
+          c = b & 31;
+        } else {
+          c = b;
+        }
+        for (int k = 1; k < length; ++k)
+          c = (c << 6) | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 63);
+        if (row >= 0 && row < 25 && column >= 0 && column < 80)
+          cells[static_cast<std::size_t>(row * 80 + column)] = {c, foreground, background};
+        ++column;
+        i += static_cast<std::size_t>(length);
+      }
+    }
+  }
+};
+
+// Where the terminal says it has 24-bit colour, every cell shows the VGA colours exactly
+// (#AA00AA, not the 256-colour map's #AF00AF), and later frames send only what changed.
+TEST(TextRenderer, DirectColourShowsEveryVgaColourExactly) {
+  RecordedTerminal t("xterm-256color", true);
+  ASSERT_EQ(t.screen().depth(), hosts::ColourDepth::Direct);
+  platform::TextScreen screen;
+  for (int background = 0; background < 8; ++background) {
+    for (int foreground = 0; foreground < 16; ++foreground) {
+      screen.gotoXY(1 + foreground * 3, 2 + background);
+      screen.setForeground(foreground);
+      screen.setBackground(background);
+      screen.write("\xDB#");  // a full block and a character
+    }
+  }
+  DirectTerminal terminal;
+  const auto expectSame = [&](const char* what) {
+    int wrong = 0;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const platform::TextCell& cell = screen.cell(column, row);
+        const DirectTerminal::Cell& shown =
+            terminal.cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
+        const bool same = shown.c == platform::cp437ToUnicode(cell.code) &&
+                          shown.foreground == platform::kVgaPalette[cell.foreground & 15] &&
+                          shown.background == platform::kVgaPalette[cell.background & 15];
+        if (!same && ++wrong <= 3)
+          ADD_FAILURE() << what << ": cell " << column << "," << row << " shows "
+                        << static_cast<unsigned>(shown.c) << " in " << std::hex << shown.foreground
+                        << " on " << shown.background;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << what;
+  };
+  drawAndUpdate(t, screen);
+  const std::string first = t.take();
+  terminal.play(first);
+  EXPECT_EQ(terminal.paletteColours, 0);
+  EXPECT_NE(first.find("38;2;170;0;170"), std::string::npos);  // magenta, exactly
+  expectSame("the first frame");
+  screen.gotoXY(70, 20);
+  screen.setForeground(14);
+  screen.setBackground(1);
+  screen.write("Akku");
+  drawAndUpdate(t, screen);
+  const std::string update = t.take();
+  EXPECT_LT(update.size(), first.size() / 10);
+  terminal.play(update);
+  expectSame("a later frame");
 }
 
 // A terminal description of the test's own, compiled with ncurses' tic into a folder that
