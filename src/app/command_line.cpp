@@ -394,7 +394,8 @@ const Option kOptions[] = {
      }},
     {"--view", "", Takes::Value, "DATEI.csv",
      "zeigt eine ganze Aufzeichnung auf einer Zeitachse, jede Spitze sichtbar\n"
-     "(Tasten in der untersten Zeile; was der Rekorder anhängt, kommt dazu)",
+     "(Tasten in der untersten Zeile; was der Rekorder anhängt, kommt dazu);\n"
+     "mehrere Dateien oder ein Muster ('keller-*.csv') sind eine Zeitachse",
      0, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.viewRecording, value, why, "leerer Dateiname");
@@ -693,6 +694,11 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     if (!option->take(out, value, second, why)) {
       error = "Option " + std::string(arg) + ": " + why + " '" + std::string(value) + "'";
       return false;
+    }
+    // --view takes the names after its first too: several recordings as one timeline.
+    if (std::string_view(option->name) == "--view") {
+      while (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0')
+        out.viewMore.emplace_back(argv[++i]);
     }
     given[static_cast<std::size_t>(option - kOptions)] = true;
     if (option->belongs == Belongs::Headless && headlessOption.empty()) headlessOption = arg;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "hosts/common/graphics_modes.h"
 #include "hosts/publish/publisher.h"
@@ -58,6 +59,7 @@ struct CommandLine {
   // --view FILE.csv: the recording in the viewer; with --png OUT.png its picture, no display
   // (--from, --to: the span; --size: the picture's size).
   std::string viewRecording;
+  std::vector<std::string> viewMore;  // the recordings after it (--view a.csv b.csv 'c-*.csv')
   std::string viewPicture;
   std::string viewCsv;  // --csv OUT.csv: the range as a recording, no display
   std::string viewFrom;

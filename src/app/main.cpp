@@ -339,6 +339,7 @@ int main(int argc, char** argv) {
   if (!cl.viewRecording.empty() && !cl.viewPicture.empty()) {
     app::view::PngRequest request;
     request.recording = cl.viewRecording;
+    request.more = cl.viewMore;
     request.picture = cl.viewPicture;
     request.options = cl.options;
     request.from = cl.viewFrom;
@@ -350,6 +351,7 @@ int main(int argc, char** argv) {
   if (!cl.viewRecording.empty() && !cl.viewCsv.empty()) {
     app::view::CsvRequest request;
     request.recording = cl.viewRecording;
+    request.more = cl.viewMore;
     request.csv = cl.viewCsv;
     request.options = cl.options;
     request.from = cl.viewFrom;
@@ -388,7 +390,9 @@ int main(int argc, char** argv) {
   if (!cl.viewRecording.empty()) {
     // The recording is read before any screen: a bad one is a line on standard error.
     app::view::ViewData data;
-    if (!app::view::openRecording(cl.viewRecording, cl.options, data)) return 2;
+    std::vector<std::string> names{cl.viewRecording};
+    names.insert(names.end(), cl.viewMore.begin(), cl.viewMore.end());
+    if (!app::view::openRecordings(names, cl.options, data)) return 2;
     const RunOnHost view = [&data](platform::Host& host) { return app::view::runView(host, data); };
     switch (display) {
       case app::Display::Headless:

@@ -171,6 +171,27 @@ TEST_F(ViewProgram, PngIsTheSameWithAndWithoutTheIndex) {
   EXPECT_NE(errors.find("--png: das Bild rec.index ist rec.index"), std::string::npos) << errors;
 }
 
+// Several recordings are one timeline, named or by a pattern the program expands: the same
+// pictures as the recording they were split from; overlapping ones are refused.
+TEST_F(ViewProgram, SeveralFilesAreOneTimeline) {
+  const std::vector<RecordingLine> lines = twoRuns();
+  writeRecording(lines);
+  writeRecording({lines.begin(), lines.begin() + 1000}, "day-1.csv");
+  writeRecording({lines.begin() + 1000, lines.begin() + 2500}, "day-2.csv");
+  writeRecording({lines.begin() + 2500, lines.end()}, "day-3.csv");
+  ASSERT_EQ(command("--view rec.csv --png whole.png --from 10:10"), 0) << errors;
+  ASSERT_EQ(command("--view day-3.csv day-1.csv day-2.csv --png named.png --from 10:10"), 0)
+      << errors;
+  ASSERT_EQ(command("--view 'day-*.csv' --png pattern.png --from 10:10"), 0) << errors;
+  EXPECT_TRUE(readFile(dir / "whole.png") == readFile(dir / "named.png"));
+  EXPECT_TRUE(readFile(dir / "whole.png") == readFile(dir / "pattern.png"));
+  EXPECT_EQ(command("--view day-1.csv rec.csv --png both.png"), 2);
+  EXPECT_NE(errors.find("--view: die Zeiten von day-1.csv und rec.csv überschneiden sich"),
+            std::string::npos)
+      << errors;
+  EXPECT_FALSE(fs::exists(dir / "both.png"));
+}
+
 TEST_F(ViewProgram, PngRefusesToOverwriteItsInputs) {
   writeRecording(twoRuns());
   const std::string recording = readFile(dir / "rec.csv");

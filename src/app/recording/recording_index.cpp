@@ -140,6 +140,7 @@ void IndexView::unmap() {
   base_ = nullptr;
   mapped_ = 0;
   capacityBlocks_ = samples_ = blocks_ = 0;
+  parts_.clear();
   channels_ = 0;
   hasOffset_ = false;
   fingerprint_ = {};
@@ -284,7 +285,49 @@ bool IndexView::openFile(const std::string& path, std::size_t roomBlocks, std::s
   return true;
 }
 
+void IndexView::join(std::vector<std::unique_ptr<IndexView>> parts) {
+  unmap();
+  for (std::unique_ptr<IndexView>& part : parts)
+    parts_.push_back(Part{std::move(part), 0, 0});
+  refresh();
+  counts_ = parts_.back().view->counts();
+}
+
+void IndexView::refresh() {
+  if (parts_.empty()) return;
+  std::size_t first = 0, firstBlock = 0;
+  channels_ = 0;
+  hasOffset_ = false;
+  for (Part& p : parts_) {
+    p.first = first;
+    p.firstBlock = firstBlock;
+    first += p.view->size();
+    firstBlock += p.view->blocks();
+    channels_ = std::max(channels_, p.view->channels());
+    hasOffset_ = hasOffset_ || p.view->hasOffset();
+  }
+  samples_ = first;
+  blocks_ = firstBlock;
+  counts_ = parts_.back().view->counts();
+}
+
+const IndexView::Part& IndexView::partOfSample(std::size_t i) const {
+  const auto it = std::upper_bound(parts_.begin(), parts_.end(), i,
+                                   [](std::size_t v, const Part& p) { return v < p.first; });
+  return it == parts_.begin() ? parts_.front() : *std::prev(it);
+}
+
+const IndexView::Part& IndexView::partOfBlock(std::size_t b) const {
+  const auto it = std::upper_bound(parts_.begin(), parts_.end(), b,
+                                   [](std::size_t v, const Part& p) { return v < p.firstBlock; });
+  return it == parts_.begin() ? parts_.front() : *std::prev(it);
+}
+
 std::int64_t IndexView::time(std::size_t i) const {
+  if (!parts_.empty()) {
+    const Part& p = partOfSample(i);
+    return p.view->time(i - p.first);
+  }
   const std::size_t b = i >> L::kBlockShift;
   const auto j = static_cast<std::uint32_t>(i & (L::kBlockSamples - 1));
   const IndexBlock& e = block(b);
@@ -314,6 +357,13 @@ std::int64_t IndexView::time(std::size_t i) const {
 }
 
 std::size_t IndexView::lowerBound(std::int64_t t) const {
+  if (!parts_.empty()) {
+    // The parts do not overlap: the first whose last sample is at or after `t`.
+    const auto it = std::partition_point(parts_.begin(), parts_.end(), [t](const Part& p) {
+      return p.view->time(p.view->size() - 1) < t;
+    });
+    return it == parts_.end() ? samples_ : it->first + it->view->lowerBound(t);
+  }
   const IndexBlock* e = entries();
   const IndexBlock* b = std::lower_bound(
       e, e + blocks_, t, [](const IndexBlock& x, std::int64_t v) { return x.lastTime < v; });
@@ -332,6 +382,10 @@ std::size_t IndexView::lowerBound(std::int64_t t) const {
 }
 
 const IndexChange& IndexView::changeAt(std::size_t i) const {
+  if (!parts_.empty()) {
+    const Part& p = partOfSample(i);
+    return p.view->changeAt(i - p.first);
+  }
   const std::size_t b = i >> L::kBlockShift;
   const auto j = static_cast<std::uint32_t>(i & (L::kBlockSamples - 1));
   const auto* ch = reinterpret_cast<const IndexChange*>(blockArea(b, L::kChangesAt));
@@ -339,6 +393,15 @@ const IndexChange& IndexView::changeAt(std::size_t i) const {
       ch, ch + block(b).changes, j,
       [](std::uint32_t v, const IndexChange& x) { return v < (x.index & kIndexMask); });
   return c == ch ? *ch : *std::prev(c);
+}
+
+const IndexGroup& IndexView::groupIn(std::size_t b, int level, std::size_t g) const {
+  if (!parts_.empty()) {
+    const Part& p = partOfBlock(b);
+    return p.view->groupIn(b - p.firstBlock, level, g);
+  }
+  const int within = L::kBlockShift - L::kFirstShift - level;
+  return group(level, (b << within) + g);
 }
 
 const IndexGroup& IndexView::group(int level, std::size_t g) const {

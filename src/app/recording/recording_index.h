@@ -156,7 +156,17 @@ class IndexView {
   bool openFile(const std::string& path, std::size_t roomBlocks, std::string& why);
   // An empty index in memory with room for `blocks` blocks. False when the memory is refused.
   bool openMemory(std::size_t blocks);
-  bool isOpen() const { return base_ != nullptr; }
+  // Joins `parts` (each open and holding samples, in the order of their times) into one
+  // sequence: the samples of each part follow those of the part before, its blocks theirs.
+  // Only the last part grows (refresh() after it did).
+  void join(std::vector<std::unique_ptr<IndexView>> parts);
+  bool isOpen() const { return base_ != nullptr || !parts_.empty(); }
+  // The index that samples are appended to: this one, or the last of the parts it joins.
+  IndexView& growing() { return parts_.empty() ? *this : *parts_.back().view; }
+  // Takes the counts of the last part after it grew.
+  void refresh();
+  // How many files it joins (1 when it is one).
+  std::size_t parts() const { return parts_.empty() ? 1 : parts_.size(); }
 
   const IndexFingerprint& fingerprint() const { return fingerprint_; }
   const IndexCounts& counts() const { return counts_; }
@@ -164,7 +174,28 @@ class IndexView {
   int channels() const { return channels_; }
   bool hasOffset() const { return hasOffset_; }
   std::size_t blocks() const { return blocks_; }
-  const IndexBlock& block(std::size_t b) const { return entries()[b]; }
+  const IndexBlock& block(std::size_t b) const {
+    if (!parts_.empty()) {
+      const Part& p = partOfBlock(b);
+      return p.view->block(b - p.firstBlock);
+    }
+    return entries()[b];
+  }
+  // The first sample of block `b`, and the block of sample `i`.
+  std::size_t blockStart(std::size_t b) const {
+    if (!parts_.empty()) {
+      const Part& p = partOfBlock(b);
+      return p.first + ((b - p.firstBlock) << index_layout::kBlockShift);
+    }
+    return b << index_layout::kBlockShift;
+  }
+  std::size_t blockOf(std::size_t i) const {
+    if (!parts_.empty()) {
+      const Part& p = partOfSample(i);
+      return p.firstBlock + ((i - p.first) >> index_layout::kBlockShift);
+    }
+    return i >> index_layout::kBlockShift;
+  }
   // Room for this many blocks in the region.
   std::size_t capacityBlocks() const { return capacityBlocks_; }
 
@@ -175,6 +206,10 @@ class IndexView {
   // Sample `i`'s kStride values.
   const std::uint16_t* values(std::size_t i) const {
     namespace L = index_layout;
+    if (!parts_.empty()) {
+      const Part& p = partOfSample(i);
+      return p.view->values(i - p.first);
+    }
     const std::size_t j = i & (L::kBlockSamples - 1);
     return reinterpret_cast<const std::uint16_t*>(
         blockArea(i >> L::kBlockShift, L::kChunksAt + (j >> L::kChunkShift) * L::kChunkBytes +
@@ -184,11 +219,17 @@ class IndexView {
   const IndexChange& changeAt(std::size_t i) const;
   // Block `b`'s changes, block(b).changes of them, in the order of their samples.
   const IndexChange* changesOf(std::size_t b) const {
+    if (!parts_.empty()) {
+      const Part& p = partOfBlock(b);
+      return p.view->changesOf(b - p.firstBlock);
+    }
     return reinterpret_cast<const IndexChange*>(blockArea(b, index_layout::kChangesAt));
   }
   // The pyramid's group `g` of level `level` (groups of 16 << level samples, level below
   // kBlockLevels); whole groups below size() only.
   const IndexGroup& group(int level, std::size_t g) const;
+  // The group `g` of level `level` within block `b` (the block's groups from 0).
+  const IndexGroup& groupIn(std::size_t b, int level, std::size_t g) const;
 
  private:
   friend class IndexWriter;
@@ -202,6 +243,13 @@ class IndexView {
     return reinterpret_cast<const IndexBlock*>(base_ + index_layout::kDirectoryAt);
   }
   bool readHeader(std::uint64_t fileSize, std::string& why);
+  struct Part {
+    std::unique_ptr<IndexView> view;
+    std::size_t first = 0;       // its first sample in the joined sequence
+    std::size_t firstBlock = 0;  // its first block
+  };
+  const Part& partOfSample(std::size_t i) const;
+  const Part& partOfBlock(std::size_t b) const;
   void unmap();
 
   char* base_ = nullptr;
@@ -213,6 +261,7 @@ class IndexView {
   bool hasOffset_ = false;
   IndexFingerprint fingerprint_;
   IndexCounts counts_;
+  std::vector<Part> parts_;  // the files it joins, none when it is one
 };
 
 // Writes an index by appending samples: into a file (pwrite, the recorder and the viewer's

@@ -1,7 +1,8 @@
 // The min/max pyramid of a recording: for groups of 16, 32, 64 ... samples, each channel's
 // lowest and highest quarter counts, so any span's extremes cost a few dozen steps. The groups
-// up to a block of the index (65536 samples) are the index's own; the wider ones are made here
-// from its blocks.
+// within a block of the index (65536 samples) are the index's own; the wider ones, of two,
+// four ... whole blocks, are made here from its blocks' (the blocks of joined files need not
+// be full).
 #pragma once
 
 #include <cstddef>
@@ -35,10 +36,11 @@ class Pyramid {
   std::size_t bytes() const;
 
  private:
-  const IndexGroup& group(const ViewRecording& rec, int level, std::size_t g) const;
+  // The blocks whose extremes are final (all but a last one that may still grow).
+  static std::size_t wholeBlocks(const ViewRecording& rec);
 
   std::size_t levels_ = 0;
-  // upper_[k]: the groups of 65536 << (k + 1) samples.
+  // upper_[k]: the groups of 2 << k whole blocks.
   std::vector<std::vector<IndexGroup>> upper_;
 };
 

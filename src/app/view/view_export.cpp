@@ -172,26 +172,48 @@ int writeLines(const ViewRecording& rec, const SampleRange& range, int fd) {
   return writeAll(fd, buffer.data(), used);
 }
 
-// The recording and its look for an export without a display; false after the message.
-bool loadForExport(const std::string& recording, const std::string& options, ViewData& d) {
+// The recording files of a request (patterns expanded), the inputs no output may take the
+// place of; false after the message.
+bool filesOf(const std::string& first, const std::vector<std::string>& more,
+             const std::string& options, std::vector<std::string>& files,
+             std::vector<std::string>& inputs) {
+  std::vector<std::string> names{first};
+  names.insert(names.end(), more.begin(), more.end());
   std::string error;
-  if (!loadViewStyle(recording, options, d.style, error)) {
+  if (!expandRecordingNames(names, files, error)) {
+    reportError(error);
+    return false;
+  }
+  inputs.clear();
+  for (const std::string& file : files) {
+    for (const std::string& input : viewInputs(file, options))
+      inputs.push_back(input);
+  }
+  return true;
+}
+
+// The recordings and their look for an export without a display; false after the message.
+bool loadForExport(const std::vector<std::string>& files, const std::string& options, ViewData& d) {
+  std::string error;
+  if (!loadViewStyle(files.front(), options, d.style, error)) {
     reportError((options.empty() ? "" : "--options: ") + error);
     return false;
   }
   LoadOptions load;
   load.takeUnfinished = true;
-  load.progress = progressOnTerminal(recording);
-  if (!loadRecording(recording, d.rec, error, load)) {
+  load.progress = progressOnTerminal(files.front());
+  const auto tell = [](const ViewRecording& part) {
+    if (!part.indexNote.empty()) reportError(part.indexNote);
+    for (const std::string& w : part.warnings)
+      reportError(part.path + ", " + w);
+    if (part.skipped > part.warnings.size())
+      reportError(part.path + ": " + std::to_string(part.skipped - part.warnings.size()) +
+                  " weitere beschädigte Zeilen übersprungen");
+  };
+  if (!loadRecordings(files, d.rec, error, load, tell)) {
     reportError(error);
     return false;
   }
-  if (!d.rec.indexNote.empty()) reportError(d.rec.indexNote);
-  for (const std::string& w : d.rec.warnings)
-    reportError(recording + ", " + w);
-  if (d.rec.skipped > d.rec.warnings.size())
-    reportError(recording + ": " + std::to_string(d.rec.skipped - d.rec.warnings.size()) +
-                " weitere beschädigte Zeilen übersprungen");
   d.pyramid.build(d.rec);
   d.gapLimit = gapLimitOf(d.rec);
   return true;
@@ -250,7 +272,9 @@ std::string exportRangeBeside(const ViewData& d, const SampleRange& range, std::
 int exportRange(const CsvRequest& r) {
   // Neither the range nor its settings may take the place of an input or a file beside the
   // recording, made yet or not.
-  for (const std::string& input : viewInputs(r.recording, r.options)) {
+  std::vector<std::string> files, inputs;
+  if (!filesOf(r.recording, r.more, r.options, files, inputs)) return 2;
+  for (const std::string& input : inputs) {
     for (const std::string& output : {r.csv, besideRecording(r.csv, ".opt")}) {
       if (sameFile(output, input)) {
         reportError("--csv: " + output + " ist " + input + ", der Auszug würde es überschreiben");
@@ -259,7 +283,7 @@ int exportRange(const CsvRequest& r) {
     }
   }
   ViewData d;
-  if (!loadForExport(r.recording, r.options, d)) return 2;
+  if (!loadForExport(files, r.options, d)) return 2;
   std::int64_t from = d.rec.times.front(), to = d.rec.times.back() + 1;
   if (!readRangeOptions(d.rec, r.from, r.to, from, to)) return 2;
   const SampleRange range{sampleFrom(d.rec, from), sampleFrom(d.rec, to)};
@@ -326,7 +350,9 @@ int exportCanvasPng(const Canvas& canvas, const std::string& recordingPath,
 int exportRecording(const PngRequest& r) {
   // The picture must not take the place of what it is drawn from, nor of the files beside the
   // recording, made yet or not.
-  for (const std::string& input : viewInputs(r.recording, r.options)) {
+  std::vector<std::string> files, inputs;
+  if (!filesOf(r.recording, r.more, r.options, files, inputs)) return 2;
+  for (const std::string& input : inputs) {
     if (sameFile(r.picture, input)) {
       reportError("--png: das Bild " + r.picture + " ist " + input +
                   ", das Bild würde es überschreiben");
@@ -334,7 +360,7 @@ int exportRecording(const PngRequest& r) {
     }
   }
   ViewData d;
-  if (!loadForExport(r.recording, r.options, d)) return 2;
+  if (!loadForExport(files, r.options, d)) return 2;
   Canvas canvas(r.width, r.height);
   const Layout layout = layoutOf(r.width, r.height);
   ViewState v;

@@ -30,6 +30,7 @@ std::vector<std::string> viewInputs(const std::string& recordingPath, const std:
 // What --view FILE --png OUT [--from TIME] [--to TIME] [--size WxH] asks for.
 struct PngRequest {
   std::string recording;
+  std::vector<std::string> more;  // the recordings after it, as one timeline
   std::string picture;
   std::string options;  // --options, else the .opt beside the recording
   std::string from;     // as given; empty: the start
@@ -58,6 +59,7 @@ std::string exportRangeBeside(const ViewData& d, const SampleRange& range, std::
 // What --view FILE --csv OUT [--from TIME] [--to TIME] asks for.
 struct CsvRequest {
   std::string recording;
+  std::vector<std::string> more;  // the recordings after it, as one timeline
   std::string csv;
   std::string options;
   std::string from;

@@ -4,6 +4,7 @@
 #include "app/view/view_recording.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -382,6 +383,7 @@ bool mapIndex(int fd, const std::string& path, std::uint64_t headerEnd, std::uin
 }
 
 void takeCounts(ViewRecording& rec) {
+  rec.index->refresh();
   const IndexCounts& c = rec.index->counts();
   rec.lines = static_cast<std::size_t>(c.lines);
   rec.skipped = static_cast<std::size_t>(c.skipped);
@@ -553,8 +555,9 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
   out.times = SampleTimes(out.index.get());
   bool failedToRead = false;
   std::uint64_t taken = headerEnd;
-  if (options.keepIndex && mapIndex(f.fd, path, headerEnd, size, options, threads, *out.index,
-                                    out.indexNote, error, failedToRead)) {
+  if (options.keepIndex && !out.stream &&
+      mapIndex(f.fd, path, headerEnd, size, options, threads, *out.index, out.indexNote, error,
+               failedToRead)) {
     taken = out.index->fingerprint().covered;
     out.more->startAfter(*out.index);
   } else {
@@ -577,6 +580,76 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
     return false;
   }
   keepReadPieces(f.fd, out);
+  out.files = {path};
+  return true;
+}
+
+bool expandRecordingNames(const std::vector<std::string>& names, std::vector<std::string>& files,
+                          std::string& error) {
+  files.clear();
+  for (const std::string& name : names) {
+    if (name.find_first_of("*?[") == std::string::npos) {
+      files.push_back(name);
+      continue;
+    }
+    glob_t found{};
+    const int r = ::glob(name.c_str(), GLOB_ERR, nullptr, &found);
+    if (r != 0) {
+      ::globfree(&found);
+      error = "--view: keine Aufzeichnung passt zu " + name;
+      return false;
+    }
+    for (std::size_t k = 0; k < found.gl_pathc; ++k)
+      files.emplace_back(found.gl_pathv[k]);
+    ::globfree(&found);
+  }
+  return true;
+}
+
+bool loadRecordings(const std::vector<std::string>& files, ViewRecording& out, std::string& error,
+                    const LoadOptions& options,
+                    const std::function<void(const ViewRecording&)>& each) {
+  if (files.empty()) {
+    error = "--view: keine Aufzeichnung";
+    return false;
+  }
+  if (files.size() == 1) {
+    if (!loadRecording(files.front(), out, error, options)) return false;
+    if (each) each(out);
+    return true;
+  }
+  std::vector<ViewRecording> parts(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (!loadRecording(files[k], parts[k], error, options)) return false;
+    if (each) each(parts[k]);
+  }
+  std::stable_sort(parts.begin(), parts.end(), [](const ViewRecording& a, const ViewRecording& b) {
+    return a.times.front() < b.times.front();
+  });
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    if (parts[k].times.front() < parts[k - 1].times.back()) {
+      error = "--view: die Zeiten von " + parts[k - 1].path + " und " + parts[k].path +
+              " überschneiden sich";
+      return false;
+    }
+  }
+  ViewRecording& last = parts.back();
+  out = ViewRecording{};
+  out.path = last.path;
+  out.bytesTaken = last.bytesTaken;
+  out.fileIdentity = last.fileIdentity;
+  out.readPieces = std::move(last.readPieces);
+  out.stream = last.stream;
+  out.more = std::move(last.more);  // it appends to the last part, which moves along
+  std::vector<std::unique_ptr<IndexView>> views;
+  for (ViewRecording& part : parts) {
+    out.files.push_back(part.path);
+    views.push_back(std::move(part.index));
+  }
+  out.index = std::make_unique<IndexView>();
+  out.index->join(std::move(views));
+  out.times = SampleTimes(out.index.get());
+  takeCounts(out);
   return true;
 }
 
@@ -613,7 +686,7 @@ Growth takeNewLines(ViewRecording& rec, std::string& error) {
   const auto size = static_cast<std::uint64_t>(st.st_size);
   const auto readAgain = [&] {
     ViewRecording fresh;
-    if (!loadRecording(rec.path, fresh, error, false)) return Growth::Failed;
+    if (!loadRecordings(rec.files, fresh, error, LoadOptions{})) return Growth::Failed;
     rec = std::move(fresh);
     return Growth::Replaced;
   };

@@ -52,6 +52,9 @@ struct ViewRecording {
   std::uint64_t bytesTaken = 0;       // the file's bytes read so far (whole lines)
   std::uint64_t fileIdentity = 0;     // the file's inode, to see it replaced
   std::string indexNote;              // what became of the index file, when it was not used
+  // The files of the view in the order of their times (one, or several joined: then the fields
+  // above are the last one's, which alone is followed).
+  std::vector<std::string> files;
   // Pieces of the bytes read so far (their start, their end and some between, each with its
   // offset), to see the part already read written over in place: a copy over the file keeps
   // its inode.
@@ -94,6 +97,19 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
                    const LoadOptions& options);
 bool loadRecording(const std::string& path, ViewRecording& out, std::string& error,
                    bool takeUnfinished, unsigned threads = 0);
+
+// The recording files that `names` stand for, in their order: a name with * ? or [ is a pattern
+// the program expands (sorted, as the shell does); false with `error` for a pattern without a
+// file.
+bool expandRecordingNames(const std::vector<std::string>& names, std::vector<std::string>& files,
+                          std::string& error);
+
+// Reads the recording files `files` (each as loadRecording does) as one timeline, in the order
+// of their first times; `each` is called with each file's recording as it was read (its
+// warnings and index note). Files whose times overlap are refused with `error` naming both.
+bool loadRecordings(const std::vector<std::string>& files, ViewRecording& out, std::string& error,
+                    const LoadOptions& options,
+                    const std::function<void(const ViewRecording&)>& each = {});
 
 // A recording of no file in memory, for samples added one by one (tests and benchmarks).
 void startInMemory(ViewRecording& rec, std::size_t blocks);

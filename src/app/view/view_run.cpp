@@ -73,20 +73,36 @@ bool follow(ViewData& d, ViewState& v, int columns) {
 }  // namespace
 
 bool openRecording(const std::string& path, const std::string& optionsPath, ViewData& d) {
+  return openRecordings({path}, optionsPath, d);
+}
+
+bool openRecordings(const std::vector<std::string>& names, const std::string& optionsPath,
+                    ViewData& d) {
   std::string error;
-  if (!loadViewStyle(path, optionsPath, d.style, error)) {
+  std::vector<std::string> files;
+  if (!expandRecordingNames(names, files, error)) {
+    reportError(error);
+    return false;
+  }
+  if (!loadViewStyle(files.front(), optionsPath, d.style, error)) {
     reportError((optionsPath.empty() ? "" : "--options: ") + error);
     return false;
   }
   LoadOptions load;
-  load.progress = progressOnTerminal(path);
-  if (!loadRecording(path, d.rec, error, load)) {
+  load.progress = progressOnTerminal(files.front());
+  const auto tell = [](const ViewRecording& part) {
+    if (!part.indexNote.empty()) reportError(part.indexNote);
+    reportWarnings(part, 0, 0);
+  };
+  if (!loadRecordings(files, d.rec, error, load, tell)) {
     reportError(error);
     return false;
   }
-  if (!d.rec.indexNote.empty()) reportError(d.rec.indexNote);
-  reportWarnings(d.rec, 0, 0);
-  d.inputs = viewInputs(path, optionsPath);
+  d.inputs.clear();
+  for (const std::string& file : files) {
+    for (const std::string& input : viewInputs(file, optionsPath))
+      d.inputs.push_back(input);
+  }
   d.pyramid.build(d.rec);
   d.gapLimit = gapLimitOf(d.rec);
   return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/view/view_state.h"
 #include "platform/host.h"
@@ -13,6 +14,10 @@ namespace app::view {
 // false after the message on standard error (exit status 2). Warnings for skipped lines go
 // to standard error too.
 bool openRecording(const std::string& path, const std::string& optionsPath, ViewData& d);
+// The same for the recordings `names` stand for (files, or patterns the program expands) as one
+// timeline: the look is the first file's.
+bool openRecordings(const std::vector<std::string>& names, const std::string& optionsPath,
+                    ViewData& d);
 
 // Shows `d` on `host` (640 x 480 on the machine's surface) and takes its keys until q or Esc
 // or the end of the host (the end of a script); lines appended to the recording meanwhile

@@ -161,7 +161,7 @@ std::vector<std::size_t> runStartsOf(const ViewRecording& rec, bool givenOnly) {
     for (std::uint32_t k = 0; k < rec.index->block(b).changes; ++k) {
       const IndexChange& c = changes[k];
       if ((c.index & kRunStart) == 0 || (givenOnly && c.pass == 0)) continue;
-      const std::size_t i = (b << index_layout::kBlockShift) + (c.index & kIndexMask);
+      const std::size_t i = rec.index->blockStart(b) + (c.index & kIndexMask);
       if (i < rec.size()) starts.push_back(i);
     }
   }

@@ -322,4 +322,97 @@ TEST(ViewIndex, AFolderThatTakesNoIndexViewsFromMemoryAndSaysSo) {
     EXPECT_EQ(entry.path().string().find(".neu"), std::string::npos) << entry.path();
 }
 
+// Several recordings as one timeline: a recording split in three at places that are no block's
+// edge gives the samples, extremes and pictures of the whole; overlapping files are refused,
+// and a missing file or a pattern without a file is named.
+class SeveralFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::mt19937 random(5);
+    std::string whole = testing_support::recordingHeader();
+    std::string parts[3] = {whole, whole, whole};
+    std::int64_t at = at2000(0);
+    for (int i = 0; i < 150000; ++i) {
+      at += 100 + (i % 5000 == 4999 ? 60000 : 0);
+      const std::string line = lineOf(
+          {at, {static_cast<int>(random() % 4096), (i * 7) % 4096, 1000 + i % 200}}, 1, i % 32768);
+      whole += line;
+      parts[i < 40001 ? 0 : i < 110007 ? 1 : 2] += line;
+    }
+    std::ofstream(file("whole.csv"), std::ios::binary) << whole;
+    // Named so that a pattern's order is not the order of their times.
+    const char* names[3] = {"part-c.csv", "part-a.csv", "part-b.csv"};
+    for (int k = 0; k < 3; ++k)
+      std::ofstream(file(names[k]), std::ios::binary) << parts[k];
+  }
+  std::string file(const std::string& name) const { return (folder.path() / name).string(); }
+  bool loadAll(const std::vector<std::string>& names, ViewData& d, std::string& error) {
+    std::vector<std::string> files;
+    if (!app::view::expandRecordingNames(names, files, error)) return false;
+    app::view::LoadOptions o;
+    if (!app::view::loadRecordings(files, d.rec, error, o)) return false;
+    d.pyramid.build(d.rec);
+    d.gapLimit = app::view::gapLimitOf(d.rec);
+    return true;
+  }
+  testing_support::TempFolder folder{"view-several"};
+};
+
+TEST_F(SeveralFilesTest, ADaySplitInThreeIsTheWholeDay) {
+  ViewData whole;
+  ASSERT_TRUE(load(file("whole.csv"), whole, true));
+  const std::vector<std::vector<std::string>> ways = {
+      {file("part-a.csv"), file("part-b.csv"), file("part-c.csv")},
+      {file("part-b.csv"), file("part-c.csv"), file("part-a.csv")},
+      {file("part-*.csv")},
+  };
+  for (const auto& names : ways) {
+    ViewData joined;
+    std::string error;
+    ASSERT_TRUE(loadAll(names, joined, error)) << error;
+    EXPECT_EQ(joined.rec.index->parts(), 3u);
+    ASSERT_EQ(joined.rec.size(), whole.rec.size());
+    for (std::size_t i = 0; i < whole.rec.size(); i += 7) {
+      ASSERT_EQ(joined.rec.times[i], whole.rec.times[i]) << i;
+      ASSERT_EQ(joined.rec.value(i, 0), whole.rec.value(i, 0)) << i;
+    }
+    std::mt19937 random(9);
+    for (int k = 0; k < 300; ++k) {
+      std::size_t a = random() % whole.rec.size(), b = random() % whole.rec.size();
+      if (a > b) std::swap(a, b);
+      app::view::Extremes x, y;
+      whole.pyramid.extremes(whole.rec, a, b + 1, x);
+      joined.pyramid.extremes(joined.rec, a, b + 1, y);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(x.min[c], y.min[c]) << a << " " << b;
+        ASSERT_EQ(x.max[c], y.max[c]) << a << " " << b;
+      }
+    }
+    EXPECT_EQ(picturesOf(joined), picturesOf(whole));
+  }
+}
+
+TEST_F(SeveralFilesTest, OverlapsMissingFilesAndEmptyPatternsAreNamed) {
+  std::ofstream(file("overlap.csv"), std::ios::binary)
+      << testing_support::recordingHeader() << lineOf({at2000(60000), {1}}, 1, 0)
+      << lineOf({at2000(60001), {1}}, 1, 1);
+  const struct {
+    std::vector<std::string> names;
+    std::string message;
+  } cases[] = {
+      // part-a.csv holds the middle third, into which the other file's two samples fall.
+      {{file("part-b.csv"), file("overlap.csv"), file("part-a.csv")},
+       "--view: die Zeiten von " + file("part-a.csv") + " und " + file("overlap.csv") +
+           " überschneiden sich"},
+      {{file("part-a.csv"), file("missing.csv")}, "Aufzeichnung " + file("missing.csv")},
+      {{file("nothing-*.csv")}, "--view: keine Aufzeichnung passt zu " + file("nothing-*.csv")},
+  };
+  for (const auto& c : cases) {
+    ViewData d;
+    std::string error;
+    EXPECT_FALSE(loadAll(c.names, d, error));
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
+}
+
 }  // namespace
