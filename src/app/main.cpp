@@ -159,7 +159,8 @@ bool installPorts(const app::CommandLine& cl, std::unique_ptr<platform::PortBack
       return false;
     }
     auto ftdi = std::make_unique<hosts::FtdiPorts>(
-        *ftdiLink, cl.ftdiSettleMicros.value_or(hosts::ftdi::kDefaultSettleMicros));
+        *ftdiLink, cl.ftdiSettleMicros.value_or(hosts::ftdi::kDefaultSettleMicros),
+        std::function<std::int64_t()>{}, cl.converter);
     ftdiPorts = ftdi.get();
     ports = std::move(ftdi);
     platform::machine().ports = ports.get();
@@ -496,7 +497,7 @@ int main(int argc, char** argv) {
                                 : "Dienst: zeichnet in " + cl.record + " auf") +
                            ", Dauerbetrieb");
     status = app::runService(
-        {cl.record, &recorder.lineLog(), dynamic_cast<hosts::SerialModemPorts*>(ports.get())});
+        {cl.record, &recorder.lineLog(), dynamic_cast<hosts::ConverterDevice*>(ports.get())});
     app::noteServiceEnd(cl.record, status);
     app::finishPublishing(publisher);
     if (!portWarning.empty()) app::reportMessage(app::MessagePriority::Warning, portWarning);

@@ -141,7 +141,7 @@ namespace {
 
 struct ServiceRun {
   ServiceWatch* watch = nullptr;
-  hosts::SerialModemPorts* serial = nullptr;
+  hosts::ConverterDevice* serial = nullptr;
   LineLog* log = nullptr;
   bool resumeAtNewRun = false;  // the log takes lines again at the next run's start
   bool started = false;

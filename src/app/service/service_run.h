@@ -9,7 +9,7 @@
 #include "app/common/sample_sinks.h"
 #include "app/recording/line_log.h"
 #include "app/service/notify_socket.h"
-#include "hosts/ports/serial_modem_ports.h"
+#include "hosts/ports/converter_device.h"
 
 namespace app {
 
@@ -75,9 +75,9 @@ class ServiceWatch {
 struct ServiceOptions {
   std::string record;      // --record's file
   LineLog* log = nullptr;  // its writer
-  // The serial converter's lines, when it is one: a device that goes away stops the run
-  // until it is back, its samples counted, not recorded.
-  hosts::SerialModemPorts* serial = nullptr;
+  // The converter's device, when it is behind one (a tty's modem lines, an FTDI adapter): a
+  // device that goes away stops the run until it is back, its samples counted, not recorded.
+  hosts::ConverterDevice* serial = nullptr;
 };
 
 // Runs the system as a service: on the real clock without screen or keys, a continuous run

@@ -2,6 +2,7 @@
 #include "hosts/ports/ftdi_ports.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 #include "hosts/ports/host_clock.h"
@@ -54,8 +55,11 @@ bool parseFtdiSelector(std::string_view text, FtdiSelector& selector, std::strin
 }
 
 FtdiPorts::FtdiPorts(FtdiLink& link, std::uint32_t settleMicros,
-                     std::function<std::int64_t()> clockMs)
-    : link_(link), settle_(ftdi::settleBytes(settleMicros)), clockMs_(std::move(clockMs)) {
+                     std::function<std::int64_t()> clockMs, std::string name)
+    : link_(link),
+      settle_(ftdi::settleBytes(settleMicros)),
+      clockMs_(std::move(clockMs)),
+      name_(std::move(name)) {
   if (!clockMs_) clockMs_ = hostClockMs;
   // The longest scan's bytes, whole chunks of them: nothing is allocated while it runs.
   const std::size_t longest = platform::kMostScanExchanges * ftdi::exchangeBytes(settle_);
@@ -74,14 +78,26 @@ bool FtdiPorts::ready() {
   return true;
 }
 
+int FtdiPorts::openDeviceAt(std::uint16_t) {
+  if (!lost_) return 0;
+  std::string error;
+  if (!link_.reopen(error)) return EIO;
+  lost_ = false;
+  return 0;
+}
+
 bool FtdiPorts::send(std::size_t count) {
-  if (!ready()) return false;
+  if (!ready()) {
+    ++missed_;
+    return false;
+  }
   for (std::size_t at = 0; at < count; at += ftdi::kChunkBytes) {
     const std::size_t chunk = std::min(ftdi::kChunkBytes, count - at);
     std::string error;
     if (!link_.transfer(std::span(out_).subspan(at, chunk), std::span(samples_).subspan(at, chunk),
                         error)) {
       if (failure_.empty()) failure_ = error;
+      ++missed_;
       lost_ = true;
       nextTryMs_ = clockMs_() + 1000;
       return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/ports/converter_device.h"
 #include "hosts/ports/ftdi_link.h"
 #include "hosts/ports/ftdi_stream.h"
 #include "platform/ports.h"
@@ -22,16 +23,25 @@ namespace hosts {
 //
 // An adapter that fails (unplugged) is an empty bus: the status reads 0xFF, every answer bit is
 // 0 (0 V), until the link opens again; it is tried again once a second. The first failure's
-// message is kept for the end of the run.
-class FtdiPorts final : public platform::PortBackend {
+// message is kept for the end of the run. A run that must not record an empty bus (the
+// service) sees it go through ConverterDevice.
+class FtdiPorts final : public platform::PortBackend, public ConverterDevice {
  public:
-  // `settleMicros`: the pause after each exchange, as rest bytes at ftdi::kByteRate.
-  FtdiPorts(FtdiLink& link, std::uint32_t settleMicros, std::function<std::int64_t()> clockMs = {});
+  // `settleMicros`: the pause after each exchange, as rest bytes at ftdi::kByteRate; `name`
+  // the adapter's for messages, as --converter named it ("ftdi:A1B2C3D4").
+  FtdiPorts(FtdiLink& link, std::uint32_t settleMicros, std::function<std::int64_t()> clockMs = {},
+            std::string name = "ftdi");
 
   std::uint8_t readPort(std::uint16_t address) override;
   void writePort(std::uint16_t address, std::uint8_t value) override;
   bool takeWholeScan(std::uint16_t base, const std::uint16_t* sent, std::size_t exchanges,
                      std::uint16_t* answers) override;
+
+  // Every byte sent, or a scan or register access that found the adapter away, that met none.
+  std::uint64_t missedAccesses() const override { return missed_; }
+  // Opens the adapter again now where it went away; 0, or EIO while it is still away.
+  int openDeviceAt(std::uint16_t address) override;
+  std::string deviceAt(std::uint16_t) override { return name_; }
 
   std::size_t settleBytes() const { return settle_; }
   // The message of the first failure of the adapter; empty while it has not failed.
@@ -51,6 +61,8 @@ class FtdiPorts final : public platform::PortBackend {
   bool lost_ = false;
   std::int64_t nextTryMs_ = 0;
   std::string failure_;
+  std::string name_;
+  std::uint64_t missed_ = 0;
 };
 
 }  // namespace hosts

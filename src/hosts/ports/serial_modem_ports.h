@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "hosts/ports/converter_device.h"
 #include "hosts/ports/modem_io.h"
 #include "platform/ports.h"
 
@@ -20,7 +21,7 @@ namespace hosts {
 // ttyS1, 0x3E8 ttyS2, 0x2E8 ttyS3), opened at its first access; any other base is an empty
 // bus (0xFF). A named device answers at every base. A device that cannot be opened or fails
 // (EIO, unplugged) is an empty bus until it opens again; it is tried again once a second.
-class SerialModemPorts final : public platform::PortBackend {
+class SerialModemPorts final : public platform::PortBackend, public ConverterDevice {
  public:
   struct Options {
     std::string device;  // empty: chosen by the port base
@@ -38,14 +39,14 @@ class SerialModemPorts final : public platform::PortBackend {
   // Opens the device that the port at `address` picks (the named one, if any) now, so that a
   // missing or refused device is known at start; 0, also where no device is picked, or the
   // errno of the failure. A device that fails is tried again at its next access.
-  int openDeviceAt(std::uint16_t address);
+  int openDeviceAt(std::uint16_t address) override;
   // The device file the port at `address` picks; empty where none is.
-  std::string deviceAt(std::uint16_t address);
+  std::string deviceAt(std::uint16_t address) override;
 
   // Accesses since the start that found no device (missing, refused, pulled out, or no
   // device at the address): the readings of a scan that met one are the empty bus's, not the
   // converter's.
-  std::uint64_t missedAccesses() const { return missed_; }
+  std::uint64_t missedAccesses() const override { return missed_; }
 
   std::uint8_t readPort(std::uint16_t address) override;
   void writePort(std::uint16_t address, std::uint8_t value) override;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 
 #include "acquisition/channel_scan.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using hosts::ConverterDevice;
 using hosts::FtdiPorts;
 using hosts::SimulatedConverterPorts;
 using hosts::ftdi::Ft232rModel;
@@ -138,6 +140,33 @@ TEST_F(FtdiPortsTest, AnUnpluggedAdapterIsAnEmptyBusUntilItIsBack) {
   EXPECT_EQ(link.transfers, before);
   nowMs = 1000;
   EXPECT_NE(scan(), kSilent) << "back after a second";
+}
+
+TEST_F(FtdiPortsTest, AServiceSeesTheAdapterGoAndOpensItAgain) {
+  SimulatedConverterPorts lines(hosts::defaultSignals());
+  Ft232rModel chip(lines);
+  chip.setBitMode(hosts::ftdi::kOutputMask, Ft232rModel::kSyncBitBang);
+  ModelLink link(chip);
+  std::int64_t nowMs = 0;
+  FtdiPorts ports(
+      link, 200, [&nowMs] { return nowMs; }, "ftdi:A1B2C3D4");
+  hosts::ConverterDevice& device = ports;
+  machine().ports = &ports;
+  scan();
+  EXPECT_EQ(device.missedAccesses(), 0u);
+  EXPECT_EQ(device.deviceAt(0x2F8), "ftdi:A1B2C3D4");
+  link.unplugged = true;
+  scan();
+  const std::uint64_t missed = device.missedAccesses();
+  EXPECT_GT(missed, 0u) << "a scan that met no adapter";
+  scan();
+  EXPECT_GT(device.missedAccesses(), missed) << "and every one after it";
+  EXPECT_EQ(device.openDeviceAt(0x2F8), EIO) << "still away";
+  link.unplugged = false;
+  EXPECT_EQ(device.openDeviceAt(0x2F8), 0) << "back at once, without the second's wait";
+  const std::uint64_t before = device.missedAccesses();
+  EXPECT_NE(scan(), kSilent);
+  EXPECT_EQ(device.missedAccesses(), before);
 }
 
 }  // namespace

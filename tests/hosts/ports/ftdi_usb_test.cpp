@@ -12,11 +12,15 @@
 #include <sys/ioctl.h>
 #include <umockdev.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/ports/ftdi_model.h"
@@ -24,10 +28,12 @@
 #include "hosts/ports/simulated_converter.h"
 #include "support/form_script.h"
 #include "support/program_run.h"
+#include "support/service_process.h"
 
 namespace {
 
 using hosts::ftdi::Ft232rModel;
+using testing_support::linesOf;
 
 // An FT232R's descriptors: device (0403:6001, bcdDevice 0600, strings 1 to 3), its one
 // configuration with one vendor interface and the bulk endpoints 0x81 and 0x02 of 64 bytes.
@@ -107,6 +113,12 @@ class EmulatedFt232r {
     std::lock_guard lock(mutex_);
     return seen_;
   }
+  // Pulled out (every request fails with ENODEV, as the kernel's usbfs does) or back.
+  void setUnplugged(bool unplugged) {
+    std::lock_guard lock(mutex_);
+    unplugged_ = unplugged;
+    if (unplugged) chip_.reset();
+  }
 
  private:
   static gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
@@ -118,6 +130,11 @@ class EmulatedFt232r {
   bool handle(UMockdevIoctlClient* client) {
     const gulong request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    if (unplugged_ && request != USBDEVFS_REAPURB && request != USBDEVFS_REAPURBNDELAY &&
+        request != USBDEVFS_DISCARDURB) {
+      umockdev_ioctl_client_complete(client, -1, ENODEV);
+      return true;
+    }
     switch (request) {
       case USBDEVFS_GET_CAPABILITIES: {
         UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(guint32), nullptr);
@@ -290,6 +307,7 @@ class EmulatedFt232r {
   std::deque<UMockdevIoctlData*> done_;
   std::string driver_ = "ftdi_sio";
   bool resetSeen_ = false;
+  bool unplugged_ = false;
   Seen seen_;
 };
 
@@ -358,6 +376,58 @@ TEST(FtdiUsb, ARuntimeErrorGivesTheAdapterBackToo) {
   EXPECT_TRUE(seen.reattached) << "the kernel's driver back after the error";
   ASSERT_FALSE(seen.bitModes.empty());
   EXPECT_EQ(seen.bitModes.back(), 0x0000u) << "the chip back in serial mode";
+}
+
+// Waits (bounded) until `done` says so.
+bool within20s(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(FtdiUsb, AServicesAdapterPulledOutStopsTheRunUntilItIsBack) {
+  EmulatedFt232r adapter(eightConstants());
+  ASSERT_TRUE(adapter.ready());
+  const testing_support::TempFolder folder("ftdi-service");
+  const std::filesystem::path& dir = folder.path();
+  testing_support::writeServiceOptions(dir / "run.opt", "s", 2);
+  testing_support::ServiceProcess service(dir, adapter.environment(),
+                                          "--service --converter ftdi --record run.csv");
+  const auto recorded = [&] { return linesOf(testing_support::readFile(dir / "run.csv")).size(); };
+  const auto told = [&](std::string_view text) {
+    return within20s([&] {
+      return testing_support::readFile(dir / "stderr.log").find(text) != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(within20s([&] { return recorded() > 5; }))
+      << testing_support::readFile(dir / "stderr.log");
+  adapter.setUnplugged(true);
+  ASSERT_TRUE(told("Wandler ftdi fehlt: Messungen werden gezählt, nicht aufgezeichnet"));
+  adapter.setUnplugged(false);
+  ASSERT_TRUE(told("Wandler ftdi wieder da nach "));
+  const std::size_t before = recorded();
+  ASSERT_TRUE(within20s([&] { return recorded() > before + 5; }));
+  const int status = service.stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Every line holds the converter's readings, none the empty bus's; two runs, each from Nr 0.
+  const std::vector<std::string> lines = linesOf(testing_support::readFile(dir / "run.csv"));
+  char first[40];
+  std::snprintf(first, sizeof first, "%.17g", 82 / 4.0 * 5.0 / 1023.0);  // 0.1 V
+  int starts = 0;
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::vector<std::string> f = testing_support::csvFields(lines[k]);
+    ASSERT_EQ(f.size(), 11u) << lines[k];
+    EXPECT_EQ(f[3], first) << "line " << k + 1 << ": " << lines[k];
+    starts += f[2] == "0" && f[1] != "0";
+  }
+  EXPECT_EQ(starts, 2);
+  const Seen seen = adapter.seen();
+  EXPECT_TRUE(seen.reattached);
+  EXPECT_EQ(seen.bitModes.back(), 0x0000u);
 }
 
 TEST(FtdiUsb, TheListNamesTheEmulatedAdapter) {
