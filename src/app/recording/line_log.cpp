@@ -229,6 +229,11 @@ platform::ProgramHalt LineLog::failureHalt(int errnoValue) const {
     return platform::runtimeErrorHalt(101, subject_.view(),
                                       "Schreibfehler (der Leser der Pipe ist fort)");
   }
+  // The sync found the file removed: what was written since is lost with it.
+  if (errnoValue == ENOENT) {
+    return platform::runtimeErrorHalt(101, subject_.view(),
+                                      "Schreibfehler (die Datei wurde gelöscht)");
+  }
   return platform::runtimeErrorHalt(platform::dosWriteErrorFromErrno(errnoValue), subject_.view());
 }
 

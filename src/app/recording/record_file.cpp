@@ -67,6 +67,7 @@ RecordFile::Opened PosixRecordFile::open(const std::string& path) {
   result.device = info.st_dev;
   result.inode = info.st_ino;
   pipe_ = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+  regular_ = S_ISREG(info.st_mode);
   if (!S_ISREG(info.st_mode)) return result;  // a device or a pipe: nothing to append after
   result.empty = info.st_size == 0;
   if (result.empty) {
@@ -126,6 +127,10 @@ int PosixRecordFile::sync() {
   if (fd_ < 0) return EBADF;
   // Pipes and character devices cannot be synced (EINVAL); what they took is gone already.
   if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) return errno;
+  // A file removed while it is written has no name left: what goes on going into it would be
+  // lost with its last descriptor.
+  struct stat info {};
+  if (regular_ && ::fstat(fd_, &info) == 0 && info.st_nlink == 0) return ENOENT;
   return 0;
 }
 

@@ -36,7 +36,8 @@ class RecordFile {
   // Of the append under way, the bytes the device has taken already (read from another thread
   // while the append hangs; 0 when the device does not tell).
   virtual std::size_t appendedSoFar() const { return 0; }
-  // Puts what was appended on the disk. Returns 0 or the errno value of the failure.
+  // Puts what was appended on the disk. Returns 0 or the errno value of the failure (ENOENT for
+  // a file that was removed while it was written).
   virtual int sync() { return 0; }
   // Bytes the device still has for this file (statvfs's f_bavail), -1 when it does not tell.
   virtual std::int64_t freeBytes() const { return -1; }
@@ -64,7 +65,8 @@ class PosixRecordFile final : public RecordFile {
 
  private:
   int fd_ = -1;
-  bool pipe_ = false;  // a FIFO or a socket: written in pieces the kernel takes whole
+  bool pipe_ = false;     // a FIFO or a socket: written in pieces the kernel takes whole
+  bool regular_ = false;  // a file of the file system, which a sync finds removed (ENOENT)
   std::atomic<std::size_t> appended_{0};
 };
 

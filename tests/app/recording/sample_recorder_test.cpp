@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -492,6 +493,26 @@ TEST_F(RecordFileTest, AppendsAndWritesTheHeaderOnce) {
   EXPECT_EQ(readFile("messung.csv"), kHeader + "\n" +
                                          "2000-01-01T12:00:00.00,1,0,1.25,,,,,,,\n"
                                          "2000-01-01T12:00:00.00,2,0,1.25,,,,,,,\n");
+}
+
+// A recording removed while it is written is noticed at the next sync: the lines since would go
+// into a file without a name, lost with its last descriptor. The program ends with the write's
+// runtime error, which says so.
+TEST_F(RecordFileTest, ARecordingRemovedWhileWrittenEndsWithTheWriteError) {
+  app::LineLog log;
+  std::string error;
+  ASSERT_TRUE(log.open("messung.csv", "Zeit,Dg,Nr\n", "Aufzeichnung", error)) << error;
+  const std::string line = "2000-01-01T12:00:00.00,1,0,0,,,,,,,\n";
+  log.append(line);
+  platform::ProgramHalt halt;
+  ASSERT_TRUE(log.finish(halt)) << halt.text();
+  ASSERT_EQ(std::remove("messung.csv"), 0);
+  log.append(line);
+  EXPECT_FALSE(log.finish(halt));
+  EXPECT_EQ(halt.code, 101);
+  EXPECT_EQ(halt.text(),
+            "Laufzeitfehler 101: Schreibfehler (die Datei wurde gelöscht) (messung.csv)");
+  EXPECT_THROW(log.append(line), platform::ProgramHalt);
 }
 
 TEST_F(RecordFileTest, NeverTruncatesAFileThatIsThere) {
