@@ -184,6 +184,37 @@ TEST_F(RecordRun, ASecondRecordingOfTheSameFileIsRefusedBeforeTheScreen) {
   EXPECT_GT(linesOf(testing_support::readFile(dir / "messung.csv")).size(), 2u);
 }
 
+// "zwei" and "zwei.csv" share zwei.opt: while another program records one of them, a run of the
+// other is refused before it replaces the settings the running one's samples are taken with.
+TEST_F(RecordRun, ARecordingWhoseSettingsAnotherRunningOneKeepsIsRefused) {
+  const struct {
+    const char* running;
+    const char* started;
+  } cases[] = {{"zwei.csv", "zwei"}, {"zwei", "zwei.csv"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.started);
+    for (const auto& entry : fs::directory_iterator(dir))
+      fs::remove_all(entry.path());
+    std::ofstream(dir / c.running) << "Zeit,Dg,Nr,Kanal1,Kanal2,Kanal3,Kanal4,Kanal5,Kanal6,"
+                                      "Kanal7,Kanal8\n";
+    std::ofstream(dir / "zwei.opt") << "settings";
+    const int other = ::open((dir / c.running).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(run("snapshot start\nkey alt-e\nwait 2m\n", std::string("--record ") + c.started), 2);
+    ::close(other);
+    EXPECT_NE(stderrText().find("--record: Einstellungen zur Aufzeichnung: zwei.opt gehören der "
+                                "laufenden Aufzeichnung " +
+                                std::string(c.running)),
+              std::string::npos)
+        << stderrText();
+    EXPECT_EQ(testing_support::readFile(dir / "zwei.opt"), "settings");
+    EXPECT_FALSE(fs::exists(dir / "start.txt"));
+    // Once the other has ended, it records.
+    EXPECT_EQ(run("key alt-e\nwait 2m\n", std::string("--record ") + c.started), 0) << stderrText();
+  }
+}
+
 TEST_F(RecordRun, ASaveNeverOverwritesTheRunningRecordingOrItsFiles) {
   struct Case {
     const char* record;   // --record

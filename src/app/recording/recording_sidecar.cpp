@@ -1,6 +1,12 @@
 // The settings beside a recording, written through the options file's own writer.
 #include "app/recording/recording_sidecar.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "app/common/observers.h"
@@ -37,8 +43,34 @@ SettingsSidecar::~SettingsSidecar() {
   }
 }
 
+namespace {
+
+// Whether another program records into `path` now: it holds the recording's lock.
+bool recordedNow(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool held = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                    ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+}  // namespace
+
 bool SettingsSidecar::start(const std::string& recordPath, std::string& error) {
   const std::string path = besideRecording(recordPath, ".opt");
+  // "run" and "run.csv" share run.opt: while one of them records, the other would replace the
+  // settings its samples were taken with.
+  const std::string sibling = besideRecording(recordPath, "") == recordPath
+                                  ? recordPath + ".csv"
+                                  : besideRecording(recordPath, "");
+  failure_ = 2;
+  if (recordedNow(sibling)) {
+    error = "Einstellungen zur Aufzeichnung: " + path + " gehören der laufenden Aufzeichnung " +
+            sibling;
+    return false;
+  }
   // The system's file output names files in CP437, at most 255 of them, relative to the
   // working folder: the name must come back unchanged from there. A long absolute path is
   // given to it from the working folder, where that is short enough.
