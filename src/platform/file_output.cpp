@@ -156,6 +156,19 @@ void replaceFile(platform::TextFile& file, std::string_view name) {
   if (file.handle < 0) fail(file, platform::dosErrorFromErrno(errno));
 }
 
+void removeLeftoverTemporary(std::string_view name) {
+  platform::BoundedText<255> cp437(name);
+  char path[255 * 3 + 1];
+  if (!pathOf(cp437.view(), path)) return;
+  const std::size_t length = std::strlen(path);
+  char temporary[255 * 3 + 16];
+  if (length + sizeof kTemporarySuffix > sizeof temporary) return;
+  std::memcpy(temporary, path, length);
+  std::memcpy(temporary + length, kTemporarySuffix, sizeof kTemporarySuffix);
+  struct stat status {};
+  if (::lstat(temporary, &status) == 0 && S_ISREG(status.st_mode)) ::unlink(temporary);
+}
+
 int replaceableFile(std::string_view name) {
   platform::BoundedText<255> cp437(name);
   char path[255 * 3 + 1];

@@ -48,5 +48,8 @@ void replaceFile(platform::TextFile& file, std::string_view name);
 // where it is replaced, the temporary file made): 0 or the code replaceFile would end with.
 // Leaves nothing behind.
 int replaceableFile(std::string_view name);
+// Removes "NAME.~tmp", the temporary file of a replace that a kill or a crash cut short, where
+// it is a plain file; nothing else is touched.
+void removeLeftoverTemporary(std::string_view name);
 void writeFileLine(platform::TextFile& file, std::string_view text);
 void closeFile(platform::TextFile& file);

@@ -161,6 +161,19 @@ TEST_F(SidecarRun, ALongAbsolutePathRecordsAsItsShortRelativeOneDoes) {
   EXPECT_FALSE(testing_support::readFile(deep / "run.opt").empty());
 }
 
+// A save cut short by kill -9 leaves its temporary file: the next start clears those of the
+// program's own files, and nothing else.
+TEST_F(SidecarRun, TheStartClearsWhatASaveCutShortLeft) {
+  for (const char* name :
+       {"Orvenka.opt.~tmp", "Orvenka.dat.~tmp", "messung.opt.~tmp", "andere.opt.~tmp"})
+    std::ofstream(dir / name) << "halb";
+  ASSERT_EQ(run("key alt-e\nwait 2m\n", "--record messung.csv"), 0) << errors;
+  EXPECT_FALSE(fs::exists(dir / "Orvenka.opt.~tmp"));
+  EXPECT_FALSE(fs::exists(dir / "Orvenka.dat.~tmp"));
+  EXPECT_FALSE(fs::exists(dir / "messung.opt.~tmp"));
+  EXPECT_TRUE(fs::exists(dir / "andere.opt.~tmp"));
+}
+
 // The settings beside a recording are replaced whole: a program killed (kill -9) at a random
 // moment while it writes them again and again (the options form closed over and over) leaves
 // the whole file, never an empty or a cut one.

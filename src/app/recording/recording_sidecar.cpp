@@ -111,6 +111,7 @@ bool SettingsSidecar::start(const std::string& recordPath, std::string& error) {
     return false;
   }
   name_.assign(cp437);
+  removeLeftoverTemporary(name_.view());
   started_ = true;
   protectPathFromSaves(this, path, " ist die Einstellungsdatei der Aufzeichnung");
   addStartObserver(&observeSettings, this);

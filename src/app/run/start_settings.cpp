@@ -6,6 +6,7 @@
 #include "app/common/observers.h"
 #include "app/common/read_file.h"
 #include "platform/cp437.h"
+#include "platform/file_output.h"
 #include "records/settings.h"
 #include "records/settings_file.h"
 #include "ui_text/option_rows.h"
@@ -19,6 +20,11 @@ std::string fieldName(const OptionRow& r);
 
 void applyStartSettings(void* start) {
   static_cast<StartSettings*>(start)->apply();
+  // A save that a kill or a crash cut short left its temporary file beside the program's own
+  // files: the start clears it (a save in progress never leaves one at an end the program
+  // handles, which waits for it).
+  removeLeftoverTemporary(settings.optionsFileName.view());
+  removeLeftoverTemporary(settings.dataFileName.view());
 }
 
 // The UTF-8 text of CP437 `line`, for messages; a line longer than any field is cut.
