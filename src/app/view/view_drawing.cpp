@@ -362,10 +362,13 @@ std::uint8_t channelColour(const ViewData& d, const ViewState& v, int ch) {
                                                : kDark;
 }
 
-// A row of values, one for each channel 80 pixels apart: named "K1 " ... on the first row, the
-// rows under it aligned with its values.
-void drawValueRow(const ViewData& d, const ViewState& v, int y, bool named, Canvas& c,
-                  const auto& textOf) {
+// The values of the channels, 80 pixels apart in one row, or four to a row 160 pixels apart
+// where more than four wrap: named "K1 " ... in the first block, the blocks under it aligned
+// with its values. Returns the row after the block.
+int drawValueRow(const ViewData& d, const ViewState& v, int y, bool named, Canvas& c,
+                 const auto& textOf) {
+  const int rows = valueRowsOf(d);
+  const int perRow = rows == 1 ? 8 : 4;
   for (int ch = 0; ch < d.rec.channels; ++ch) {
     std::string text = textOf(ch);
     if (named) {
@@ -373,8 +376,9 @@ void drawValueRow(const ViewData& d, const ViewState& v, int y, bool named, Canv
     } else if (text.size() < 9) {
       text.insert(0, 9 - text.size(), ' ');
     }
-    c.text(80 * ch, y, text, channelColour(d, v, ch));
+    c.text((640 / perRow) * (ch % perRow), y + 19 * (ch / perRow), text, channelColour(d, v, ch));
   }
+  return y + 19 * rows;
 }
 
 void drawReadout(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
@@ -406,9 +410,9 @@ void drawReadout(const ViewData& d, const ViewState& v, const Layout& l, Canvas&
          "A " + dateTimeText(local(i)) + zoneOf(i) + " B " + dateTimeText(local(j)) + zoneOf(j) +
              " dt " + durationText(rec.times[j] - rec.times[i]),
          kWhite);
-  drawValueRow(d, v, y + 19, true, c, [&](int ch) { return valueText(rec.value(i, ch)); });
-  drawValueRow(d, v, y + 38, false, c, [&](int ch) { return valueText(rec.value(j, ch)); });
-  drawValueRow(d, v, y + 57, false, c, [&](int ch) {
+  y = drawValueRow(d, v, y + 19, true, c, [&](int ch) { return valueText(rec.value(i, ch)); });
+  y = drawValueRow(d, v, y, false, c, [&](int ch) { return valueText(rec.value(j, ch)); });
+  drawValueRow(d, v, y, false, c, [&](int ch) {
     const std::uint16_t qa = rec.value(i, ch), qb = rec.value(j, ch);
     if (qa == kNoValue || qb == kNoValue) return std::string("-");
     return format("%+.4f", voltsOf(qb) - voltsOf(qa));
@@ -468,17 +472,17 @@ std::vector<std::string> statisticsRows(const ViewData& d, const ViewState& v, i
   rows.push_back(format("%zu Messungen in ", range.end - range.first) + d.style.unit + ", " +
                  durationText(rec.times[range.end - 1] - rec.times[range.first]));
   const std::vector<ChannelStatistics> stats = rangeStatistics(d, range);
-  rows.push_back("Kanal  Minimum Maximum  Mittel     RMS   Steig./h >Warn oben <Warn unten");
+  rows.push_back("K  Minimum Maximum  Mittel     RMS   Volt/h   >oben   <unten");
   for (int ch = 0; ch < rec.channels; ++ch) {
     if (!v.shown[static_cast<std::size_t>(ch)]) continue;
     const ChannelStatistics& s = stats[static_cast<std::size_t>(ch)];
     if (!s.any) {
-      rows.push_back(format("K%d     -", ch + 1));
+      rows.push_back(format("K%d -", ch + 1));
       continue;
     }
-    rows.push_back(format("K%d    %8.4f%8.4f%8.4f%8.4f ", ch + 1, s.min, s.max, s.mean, s.rms) +
-                   (s.hasSlope ? format("%+10.4f", s.slope) : std::string("         -")) +
-                   format(" %10s %10s", hms(s.above).c_str(), hms(s.below).c_str()));
+    rows.push_back(format("K%d %8.4f%8.4f%8.4f%8.4f", ch + 1, s.min, s.max, s.mean, s.rms) +
+                   (s.hasSlope ? format("%+9.4f", s.slope) : std::string("        -")) +
+                   format(" %7s %8s", hms(s.above).c_str(), hms(s.below).c_str()));
   }
   return rows;
 }
@@ -531,7 +535,7 @@ std::vector<TimeTick> timeTicks(const ViewData& d, const ViewState& v, const Lay
 }
 
 void drawView(const ViewData& d, const ViewState& v, Canvas& c) {
-  const Layout l = layoutOf(c.width, c.height, v.readoutRows());
+  const Layout l = layoutOf(c.width, c.height, readoutRowsOf(d, v));
   const YRange r = yRangeOf(d, v);
   const int columns = l.columns();
   c.clear(0);
@@ -568,7 +572,7 @@ void drawView(const ViewData& d, const ViewState& v, Canvas& c) {
   if (v.panel == ViewState::Panel::Statistics)
     drawPanel(l.left, l.right, l.top, l.bottom, statisticsRows(d, v, columns), c);
   if (v.typing) {
-    c.text(0, l.height - 33, "Gehe zu (HH:MM[:SS] oder TT.MM.JJJJ HH:MM[:SS]): " + v.typed + "_",
+    c.text(0, l.height - 33, "Zeit (HH:MM[:SS] oder TT.MM.JJJJ HH:MM[:SS]): " + v.typed + "_",
            kWhite);
   } else if (!v.message.empty()) {
     c.text(0, l.height - 33, v.message, kWhite);

@@ -140,7 +140,7 @@ int runView(platform::Host& host, ViewData& d) {
       host.pollInput();
       platform::PointerEvent pointer;
       while (host.takePointer(pointer)) {
-        if (applyPointer(d, v, layoutOf(canvas.width, canvas.height, v.readoutRows()), pointer,
+        if (applyPointer(d, v, layoutOf(canvas.width, canvas.height, readoutRowsOf(d, v)), pointer,
                          drag))
           redraw = true;
       }

@@ -19,6 +19,14 @@ Layout layoutOf(int width, int height, int readoutRows) {
   return l;
 }
 
+int valueRowsOf(const ViewData& d) {
+  return d.rec.channels > 4 ? 2 : 1;
+}
+
+int readoutRowsOf(const ViewData& d, const ViewState& v) {
+  return 1 + valueRowsOf(d) * (v.hasSecond() ? 3 : 1);
+}
+
 YRange yRangeOf(const ViewData& d, const ViewState& v) {
   if (v.yTop > v.yBottom) return {v.yBottom, v.yTop, true};
   return {0.0, d.style.yMax, false};

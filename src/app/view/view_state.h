@@ -66,8 +66,14 @@ struct ViewState {
   bool quit = false;
 
   bool hasSecond() const { return second != static_cast<std::size_t>(-1); }
-  int readoutRows() const { return hasSecond() ? 4 : 2; }
 };
+
+// The rows of values a cursor's readout has: more than four channels wrap to a second row, so
+// that no row is wider than a terminal's cells show (66 columns at 80 x 25).
+int valueRowsOf(const ViewData& d);
+// The readout's rows under the time axis: the times and a cursor's values, or both cursors'
+// and their differences.
+int readoutRowsOf(const ViewData& d, const ViewState& v);
 
 // The Y axis shown: [bottom, top] in volts.
 struct YRange {

@@ -16,8 +16,8 @@ using platform::PixelSurface;
 // Column 7 of every row: the font leaves it blank to space the characters of a text.
 constexpr std::uint64_t kSpacingColumn = 0x8080808080808080ull;
 
-// Letters, digits, the German letters and what numbers and labels need between them; lines,
-// boxes and dots alone could as well be line art.
+// Letters, digits, the German letters and what numbers, labels and the viewer's keys need
+// between them; lines, boxes and dots alone could as well be line art.
 bool isTextCode(int code) {
   if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z'))
     return true;
@@ -39,6 +39,15 @@ bool isTextCode(int code) {
     case '+':
     case '-':
     case '=':
+    // The viewer's keys and the forms of its times: ← → ↑ ↓, ?, *, brackets.
+    case 0x18:
+    case 0x19:
+    case 0x1A:
+    case 0x1B:
+    case '?':
+    case '*':
+    case '[':
+    case ']':
       return true;
     default:
       return false;

@@ -64,7 +64,13 @@ TEST(ViewKeyTable, EachKeyHasOneRow) {
     EXPECT_FALSE(c.docKeys.empty());
     EXPECT_FALSE(c.docDoes.empty());
   }
-  EXPECT_LE(app::view::keyLine().size(), 80u) << app::view::keyLine();
+  // The key line and the help panel's rows fit the 66 columns that braille cells give the
+  // picture at 80 x 25.
+  EXPECT_LE(app::view::keyLine().size(), 66u) << app::view::keyLine();
+  for (const auto& c : viewCommands())
+    EXPECT_LE(11 + c.does.size(), 64u) << c.keys;
+  for (const auto& p : viewPointerActions())
+    EXPECT_LE(20 + p.does.size(), 64u) << p.what;
 }
 
 TEST(ViewKeyTable, TheReadmeAndTheManualPageListEveryRow) {

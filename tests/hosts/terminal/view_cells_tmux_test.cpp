@@ -1,0 +1,146 @@
+// The viewer of a recording of eight channels in braille cells, in tmux at 80 x 25 and at
+// 100 x 30: every text row as characters (the object, the span, the key line from its first
+// key, every channel's value), both warn lines as red cells, and no cell with a trace colour as
+// its background (a solid block of two colours).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "hosts/terminal/colours.h"
+#include "platform/monitor_image.h"
+#include "support/program_run.h"
+#include "support/recording_lines.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+using testing_support::at2000;
+
+// The foreground and background colours (xterm indices) of each row's visible cells in
+// `capture-pane -e` output.
+struct RowColours {
+  std::set<int> foregrounds;
+  std::set<int> backgrounds;
+};
+std::vector<RowColours> coloursByRow(const std::string& pane) {
+  std::vector<RowColours> rows;
+  std::istringstream in(pane);
+  std::string line;
+  while (std::getline(in, line)) {
+    RowColours row;
+    int fg = -1, bg = -1;
+    std::size_t i = 0;
+    while (i < line.size()) {
+      if (line[i] == '\033' && i + 1 < line.size() && line[i + 1] == '[') {
+        const std::size_t end = line.find('m', i);
+        if (end == std::string::npos) break;
+        std::vector<int> p;
+        std::istringstream ps(line.substr(i + 2, end - i - 2));
+        for (std::string part; std::getline(ps, part, ';');)
+          p.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+        if (p.empty()) p.push_back(0);
+        for (std::size_t k = 0; k < p.size(); ++k) {
+          if (p[k] == 0) {
+            fg = bg = -1;
+          } else if (p[k] == 39) {
+            fg = -1;
+          } else if (p[k] == 49) {
+            bg = -1;
+          } else if ((p[k] == 38 || p[k] == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+            (p[k] == 38 ? fg : bg) = p[k + 2];
+            k += 2;
+          } else if (p[k] >= 30 && p[k] <= 37) {
+            fg = p[k] - 30;
+          } else if (p[k] >= 90 && p[k] <= 97) {
+            fg = p[k] - 90 + 8;
+          } else if (p[k] >= 40 && p[k] <= 47) {
+            bg = p[k] - 40;
+          } else if (p[k] >= 100 && p[k] <= 107) {
+            bg = p[k] - 100 + 8;
+          }
+        }
+        i = end + 1;
+        continue;
+      }
+      if (line[i] != ' ' && fg >= 0) row.foregrounds.insert(fg);
+      if (bg >= 0) row.backgrounds.insert(bg);
+      ++i;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+int xterm(int dosColour) {
+  return hosts::xterm256Of(platform::kVgaPalette[static_cast<std::size_t>(dosColour)]);
+}
+
+class ViewCells : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(ViewCells, TextsWarnLinesAndTracesKeepTheirCells) {
+  if (!testing_support::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const auto [columns, rows] = GetParam();
+  const testing_support::TempFolder folder("view-cells");
+  // Eight noisy channels around the lower warn level and over the upper one.
+  std::vector<testing_support::RecordingLine> lines;
+  for (int i = 0; i < 3600; ++i) {
+    std::vector<int> q;
+    for (int c = 0; c < 8; ++c)
+      q.push_back(1000 + static_cast<int>(200 * std::sin(i / (100.0 + 30 * c))) + (i * 7 + c) % 40);
+    lines.push_back({at2000(i), q});
+  }
+  std::ofstream(folder.path() / "rec.csv", std::ios::binary)
+      << testing_support::recordingText(lines);
+  testing_support::Tmux t;
+  t.tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  t.type("cd '" + folder.path().string() +
+         "' && TERM=xterm-256color '" ORVENKA_BINARY
+         "' --view rec.csv --graphics cells; echo Ende $?");
+  t.keys("Enter");
+  // The whole pane (the session's helper reads 25 rows): a bounded wait for the key line.
+  std::string pane;
+  for (int k = 0; k < 500 && pane.find("Hilfe q") == std::string::npos; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pane = t.tmux("capture-pane -p -t t");
+  }
+  for (const char* text : {"Meßobjekt: Akku 700mAh", "K1 K2 K3 K4 K5 K6 K7 K8",
+                           "01.01.2000 10:00:00 - 01.01.2000 10:59:59  3600 Messungen",
+                           "Cursor 01.01.2000 10:30:", "←→ Bild↑↓ +- Zoom"})
+    EXPECT_NE(pane.find(text), std::string::npos) << text << "\n" << pane;
+  for (int c = 1; c <= 8; ++c) {
+    const std::string name = "K" + std::to_string(c) + " 1.";
+    const std::size_t at = pane.rfind(name);
+    EXPECT_NE(at, std::string::npos) << name << "\n" << pane;
+    // The value whole: four decimals after its point.
+    if (at != std::string::npos) {
+      const std::string value = pane.substr(at + 3, 6);
+      EXPECT_TRUE(value.size() == 6 && value.find_first_not_of("0123456789.") == std::string::npos)
+          << name << value;
+    }
+  }
+  const std::vector<RowColours> colours = coloursByRow(t.tmux("capture-pane -e -p -t t"));
+  int red = 0;
+  for (std::size_t row = 3; row + 6 < colours.size(); ++row)
+    red += colours[row].foregrounds.count(xterm(4)) > 0 ? 1 : 0;
+  EXPECT_GE(red, 2) << "both warn lines red\n" << t.tmux("capture-pane -e -p -t t");
+  for (std::size_t row = 0; row < colours.size(); ++row) {
+    for (const int trace : {9, 10, 11, 12, 13, 2, 3, 14})
+      EXPECT_EQ(colours[row].backgrounds.count(xterm(trace)), 0u)
+          << "row " << row << " has trace colour " << trace << " as a background";
+  }
+  t.keys("q");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ViewCells,
+                         testing::Values(std::make_pair(80, 25), std::make_pair(100, 30)),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& p) {
+                           return std::to_string(p.param.first) + "x" +
+                                  std::to_string(p.param.second);
+                         });
+
+}  // namespace
