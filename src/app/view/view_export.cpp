@@ -20,6 +20,7 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/halt.h"
 #include "platform/monitor_image.h"
+#include "platform/write_all.h"
 
 namespace app::view {
 
@@ -108,17 +109,6 @@ int createNew(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-int writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // Sample `k` of the recording as the recorder had it: Dg as recorded, Nr counted from the run's
 // start (`runStart`, where the recorder's Nr did not go on by one).
 Sample sampleOf(const ViewRecording& rec, std::size_t k, std::size_t runStart) {
@@ -162,14 +152,14 @@ int writeLines(const ViewRecording& rec, const SampleRange& range, int fd) {
   for (std::size_t k = range.first; k < range.end; ++k) {
     if (next != starts.end() && *next == k) runStart = *next++;
     if (buffer.size() - used < kRecordLineCapacity) {
-      if (const int e = writeAll(fd, buffer.data(), used); e != 0) return e;
+      if (const int e = platform::writeAll(fd, buffer.data(), used); e != 0) return e;
       used = 0;
     }
     char* end = putRecordLine(buffer.data() + used, buffer.data() + buffer.size(),
                               sampleOf(rec, k, runStart));
     used = static_cast<std::size_t>(end - buffer.data());
   }
-  return writeAll(fd, buffer.data(), used);
+  return platform::writeAll(fd, buffer.data(), used);
 }
 
 // The recording files of a request (patterns expanded), the inputs no output may take the
@@ -233,7 +223,7 @@ int writeRange(const ViewData& d, const SampleRange& range, const std::string& p
     failed = settingsPath;
     const int fd = createNew(settingsPath);
     if (fd < 0) return errno;
-    int e = writeAll(fd, bytes.data(), bytes.size());
+    int e = platform::writeAll(fd, bytes.data(), bytes.size());
     if (::close(fd) != 0 && e == 0) e = errno;
     if (e != 0) {
       ::unlink(settingsPath.c_str());
