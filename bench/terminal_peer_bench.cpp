@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/form_script.h"
+
 extern char** environ;
 
 namespace {
@@ -143,14 +145,8 @@ bool haveTtyplot() {
 // The options form through the keys: 8 channels (row 8) in unit "s" (row 11), running on
 // (row 19), the rest and the save question as they stand; then the diagram (Alt-G) if asked.
 std::string runKeys(bool diagram) {
-  std::string keys = "\033on";
-  for (int row = 5; row <= 19; ++row) {
-    if (row == 8) keys += "8";
-    if (row == 11) keys += "s";
-    if (row == 19) keys += "j";
-    keys += "\r";
-  }
-  keys += "\rj";
+  std::string keys =
+      testing_support::formWalkBytes(testing_support::formWalk({{8, "8"}, {11, "s"}, {19, "j"}}));
   if (diagram) keys += "\033g";
   return keys;
 }
