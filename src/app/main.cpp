@@ -435,6 +435,12 @@ int main(int argc, char** argv) {
   app::LineLogTiming recordTiming;
   recordTiming.skipWhenFull = cl.service;
   recordTiming.keepFreeBytes = cl.keepFreeBytes;
+  if (cl.service) {
+    // A service's lines are written five times a second and synced at the usual interval: a
+    // kill -9 takes at most the last 200 ms, a power cut those and the 250 ms before the sync,
+    // and the writer wakes five times a second instead of at every line.
+    recordTiming.batchTime = std::chrono::milliseconds(200);
+  }
   app::SampleRecorder recorder(std::make_unique<app::PosixRecordFile>(), recordTiming);
   app::SettingsSidecar sidecar;
   app::AlarmDetector alarms;

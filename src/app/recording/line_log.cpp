@@ -443,7 +443,11 @@ void LineLog::Writer::loop() {
     const auto due = [&] {
       return waiting() > 0 || stop || (dirty && syncAsked) || nextMoveAt() != kNoMove;
     };
-    if (!due()) {
+    if (!due() && timing.batchTime.count() > 0) {
+      // Batches: the program never wakes the writer for a line; it looks at the interval.
+      wake.wait_for(lock, timing.batchTime,
+                    [&] { return stop || (dirty && syncAsked) || nextMoveAt() != kNoMove; });
+    } else if (!due()) {
       // After a write the writer lingers a moment and takes what came meanwhile in one write:
       // lines handed over in quick succession (a run on the virtual clock) cost no wake-up
       // each. Only then it waits to be woken.
@@ -556,7 +560,9 @@ void LineLog::Writer::loop() {
     appending = false;
     writtenLines.fetch_add(linesDone);
     written += took;
-    if (didSync || failure.load(std::memory_order_relaxed) != 0) synced = written;
+    // Lines given up for a full disk wait for no sync: with nothing written since the last
+    // sync, all that is done is synced.
+    if (didSync || failure.load(std::memory_order_relaxed) != 0 || !dirty) synced = written;
     if (stopping) ended = true;
     done.notify_all();
     if (stopping) return;

@@ -42,6 +42,10 @@ struct LineLogTiming {
   // written, and so are all after them until the program resumes the log (resumeAfterFull),
   // which it does at a run of its own once the device has room again (roomAgain).
   bool skipWhenFull = false;
+  // 0: each line is written as soon as it is handed over. Else the writer takes the lines in
+  // one write at this interval and is never woken for one: what a kill -9 may take grows to
+  // the lines of the interval, and the wake-ups per line go (a service at 100 lines a second).
+  std::chrono::milliseconds batchTime{0};
   std::uint64_t keepFreeBytes = 0;
 };
 

@@ -1,6 +1,7 @@
 // The service host's waits: for a stop signal, until the moment the system waits for.
 #include "hosts/service/service_host.h"
 
+#include <poll.h>
 #include <pthread.h>
 
 #include <cerrno>
@@ -15,14 +16,24 @@ namespace hosts {
 
 namespace {
 
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int signalNumber) {
+  gStopSignal = signalNumber;
+}
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 sigset_t stopSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGHUP);
+  for (const int s : kStopSignals)
+    sigaddset(&set, s);
   return set;
 }
+
+// The mask inside the waits: the one of the program's thread without the stop signals.
+sigset_t gWaitMask;
 
 }  // namespace
 
@@ -40,10 +51,24 @@ int serviceExitStatus(int signalNumber) {
 ServiceHost::ServiceHost(std::function<void()> onTurn) : onTurn_(std::move(onTurn)) {}
 
 bool ServiceHost::start(std::string& error) {
+  // The stop signals stay blocked and are taken only inside the waits (ppoll), so that a turn
+  // of the loop that does not wait makes no system call for them.
   const sigset_t set = stopSignals();
-  if (const int failed = pthread_sigmask(SIG_BLOCK, &set, nullptr); failed != 0) {
+  sigset_t current;
+  if (const int failed = pthread_sigmask(SIG_BLOCK, &set, &current); failed != 0) {
     error = std::string("die Signale lassen sich nicht setzen: ") + std::strerror(failed);
     return false;
+  }
+  gWaitMask = current;
+  for (const int s : kStopSignals) {
+    sigdelset(&gWaitMask, s);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(s, &action, nullptr) != 0) {
+      error = std::string("die Signale lassen sich nicht setzen: ") + std::strerror(errno);
+      return false;
+    }
   }
   started_ = true;
   startClock();
@@ -52,14 +77,15 @@ bool ServiceHost::start(std::string& error) {
 
 void ServiceHost::service(int timeoutMs) {
   if (onTurn_) onTurn_();
-  const sigset_t set = stopSignals();
-  siginfo_t info{};
+  if (gStopSignal != 0) haltProgram(serviceExitStatus(gStopSignal));
+  // A look without a wait needs no call: a stop signal that came waits for the next wait.
+  if (timeoutMs == 0) return;
   // No wait is longer than a second, so that the watchdog looks again at least that often,
   // also while the system waits for a key that no one will give.
   if (timeoutMs < 0 || timeoutMs > 1000) timeoutMs = 1000;
   const timespec wait{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-  if (const int taken = sigtimedwait(&set, &info, &wait); taken > 0)
-    haltProgram(serviceExitStatus(taken));
+  ppoll(nullptr, 0, &wait, &gWaitMask);
+  if (gStopSignal != 0) haltProgram(serviceExitStatus(gStopSignal));
 }
 
 }  // namespace hosts
