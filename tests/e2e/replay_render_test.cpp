@@ -36,6 +36,39 @@ void PrintTo(const RenderCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The clock set back during the recorded run (Nr goes on, the time an hour back): the render and
+// the replay take the samples after it as a new segment, say where in one line, and draw what
+// the recording without the jump draws.
+TEST_F(ReplayRun, AClockSetBackDuringTheRunIsANewSegmentNotARefusal) {
+  ASSERT_EQ(run("key alt-g\nkey alt-e\nwait 20m\n",
+                "--clock 10:00:00 --record run.csv --sim 1=ramp:0:2:10m"),
+            0)
+      << errors;
+  ASSERT_EQ(command("--render run.csv plain.png"), 0) << errors;
+  // From the eighth line on, an hour earlier.
+  std::vector<std::string> lines =
+      testing_support::linesOf(testing_support::readFile(dir / "run.csv"));
+  ASSERT_GT(lines.size(), 12u);
+  for (std::size_t k = 7; k < lines.size(); ++k) {
+    ASSERT_EQ(lines[k].substr(11, 2), "10") << lines[k];
+    lines[k].replace(11, 2, "09");
+  }
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\n";
+  std::ofstream(dir / "run.csv", std::ios::binary | std::ios::trunc) << text;
+  ASSERT_EQ(command("--render run.csv jumped.png"), 0) << errors;
+  EXPECT_EQ(errors,
+            "orvenka: run.csv, Zeile 8: die Zeit geht zurück, ein neuer Abschnitt beginnt\n");
+  EXPECT_TRUE(testing_support::readFile(dir / "plain.png") ==
+              testing_support::readFile(dir / "jumped.png"));
+  ASSERT_EQ(run("key alt-e\nwait 5m\n", "--converter replay:run.csv"), 0) << errors;
+  EXPECT_NE(errors.find("--converter: run.csv, Zeile 8: die Zeit geht zurück, ein neuer Abschnitt "
+                        "beginnt"),
+            std::string::npos)
+      << errors;
+}
+
 class RenderTest : public ReplayRun, public ::testing::WithParamInterface<RenderCase> {};
 
 TEST_P(RenderTest, EqualsTheOriginalSnapshotPixelForPixel) {

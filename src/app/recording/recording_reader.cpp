@@ -15,6 +15,7 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
   ++lineNo_;
   isSample = false;
   skipped_ = false;
+  newSegment_ = false;
   if (lineNo_ == 1) {
     if (line.size() > kLongestRecordingLine)
       return fail(LineVerdict::of(LineFault::TooLong), error);
@@ -47,8 +48,10 @@ bool RecordingLineChecker::take(std::string_view line, RecordedLine& out, bool& 
     const bool onUtc = sample.hasOffset && before_.hasOffset;
     if ((onUtc ? sample.utcHundredths < before_.utcHundredths
                : sample.hundredths < before_.hundredths)) {
+      // The clock was set back during the run: the samples go on, in a segment of their own.
       verdict.fault = LineFault::TimeBack;
-      return fail(verdict, error);
+      newSegment_ = true;
+      error = damagedLineMessage(lineNo_, verdict) + ", ein neuer Abschnitt beginnt";
     }
   }
   before_ = sample;
@@ -126,7 +129,7 @@ bool readRecording(std::string_view text, Recording& out, std::string& error) {
     if (end == std::string_view::npos) end = text.size();
     if (!checker.take(text.substr(pos, end - pos), read, isSample, error)) return false;
     pos = end + 1;
-    if (checker.skipped()) out.skipped.push_back(error);
+    if (checker.skipped() || checker.newSegment()) out.skipped.push_back(error);
     if (!isSample) continue;
     if (read.channels > out.conversions.channels) widen(out.conversions, read.channels);
     out.conversions.quarters.insert(out.conversions.quarters.end(), read.quarters.begin(),
@@ -161,7 +164,7 @@ bool outlineRecordingFile(const std::string& path, RecordingOutline& out, std::s
       error = why;
       return false;
     }
-    if (checker.skipped()) out.skipped.push_back(path + ", " + why);
+    if (checker.skipped() || checker.newSegment()) out.skipped.push_back(path + ", " + why);
     if (keep && keptError == 0) {
       keptError = out.kept.append(line);
       if (keptError == 0) keptError = out.kept.append("\n");

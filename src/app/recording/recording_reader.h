@@ -32,6 +32,9 @@ class RecordingLineChecker {
   bool take(std::string_view line, RecordedLine& out, bool& isSample, std::string& error);
   // The line last taken was skipped as cut short.
   bool skipped() const { return skipped_; }
+  // The sample last taken goes back in time within its pass (the clock was set back): it starts
+  // a new segment of the pass, taken as a sample, and `error` says where.
+  bool newSegment() const { return newSegment_; }
   // After the last line: false for a file without any.
   bool finish(std::string& error);
   std::size_t lineNo() const { return lineNo_; }
@@ -45,13 +48,15 @@ class RecordingLineChecker {
   std::size_t lineNo_ = 0;
   bool haveSample_ = false;
   bool skipped_ = false;
+  bool newSegment_ = false;
   RecordedSample before_;
 };
 
 // A recording kept whole in memory (for small ones; a file is read as it goes, see below).
 struct Recording {
   std::vector<RecordedSample> samples;
-  std::vector<std::string> skipped;        // the lines skipped as cut short, as the checker says
+  // The lines skipped as cut short and those that start a new segment, as the checker says.
+  std::vector<std::string> skipped;
   hosts::RecordedConversions conversions;  // the same samples' quarter counts
 };
 
@@ -65,7 +70,8 @@ struct RecordingOutline {
   std::size_t lastRunStart = 0;    // as lastRunStart() gives it
   RecordedSample lastRunFirst;     // the sample there
   bool lastRunContinuous = false;  // the last run has later passes (Dg 0)
-  // The lines skipped as cut short ("FILE, Zeile N: ..."), for standard error.
+  // The lines skipped as cut short and those that start a new segment ("FILE, Zeile N: ..."),
+  // for standard error.
   std::vector<std::string> skipped;
   // The lines of a recording that reads only once (a pipe), kept for the replay in a file
   // without a name (bounded by the disk, not the memory); not open for a file, which the replay

@@ -1,6 +1,7 @@
 // Rendering a recording: its last run replayed on the recorded clock, the diagram written out.
 #include "app/render/render.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/common/observers.h"
@@ -122,7 +123,9 @@ int renderRecording(const std::string& recordingPath, const std::string& picture
     if (r.taken > 0 && RunState.empty()) return -1;
     // On UTC where the recording gives it, so that the hour the change to winter time repeats
     // is not waited for again.
-    return (next->utcHundredths - r.startUtcHundredths) * 10;
+    // A sample of a segment after the clock was set back lies before the start: it is due at
+    // once, and the run goes on at its own pace (a negative instant would end the render).
+    return std::max<std::int64_t>(0, (next->utcHundredths - r.startUtcHundredths) * 10);
   });
   start.install();
   addStartObserver(&setRenderSettings, &r);

@@ -99,8 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "Zeile 2: Kanal3 hat einen Wert nach einem leeren Kanal"},
         Malformed{"no_channel", kHeader + "2000-01-01T10:00:00.00,1,0,,,,,,,,\n",
                   "Zeile 2: kein Kanal hat einen Wert"},
-        Malformed{"time_goes_back", kHeader + kGood + "2000-01-01T09:59:00.00,1,1,1.25,,,,,,,\n",
-                  "Zeile 3: die Zeit geht zurück"},
         Malformed{"signed_time_field", kHeader + "2000-01-01T10:-1:00.00,1,0,1.25,,,,,,,\n",
                   "Zeile 2: Zeit '2000-01-01T10:-1:00.00' ist keine Zeit JJJJ-MM-TTTHH:MM:SS.cc"},
         Malformed{"signed_hundredths", kHeader + "2000-01-01T10:00:00.-1,1,0,1.25,,,,,,,\n",
@@ -178,6 +176,23 @@ TEST(RecordingReader, ANewPassMayStartEarlier) {
   std::string error;
   ASSERT_TRUE(app::readRecording(text, r, error)) << error;
   EXPECT_EQ(app::lastRunStart(r), 1u);
+}
+
+// The clock set back during a run (Nr goes on, the time goes back): the samples after it are a
+// new segment of the run, read and said in one line, not a recording refused.
+TEST(RecordingReader, ATimeThatGoesBackWithinARunStartsANewSegment) {
+  const std::string text = kHeader + kGood + "2000-01-01T10:01:00.00,1,1,1.25,,,,,,,\n" +
+                           "2000-01-01T09:00:00.00,1,2,1.25,,,,,,,\n" +
+                           "2000-01-01T09:01:00.00,1,3,1.25,,,,,,,\n";
+  app::Recording r;
+  std::string error;
+  ASSERT_TRUE(app::readRecording(text, r, error)) << error;
+  ASSERT_EQ(r.samples.size(), 4u);
+  EXPECT_EQ(r.samples[2].number, 2);
+  EXPECT_EQ(
+      r.skipped,
+      (std::vector<std::string>{"Zeile 4: die Zeit geht zurück, ein neuer Abschnitt beginnt"}));
+  EXPECT_EQ(app::lastRunStart(r), 0u) << "one run, two segments";
 }
 
 // A recording file of three runs (the last one continuous) with lines of one to eight channels,

@@ -175,18 +175,23 @@ TEST_F(ClockChangeTest, ATimeOfDayThatJumpsCostsNoStallAndRecordedTimesReadBack)
     bool all = true;
     std::string why;
     std::size_t start = 0;
+    // A time that goes back starts a new segment of the run, which is said.
+    bool segment = false;
     while (start < lines.bytes.size() && all) {
       const std::size_t nl = lines.bytes.find('\n', start);
       app::RecordedLine line;
       bool isSample = false;
       all = checker.take(std::string_view(lines.bytes).substr(start, nl - start), line, isSample,
                          why);
+      if (checker.newSegment()) {
+        segment = true;
+        EXPECT_NE(why.find("die Zeit geht zurück, ein neuer Abschnitt beginnt"), std::string::npos)
+            << why;
+      }
       start = nl + 1;
     }
-    EXPECT_EQ(all, c.readsBack) << why;
-    if (!c.readsBack) {
-      EXPECT_NE(why.find("die Zeit geht zurück"), std::string::npos) << why;
-    }
+    EXPECT_TRUE(all) << why;
+    EXPECT_EQ(segment, !c.readsBack);
   }
 }
 
