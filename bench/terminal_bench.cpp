@@ -65,10 +65,13 @@ class UnitSecondsRun {
 
 // A run in unit "s" with 8 channels on the simulated converter, display "A": each iteration
 // takes one sample and draws one frame (the worst case: the host draws at most 60 frames a
-// second while unit "s" takes 100 samples).
+// second while unit "s" takes 100 samples). Argument: 0 the 256-colour map through curses, 1
+// direct colour written by the session.
 void BM_TerminalBytesPerSample(benchmark::State& state) {
   UnitSecondsRun run;
-  terminal_testing::RecordedTerminal terminal("xterm-256color");
+  const bool direct = state.range(0) == 1;
+  state.SetLabel(direct ? "direct colour" : "256 colours");
+  terminal_testing::RecordedTerminal terminal("xterm-256color", direct);
   hosts::drawTextScreen(terminal.screen(), platform::machine().screen);
   terminal.screen().update();
   const std::size_t fullFrame = terminal.take().size();
@@ -85,7 +88,7 @@ void BM_TerminalBytesPerSample(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   state.counters["full_redraw_bytes"] = static_cast<double>(fullFrame);
 }
-BENCHMARK(BM_TerminalBytesPerSample);
+BENCHMARK(BM_TerminalBytesPerSample)->Arg(0)->Arg(1);
 
 // One frame of the diagram through a presenter, on an 80 x 25 terminal.
 void BM_SurfaceFrame(benchmark::State& state) {
@@ -124,11 +127,14 @@ void BM_SurfaceFrame(benchmark::State& state) {
 BENCHMARK(BM_SurfaceFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // A run in unit "s" with 8 channels and the diagram open, the surface drawn as cells after every
-// sample (the worst case: frames come at most every 50 ms, five samples to a frame).
+// sample (the worst case: frames come at most every 50 ms, five samples to a frame). Argument
+// as above.
 void BM_CellFramePerSample(benchmark::State& state) {
   UnitSecondsRun run;
   drawDiagramFrame();
-  terminal_testing::RecordedTerminal terminal("xterm-256color");
+  const bool direct = state.range(0) == 1;
+  state.SetLabel(direct ? "direct colour" : "256 colours");
+  terminal_testing::RecordedTerminal terminal("xterm-256color", direct);
   const auto presenter = hosts::makeCellPresenter(hosts::CellSymbols::Braille);
   presenter->draw(terminal.screen(), platform::machine().surface, true);
   terminal.take();
@@ -146,6 +152,6 @@ void BM_CellFramePerSample(benchmark::State& state) {
   state.counters["bytes_per_sample"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_CellFramePerSample);
+BENCHMARK(BM_CellFramePerSample)->Arg(0)->Arg(1);
 
 }  // namespace
