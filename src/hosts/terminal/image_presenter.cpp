@@ -1,5 +1,6 @@
 // The graphics surface as sixel or kitty images fitted to the window: the largest whole scale
 // that fits, else shrunk; cells while the picture cannot be shown whole; presenters by choice.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +38,23 @@ class ImagePresenter final : public SurfacePresenter {
     return kind_ == SurfaceKind::Kitty ? "kitty" : "sixel";
   }
   int frameIntervalMs() const override { return inCells_ ? cells_->frameIntervalMs() : 250; }
+
+  // The picture's pixel under the middle of a cell: through the image's placement (its first
+  // cell, the offset into it, its scale and shrinking), or the cells' while they show it.
+  void pixelOfCell(const CursesScreen& out, int row, int column, int& x, int& y) const override {
+    if (inCells_ || !shown_ || shownCell_.width <= 0 || shownCell_.height <= 0) {
+      cells_->pixelOfCell(out, row, column, x, y);
+      return;
+    }
+    const ImagePlacement& p = place_;
+    const int px = (column - p.column) * shownCell_.width + shownCell_.width / 2 - p.offsetX;
+    const int py = (row - p.row) * shownCell_.height + shownCell_.height / 2 - p.offsetY;
+    const int scale = std::max(1, p.scale);
+    x = std::clamp(px / scale * PixelSurface::kWidth / std::max(1, p.width), 0,
+                   PixelSurface::kWidth - 1);
+    y = std::clamp(py / scale * PixelSurface::kHeight / std::max(1, p.height), 0,
+                   PixelSurface::kHeight - 1);
+  }
 
   bool draw(CursesScreen& out, const PixelSurface& surface, bool whole) override {
     const CellPixels cell = believableCell(terminal_.cell());

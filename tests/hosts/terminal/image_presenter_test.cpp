@@ -604,3 +604,34 @@ TEST(ImagePresenter, TheImageTakesTheLargestWholeScaleCentredAboveTheBottomRow) 
 }
 
 }  // namespace
+
+namespace {
+
+// A mouse report's cell to the picture's pixel: through the image's placement (its first cell,
+// its scale) while the image shows, through the cells while they do.
+TEST(ImagePresenter, ACellPointsAtThePixelOfThePictureUnderIt) {
+  hosts::TerminalDescription terminal = answered({10, 20});
+  RecordedTerminal t("xterm-256color");
+  t.screen().resize(25, 80);
+  t.take();
+  const auto presenter =
+      hosts::makeSurfacePresenter({SurfaceKind::Sixels, hosts::CellSymbols::Braille}, terminal);
+  ASSERT_TRUE(presenter->draw(t.screen(), diagramLike(), true));
+  ASSERT_STREQ(presenter->name(), "sixel");
+  // 800 x 500 pixels of cells, 480 above the bottom row: 640 x 480 at scale 1, centred, so
+  // columns 8 to 71 and rows 0 to 23.
+  const hosts::ImagePlacement place = hosts::placeImage(25, 80, {10, 20}, {});
+  ASSERT_EQ(place.scale, 1);
+  int x = -1, y = -1;
+  presenter->pixelOfCell(t.screen(), place.row, place.column, x, y);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 10);
+  presenter->pixelOfCell(t.screen(), place.row + 10, place.column + 30, x, y);
+  EXPECT_EQ(x, 305);
+  EXPECT_EQ(y, 210);
+  // Left of the picture: its first column.
+  presenter->pixelOfCell(t.screen(), 3, 0, x, y);
+  EXPECT_EQ(x, 0);
+}
+
+}  // namespace
