@@ -478,6 +478,15 @@ int main(int argc, char** argv) {
   }
   // Each sink takes its own slot; the table tells them in its order (app/common/sample_sinks.h).
   if (cl.alarm) app::installAlarmDetector(&alarms);
+  // On the real clock the stall watch sees a run whose samples stop coming; a run the user
+  // stops expects none, one the service stops for a missing device still does.
+  if (cl.alarm && cl.alarmStaleMs > 0 && (cl.service || display != app::Display::Headless)) {
+    if (!cl.alarmExec.empty() || !cl.alarmWebhook.empty()) {
+      notifier.notifyOfStalls(alarms, !cl.service);
+    } else {
+      alarms.watchForStalls(nullptr, nullptr, !cl.service);
+    }
+  }
   // Connected before any screen is touched; its end is told after the screen is restored.
   app::SamplePublisher publisher;
   if (!cl.publish.empty()) {
@@ -527,6 +536,7 @@ int main(int argc, char** argv) {
   // An excursion still open closes at the end: on the real clock with the end's time, on the
   // virtual one with the last sample's.
   if (cl.alarm) {
+    alarms.stopStallWatch();  // no samples come after the run
     const platform::ClockInstant end = hosts::localInstantOf(hosts::localTimeOfDay());
     alarms.finish(display == app::Display::Headless ? nullptr : &end);
   }

@@ -52,6 +52,7 @@ void stopStep() {
   gotoXY(42, 25);
   writeText("Stop:");
   RunState.clear();
+  platform::reportRunEnded();
 }
 
 void onStep() {

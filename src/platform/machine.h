@@ -30,6 +30,9 @@ struct Machine {
   // Told once at start, when the system has set its defaults and before it draws its first
   // screen, for features that give the settings other start values (an options file).
   void (*startObserver)() = nullptr;
+  // Told when a run has ended (its stop step: Alt-T, or the last sample of a run that is not
+  // continuous), for features that expect samples while a run is on.
+  void (*runEndObserver)() = nullptr;
   PortBackend* ports = nullptr;  // none: an empty bus
 };
 
@@ -48,6 +51,11 @@ inline void reportSample() {
 // Tells the options observer, if any, that the options form has closed.
 inline void reportOptionsClosed() {
   if (machine().optionsObserver) machine().optionsObserver();
+}
+
+// Tells the run-end observer, if any, that the run has ended.
+inline void reportRunEnded() {
+  if (machine().runEndObserver) machine().runEndObserver();
 }
 
 // Tells the start observer, if any, that the defaults are set.

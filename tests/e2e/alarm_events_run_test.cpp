@@ -2,7 +2,11 @@
 // and from the empty bus, as the alarm list beside the recording has them.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -14,6 +18,7 @@
 #include "support/modem_lines_stand_in.h"
 #include "support/program_folder.h"
 #include "support/program_run.h"
+#include "support/service_process.h"
 
 namespace fs = std::filesystem;
 
@@ -157,6 +162,59 @@ TEST_F(AlarmRun, ASerialDeviceThatIsPulledIsStaleUntilItAnswersAgain) {
   EXPECT_EQ(clear[4], "ende");
   // The clear's duration runs from the last valid sample, 30 s or a little more before the raise.
   EXPECT_GE(std::stod(clear[5]), secondsOf(clear[0]) - secondsOf(raise[0]) + 30);
+}
+
+TEST_F(AlarmRun, AServiceWhoseConverterHangsIsStaleAtOnceAndClearedWhenItAnswersAgain) {
+  // The service on the real clock, a sample a second; the converter's driver hangs (the
+  // stand-in's stall): no sample comes, so the stall watch raises 1 s after the next was due,
+  // to the command at once. Answering again, the next sample puts the raise and its clear in
+  // the list.
+  testing_support::ModemLinesStandIn lines(dir, {400, 800, 0, 0, 0, 0, 0, 0});
+  if (!lines.ready()) GTEST_SKIP() << "no pty or no preload library: " << lines.preload();
+  std::ofstream(dir / "record.sh") << "#!/bin/sh\n{ env | grep '^ORVENKA_' | sort; echo --; } >> '"
+                                   << (dir / "calls.txt").string() << "'\n";
+  fs::permissions(dir / "record.sh", fs::perms::owner_all);
+  testing_support::writeServiceOptions(dir / "run.opt", "m", 2);
+  testing_support::ServiceProcess service(
+      dir, lines.environment(),
+      "--service --converter serial:" + lines.device() +
+          " --record run.csv --alarm --alarm-stale 1s --alarm-exec ./record.sh");
+  EXPECT_TRUE(waitForLines(dir / "run.csv", [](const auto& l) { return l.size() > 2; }))
+      << readFile(dir / "stderr.log");
+  lines.set(testing_support::ModemLinesStandIn::State::Stall);
+  const auto stale = [](const std::vector<std::string>& l, const std::string& text) {
+    return std::any_of(l.begin(), l.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(waitForLines(
+      dir / "calls.txt", [&](const auto& l) { return stale(l, "ORVENKA_LIMIT=keine Messwerte"); }));
+  // Not in the list yet: the sampling thread is still held.
+  EXPECT_FALSE(stale(linesOf(readFile(dir / "run.alarms.csv")), ",keine Messwerte,"));
+  lines.set(testing_support::ModemLinesStandIn::State::Answer);
+  EXPECT_TRUE(waitForLines(dir / "run.alarms.csv",
+                           [&](const auto& l) { return stale(l, ",keine Messwerte,ende,"); }));
+  const int status = service.stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(dir / "stderr.log");
+  const std::vector<std::string> list = staleLines(dir / "run.alarms.csv");
+  ASSERT_EQ(list.size(), 2u) << readFile(dir / "run.alarms.csv");
+  EXPECT_EQ(csvFields(list[0])[4], "alarm");
+  EXPECT_EQ(csvFields(list[1])[4], "ende");
+  // The command had the raise at once and the clear after it, once each (the stand-in's
+  // readings are under the warn minimum too: those calls are the levels').
+  std::vector<std::string> staleEvents;
+  std::string event;
+  bool staleCall = false;
+  for (const std::string& line : linesOf(readFile(dir / "calls.txt"))) {
+    if (line.rfind("ORVENKA_EVENT=", 0) == 0) event = line.substr(14);
+    if (line == "ORVENKA_LIMIT=keine Messwerte") staleCall = true;
+    if (line == "--") {
+      if (staleCall) staleEvents.push_back(event);
+      staleCall = false;
+    }
+  }
+  EXPECT_EQ(staleEvents, (std::vector<std::string>{"alarm", "ende"}));
 }
 
 TEST_F(AlarmRun, TheEmptyBusIsStaleOnlyWithStaleZero) {

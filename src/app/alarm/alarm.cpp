@@ -2,6 +2,9 @@
 // the host, the list and the observers.
 #include "app/alarm/alarm.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -15,6 +18,42 @@ namespace {
 
 void takeSample(void* detector, const Sample& sample) {
   static_cast<AlarmDetector*>(detector)->checkSample(sample);
+}
+
+void takeRunEnd(void* detector) {
+  static_cast<AlarmDetector*>(detector)->runEnded();
+}
+
+std::int64_t monotonicUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The time between two samples of the settings' X unit, microseconds.
+std::int64_t samplePaceUs() {
+  if (settings.xUnit == "s") return 10000;
+  if (settings.xUnit == "m") return 1000000;
+  return 60000000;
+}
+
+// Now on the wall clock, as the real-time hosts' samples have it: the local date and time of
+// day with its offset from UTC.
+platform::ClockInstant wallInstant() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  platform::ClockInstant instant;
+  instant.date = {static_cast<std::uint16_t>(local.tm_year + 1900),
+                  static_cast<std::uint8_t>(local.tm_mon + 1),
+                  static_cast<std::uint8_t>(local.tm_mday)};
+  instant.time = {
+      static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
+      static_cast<std::uint16_t>(local.tm_sec), static_cast<std::uint16_t>(now.tv_nsec / 10000000)};
+  instant.hasOffset = true;
+  instant.offsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+  return instant;
 }
 
 char* putValue(char* out, char* end, double value, int digits) {
@@ -149,6 +188,7 @@ AlarmDetector::AlarmDetector(std::unique_ptr<RecordFile> file) : list_(std::move
 
 AlarmDetector::~AlarmDetector() {
   clearSampleSink(SinkSlot::Alarm, this);
+  stopStallWatch();
   std::string error;
   if (!list_.close(error)) reportError(error);
 }
@@ -206,6 +246,7 @@ void AlarmDetector::startRun() {
 
 void AlarmDetector::checkSample(const Sample& sample) {
   if (!sample.runOn) return;
+  if (stallWatch_.joinable()) sampleDueUs_.store(monotonicUs() + samplePaceUs());
   // Number 0 with a pass of 1 or more is the first sample of a run (the later passes of a
   // continuous run count from 0 with pass 0).
   if (sample.number == 0 && sample.pass != 0) startRun();
@@ -217,8 +258,81 @@ void AlarmDetector::checkSample(const Sample& sample) {
     checkLevels(n, value, t);
     if (options_.rateWindowMs > 0) checkRate(channels_[static_cast<std::size_t>(n)], n, value, t);
   }
+  if (stalled_.load(std::memory_order_relaxed) && stalled_.exchange(false)) tellStall(t);
   if (options_.staleMs > 0) checkStale(sample, t);
   seenSample_ = true;
+}
+
+void AlarmDetector::watchForStalls(AlarmObserver stalls, void* context, bool runEndDisarms) {
+  if (options_.staleMs <= 0 || stallWatch_.joinable()) return;
+  stallObserver_ = stalls;
+  stallContext_ = context;
+  runEndDisarms_ = runEndDisarms;
+  addRunEndObserver(&takeRunEnd, this);
+  stallWatch_ = std::thread([this] { watchStalls(); });
+}
+
+void AlarmDetector::stopStallWatch() {
+  if (!stallWatch_.joinable()) return;
+  {
+    const std::lock_guard lock(stallMutex_);
+    stallStop_ = true;
+  }
+  stallWake_.notify_all();
+  stallWatch_.join();
+  removeRunEndObserver(this);
+}
+
+void AlarmDetector::runEnded() {
+  if (runEndDisarms_) sampleDueUs_.store(-1);
+}
+
+void AlarmDetector::watchStalls() {
+  const std::int64_t limitUs = options_.staleMs * 1000;
+  const auto period =
+      std::chrono::milliseconds{std::clamp<std::int64_t>(options_.staleMs / 4, 10, 250)};
+  std::unique_lock lock(stallMutex_);
+  while (!stallStop_) {
+    stallWake_.wait_for(lock, period);
+    if (stallStop_) break;
+    const std::int64_t due = sampleDueUs_.load();
+    if (due < 0 || stalled_.load() || staleOpen_.load() || monotonicUs() - due < limitUs) continue;
+    stalledAt_ = wallInstant();
+    stalled_.store(true);
+    if (stallObserver_ == nullptr) continue;
+    std::array<char, kSampleTimeCapacity> time{};
+    const char* end = putInstant(time.data(), time.data() + time.size(), stalledAt_);
+    Alarm alarm;
+    alarm.limit = AlarmLimit::Stale;
+    alarm.level = static_cast<double>(hundredthsOfMs(options_.staleMs)) / 100.0;
+    alarm.instant = stalledAt_;
+    alarm.time = std::string_view(time.data(), static_cast<std::size_t>(end - time.data()));
+    alarm.pairs = true;
+    lock.unlock();
+    stallObserver_(stallContext_, alarm);
+    lock.lock();
+  }
+}
+
+void AlarmDetector::tellStall(std::int64_t t) {
+  if (stale_.open()) return;  // raised by the samples already
+  platform::ClockInstant at;
+  {
+    const std::lock_guard lock(stallMutex_);
+    at = stalledAt_;
+  }
+  staleFrom_ = lastValid_ >= 0 ? lastValid_ : t;
+  stale_.raisedAt(platform::epochHundredthsOf(at));
+  staleOpen_.store(true);
+  Alarm alarm;
+  alarm.limit = AlarmLimit::Stale;
+  alarm.level = static_cast<double>(hundredthsOfMs(options_.staleMs)) / 100.0;
+  alarm.event = AlarmEvent::Raise;
+  alarm.late = true;
+  alarm.instant = at;
+  timeLength_ = 0;
+  tell(alarm);
+  timeLength_ = 0;
 }
 
 void AlarmDetector::checkLevels(int n, double value, std::int64_t t) {
@@ -296,6 +410,7 @@ void AlarmDetector::checkStale(const Sample& sample, std::int64_t t) {
   if (stale && stale_.state() == WatchState::Inside) staleFrom_ = lastValid_;
   if (valid) lastValid_ = t;
   const WatchEvent event = stale_.step(t, stale, valid, 0, false);
+  staleOpen_.store(stale_.open(), std::memory_order_relaxed);
   if (event == WatchEvent::None) return;
   Alarm alarm;
   alarm.limit = AlarmLimit::Stale;

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/alarm/excursion_watch.h"
 #include "app/common/observers.h"
@@ -43,6 +48,9 @@ struct Alarm {
   double extreme = 0;
   std::int64_t durationHundredths = 0;
   bool atEnd = false;  // a clear at the program's end, the excursion still open
+  // A raise the stall watch told at once (watchForStalls), told again with the next sample for
+  // the list and the observers; the notices had it already.
+  bool late = false;
 };
 
 // An observer of alarms: a function and the object it serves. The publisher of a broker (say)
@@ -108,6 +116,20 @@ class AlarmDetector {
   // sample's time, with a clear marked as the program's end.
   void finish(const platform::ClockInstant* end = nullptr);
 
+  // With --alarm-stale on the real clock: watches on a thread of its own, on the monotonic
+  // clock, for a run whose samples stop coming (the sampling thread held in a driver that
+  // hangs, or the run stopped for a missing device). No sample for the stale time after the
+  // next one was due raises "keine Messwerte" at once to `stalls` (a notifier, on that thread;
+  // may be null); the list and the observers get that raise, and the clear, with the next
+  // sample. `runEndDisarms`: a run ended by its stop step expects no samples (a stop by the
+  // user), else (the service) it still does. Before the first sample; stopped by the
+  // destructor.
+  void watchForStalls(AlarmObserver stalls, void* context, bool runEndDisarms);
+  // Stops the stall watch (the destructor does too).
+  void stopStallWatch();
+  // The run has ended (the machine's run-end observer).
+  void runEnded();
+
   // Adds an observer of every alarm (false when the list is full); removes every entry of
   // `context`.
   bool addObserver(AlarmObserver function, void* context);
@@ -160,6 +182,23 @@ class AlarmDetector {
   std::size_t timeLength_ = 0;
   std::array<char, 160> line_{};  // the list's line being formed
   std::array<char, 160> text_{};  // the host's text being formed
+
+  // The stall watch: its thread and what the sampling thread tells it.
+  void watchStalls();
+  void tellStall(std::int64_t t);
+  std::thread stallWatch_;
+  std::mutex stallMutex_;
+  std::condition_variable stallWake_;
+  bool stallStop_ = false;
+  bool runEndDisarms_ = true;
+  AlarmObserver stallObserver_ = nullptr;
+  void* stallContext_ = nullptr;
+  // Monotonic microseconds by which the next sample is due (the last one's and the pace of
+  // xUnit); -1: none is due (no run).
+  std::atomic<std::int64_t> sampleDueUs_{-1};
+  std::atomic<bool> stalled_{false};    // the watch has raised; the next sample tells the list
+  std::atomic<bool> staleOpen_{false};  // the samples' stale excursion is open
+  platform::ClockInstant stalledAt_;    // when, under stallMutex_
 };
 
 // Puts `detector` in the alarm's slot of the sinks (in place of the one before); nullptr empties

@@ -19,6 +19,10 @@ void observeAlarm(void* notifier, const Alarm& alarm) {
   static_cast<AlarmNotifier*>(notifier)->notify(alarm);
 }
 
+void observeStall(void* notifier, const Alarm& alarm) {
+  static_cast<AlarmNotifier*>(notifier)->notifyStall(alarm);
+}
+
 char* putValue(char* out, char* end, double value) {
   const auto [last, ec] = std::to_chars(out, end, value);
   return ec == std::errc{} ? last : out;
@@ -106,9 +110,20 @@ void AlarmNotifier::notifyOf(AlarmDetector& alarms) {
   alarms.addObserver(&observeAlarm, this);
 }
 
+void AlarmNotifier::notifyOfStalls(AlarmDetector& alarms, bool runEndDisarms) {
+  alarms.watchForStalls(&observeStall, this, runEndDisarms);
+}
+
 void AlarmNotifier::notify(const Alarm& alarm) {
+  if (!alarm.late) post(alarm, notice_);
+}
+
+void AlarmNotifier::notifyStall(const Alarm& alarm) {
+  post(alarm, stallNotice_);
+}
+
+void AlarmNotifier::post(const Alarm& alarm, hosts::Notice& notice) {
   if (!command_ && !webhook_) return;
-  hosts::Notice& notice = notice_;
   const std::string_view event = alarm.event == AlarmEvent::Raise   ? "alarm"
                                  : alarm.event == AlarmEvent::Clear ? "ende"
                                                                     : "erinnerung";
@@ -161,7 +176,10 @@ void AlarmNotifier::notify(const Alarm& alarm) {
 }
 
 void AlarmNotifier::finish() {
-  if (alarms_) alarms_->removeObserver(this);
+  if (alarms_) {
+    alarms_->stopStallWatch();  // it may tell this notifier
+    alarms_->removeObserver(this);
+  }
   alarms_ = nullptr;
   const auto tellReport = [](std::string_view option, const hosts::NoticeReport& r) {
     const std::uint64_t lost = r.failed + r.undelivered;

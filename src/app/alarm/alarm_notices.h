@@ -37,10 +37,14 @@ class AlarmNotifier {
   // False with `error` naming the option: a command that is not there, a URL that is no http(s)
   // URL, a build without libcurl.
   bool start(const AlarmNoticeOptions& options, std::string& error);
-  // Notifies of every alarm of `alarms` until finish.
+  // Notifies of every alarm of `alarms` until finish; with `stalls`, also of the runs whose
+  // samples stop coming (AlarmDetector::watchForStalls, `runEndDisarms` as there).
   void notifyOf(AlarmDetector& alarms);
-  // The notice of one alarm, posted to each queue.
+  void notifyOfStalls(AlarmDetector& alarms, bool runEndDisarms);
+  // The notice of one alarm, posted to each queue (a late raise was posted by the stall watch).
   void notify(const Alarm& alarm);
+  // The same on the stall watch's thread, in a notice of its own.
+  void notifyStall(const Alarm& alarm);
   // Stops observing, lets the queues deliver for at most the end's bound each and writes a
   // line on standard error for each that failed, dropped or left notices undelivered.
   void finish();
@@ -52,7 +56,10 @@ class AlarmNotifier {
   AlarmDetector* alarms_ = nullptr;
   std::unique_ptr<hosts::NoticeQueue> command_;
   std::unique_ptr<hosts::NoticeQueue> webhook_;
-  hosts::Notice notice_;  // the notice being formed
+  void post(const Alarm& alarm, hosts::Notice& notice);
+
+  hosts::Notice notice_;       // the notice being formed
+  hosts::Notice stallNotice_;  // the stall watch's
 };
 
 }  // namespace app

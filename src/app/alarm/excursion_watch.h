@@ -65,6 +65,12 @@ class ExcursionWatch {
 
   // Whether an excursion has been raised and not cleared.
   bool open() const { return state_ == WatchState::Firing || state_ == WatchState::Clearing; }
+  // An excursion raised at `t` by other means (a watch on another thread): firing from there.
+  void raisedAt(std::int64_t t) {
+    state_ = WatchState::Firing;
+    began_ = t;
+    noticed_ = t;
+  }
   // Ends the watch as at the start: an open excursion is forgotten (its caller closes it).
   void reset() { state_ = WatchState::Inside; }
   // A pending excursion is forgotten (a new run); an open one goes on.

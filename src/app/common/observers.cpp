@@ -32,6 +32,8 @@ SystemObservers optionsObservers;
 SystemObservers startObservers;
 using Options = SlotList<optionsObservers, &platform::Machine::optionsObserver>;
 using Starts = SlotList<startObservers, &platform::Machine::startObserver>;
+SystemObservers runEndObservers;
+using RunEnds = SlotList<runEndObservers, &platform::Machine::runEndObserver>;
 
 }  // namespace
 
@@ -46,6 +48,12 @@ bool addStartObserver(ObserverFunction function, void* context) {
 }
 void removeStartObserver(void* context) {
   Starts::remove(context);
+}
+bool addRunEndObserver(ObserverFunction function, void* context) {
+  return RunEnds::add(function, context);
+}
+void removeRunEndObserver(void* context) {
+  RunEnds::remove(context);
 }
 
 }  // namespace app

@@ -59,4 +59,8 @@ void removeOptionsObserver(void* context);
 bool addStartObserver(ObserverFunction function, void* context);
 void removeStartObserver(void* context);
 
+// The same for the end of a run (its stop step).
+bool addRunEndObserver(ObserverFunction function, void* context);
+void removeRunEndObserver(void* context);
+
 }  // namespace app

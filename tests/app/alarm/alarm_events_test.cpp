@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/alarm/alarm.h"
 #include "core/main_loop.h"
+#include "platform/machine.h"
 #include "records/settings.h"
 #include "support/machine_fixture.h"
 
@@ -227,6 +231,61 @@ TEST_F(AlarmEventsTest, ARepeatRemindsWhileTheExcursionStaysOpenAndOnlyTheObserv
       run(options, {0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 1.2}),
       (std::vector<std::string>{"0 alarm min 0.90", "3 erinnerung min 0.90 3.00 0.90",
                                 "6 erinnerung min 0.90 6.00 0.90", "7 ende min 1.20 7.00 0.90"}));
+}
+
+}  // namespace
+
+namespace {
+
+struct Stalls {
+  std::mutex mutex;
+  std::vector<std::string> told;  // "EVENT LIMIT"
+};
+
+void noteStall(void* context, const app::Alarm& alarm) {
+  auto* stalls = static_cast<Stalls*>(context);
+  const std::lock_guard lock(stalls->mutex);
+  stalls->told.push_back(std::string(alarm.event == app::AlarmEvent::Raise ? "alarm " : "other ") +
+                         std::string(app::alarmLimitName(alarm.limit)));
+}
+
+TEST_F(AlarmEventsTest, TheStallWatchRaisesWhenSamplesStopComingButNotAfterTheRunsEnd) {
+  app::AlarmOptions options;
+  options.staleMs = 20;
+  options.pairs = true;
+  settings.xUnit = "s";  // a sample is due 10 ms after the one before
+  app::AlarmDetector detector;
+  detector.configure(options);
+  Stalls stalls;
+  std::vector<std::string> seen;
+  detector.addObserver(&noteEvent, &seen);
+  detector.watchForStalls(&noteStall, &stalls, true);
+  // A sample, then the run's end: no sample is due, nothing is raised.
+  take(detector, 0, 1.2);
+  platform::reportRunEnded();
+  std::this_thread::sleep_for(std::chrono::milliseconds{200});
+  {
+    const std::lock_guard lock(stalls.mutex);
+    EXPECT_TRUE(stalls.told.empty());
+  }
+  // A sample of a run that goes on, then none: the watch raises once, on its thread.
+  take(detector, 1, 1.2);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+  for (;;) {
+    {
+      const std::lock_guard lock(stalls.mutex);
+      if (!stalls.told.empty() || std::chrono::steady_clock::now() >= until) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  }
+  detector.stopStallWatch();
+  EXPECT_EQ(stalls.told, (std::vector<std::string>{"alarm keine Messwerte"}));
+  // The next sample gives the list and the observers the raise, marked late, and its clear.
+  EXPECT_TRUE(seen.empty());
+  take(detector, 30, 1.2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("alarm keine Messwerte"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("ende keine Messwerte"), std::string::npos) << seen[1];
 }
 
 }  // namespace
