@@ -7,6 +7,33 @@
 
 namespace hosts {
 
+namespace {
+
+// The colour a block of pixels shows shrunk: a trace's or a warn line's before everything else
+// (highest rank, then most pixels); among the ground, the axes and the texts alone, the colour
+// with the fewest pixels, which is the thin one: a white line on black and a black letter on the
+// menu bar's white both stay (on a tie the lit one).
+int leadingOf(const std::array<int, 16>& counts) {
+  int best = -1;
+  for (int c = 0; c < 16; ++c) {
+    const int n = counts[static_cast<std::size_t>(c)];
+    if (n == 0) continue;
+    if (best < 0) {
+      best = c;
+      continue;
+    }
+    const int b = counts[static_cast<std::size_t>(best)];
+    if (rankOf(c) >= 2 || rankOf(best) >= 2) {
+      if (rankOf(c) > rankOf(best) || (rankOf(c) == rankOf(best) && n > b)) best = c;
+    } else if (n < b || (n == b && rankOf(c) > rankOf(best))) {
+      best = c;
+    }
+  }
+  return best < 0 ? 0 : best;
+}
+
+}  // namespace
+
 void shrinkPicture(const std::uint8_t* pixels, int width, int height,
                    std::vector<std::uint8_t>& out) {
   using platform::PixelSurface;
@@ -29,15 +56,7 @@ void shrinkPicture(const std::uint8_t* pixels, int width, int height,
         for (int x = x0; x < x1; ++x)
           ++counts[row[x] & 15];
       }
-      int best = 0;
-      for (int c = 1; c < 16; ++c) {
-        const int n = counts[static_cast<std::size_t>(c)];
-        if (n == 0) continue;
-        if (best == 0 || rankOf(c) > rankOf(best) ||
-            (rankOf(c) == rankOf(best) && n > counts[static_cast<std::size_t>(best)]))
-          best = c;
-      }
-      out[static_cast<std::size_t>(ty * width + tx)] = static_cast<std::uint8_t>(best);
+      out[static_cast<std::size_t>(ty * width + tx)] = static_cast<std::uint8_t>(leadingOf(counts));
     }
   }
 }

@@ -27,9 +27,10 @@ constexpr int rankOf(int colour) {
 }
 
 // The 640 x 480 surface `pixels` shrunk to `width` x `height` (each at most the surface's) into
-// `out`: every target pixel takes the leading colour of the source pixels it covers (highest
-// rank, then most pixels), so any lit pixel lights its target and every one-pixel line and trace
-// stays, where plain sampling would drop them.
+// `out`: every target pixel takes the leading colour of the source pixels it covers: a trace's
+// or a warn line's (highest rank, then most pixels), else the thinnest of the ground, the axes
+// and the texts (the colour with fewest pixels). So every one-pixel line and trace stays, where
+// plain sampling would drop them, and so do the black letters on the menu bar's white.
 void shrinkPicture(const std::uint8_t* pixels, int width, int height,
                    std::vector<std::uint8_t>& out);
 

@@ -473,10 +473,11 @@ TEST(ImagePresenter, SixelAndKittyShowEveryPixelExactlyAndSendOnlyWhatChanged) {
   }
 }
 
-// A shrunk picture keeps every lit pixel's line: each row and column of the surface that holds
-// a lit pixel lights the row and column of the picture that covers it, in a colour of the same
-// rank or higher (a trace is not lost to the black ground, a warn line not to an axis).
-TEST(ImagePresenter, AShrunkPictureKeepsEveryLitLineAndTrace) {
+// A shrunk picture keeps every thin line: a trace's or a warn line's pixel makes the picture's
+// pixel that covers it a colour of the same rank or higher (never lost to the black ground, nor
+// a warn line to an axis), a white line on black stays lit, and a black letter on the menu bar's
+// white stays black.
+TEST(ImagePresenter, AShrunkPictureKeepsEveryThinLineAndTrace) {
   PixelSurface surface = diagramLike();
   // One-pixel lines in every direction, side by side.
   surface.setDrawColour(4);
@@ -491,17 +492,33 @@ TEST(ImagePresenter, AShrunkPictureKeepsEveryLitLineAndTrace) {
     hosts::shrinkPicture(surface.pixels().data(), width, height, shrunk);
     ASSERT_EQ(shrunk.size(), static_cast<std::size_t>(width * height));
     int lost = 0;
-    for (int y = 0; y < PixelSurface::kHeight; ++y) {
-      for (int x = 0; x < PixelSurface::kWidth; ++x) {
-        const int c = surface.pixel(x, y) & 15;
-        if (c == 0) continue;
-        // The picture's pixel whose block of the surface holds (x, y).
-        const int tx = ((x + 1) * width - 1) / PixelSurface::kWidth;
-        const int ty = ((y + 1) * height - 1) / PixelSurface::kHeight;
+    for (int ty = 0; ty < height; ++ty) {
+      for (int tx = 0; tx < width; ++tx) {
+        // The block of the surface this pixel covers.
+        const int x0 = tx * PixelSurface::kWidth / width;
+        const int x1 = (tx + 1) * PixelSurface::kWidth / width;
+        const int y0 = ty * PixelSurface::kHeight / height;
+        const int y1 = (ty + 1) * PixelSurface::kHeight / height;
+        int black = 0;
+        int ground = 0;  // grey and white
+        int highest = 0;
+        for (int y = y0; y < y1; ++y) {
+          for (int x = x0; x < x1; ++x) {
+            const int c = surface.pixel(x, y) & 15;
+            if (c == 0) ++black;
+            if (hosts::rankOf(c) == 1) ++ground;
+            if (hosts::rankOf(c) > highest) highest = hosts::rankOf(c);
+          }
+        }
         const int got = shrunk[static_cast<std::size_t>(ty * width + tx)];
-        if (hosts::rankOf(got) < hosts::rankOf(c) && ++lost <= 3)
-          ADD_FAILURE() << width << ": pixel " << x << "," << y << " of colour " << c << " became "
-                        << got;
+        bool kept = hosts::rankOf(got) >= highest;
+        if (highest == 1) {
+          // The thin one of the two stays: white on black lit, black on white black.
+          kept = ground <= black ? got != 0 : (black == 0 || got == 0);
+        }
+        if (!kept && ++lost <= 3)
+          ADD_FAILURE() << width << ": pixel " << tx << "," << ty << " is " << got << " over "
+                        << black << " black, " << ground << " grey or white, rank " << highest;
       }
     }
     EXPECT_EQ(lost, 0) << width;
