@@ -93,6 +93,11 @@ TEST_F(RecordRun, ADayPatternStartsTheNextDaysFileWithTheSampleAfterMidnight) {
   const testing_support::ProgramResult render =
       testing_support::runCommand(dir, "--render tag-2000-01-02.csv day2.png");
   EXPECT_EQ(render.status, 0) << render.errors;
+  // The days as one timeline in the viewer.
+  const testing_support::ProgramResult view =
+      testing_support::runCommand(dir, "--view 'tag-*.csv' --png days.png");
+  EXPECT_EQ(view.status, 0) << view.errors;
+  EXPECT_TRUE(fs::exists(dir / "days.png"));
 }
 
 TEST_F(RecordRun, ConstantAndRampOnTwoChannels) {

@@ -14,11 +14,14 @@
 #include "app/alarm/alarm_notices.h"
 #include "app/publishing/sample_publisher.h"
 #include "app/recording/sample_recorder.h"
+#include "app/service/notify_socket.h"
+#include "app/service/service_run.h"
 #include "core/main_loop.h"
 #include "hosts/ports/simulated_converter.h"
 #include "records/settings.h"
 #include "support/allocation_counter.h"
 #include "support/form_script.h"
+#include "support/service_process.h"
 #include "support/working_directory.h"
 
 namespace {
@@ -208,6 +211,37 @@ TEST_F(NoAllocationTest, EverySampleSinkAllocatesNothingAfterStart) {
   EXPECT_EQ(allocations, 0u) << testing_support::AllocationWindow::firstAllocationSites();
   EXPECT_GT(alarms.raised(), 1u);
   EXPECT_GT(posted, 100u);  // every sample's message and the alarms'
+}
+
+// The service's watch beside the recorder, telling a notification socket of the test's own:
+// READY, STATUS and the pings go without an allocation.
+TEST_F(NoAllocationTest, TheServicesWatchAllocatesNothingAfterStart) {
+  hosts::SimulatedConverterPorts converter(hosts::defaultSignals());
+  machine().ports = &converter;
+  testing_support::NotifyListener manager(folder() / "notify");
+  ASSERT_TRUE(manager.ready());
+  app::NotifySocket socket;
+  std::string error;
+  ASSERT_TRUE(socket.open(manager.path().c_str(), "1000000", nullptr, 1, error)) << error;
+  app::SampleRecorder recorder;
+  ASSERT_TRUE(recorder.open((folder() / "samples.csv").string(), error)) << error;
+  app::ServiceWatch watch(socket, "samples.csv", &recorder.lineLog());
+  app::installSampleRecorder(&recorder);
+  app::installServiceWatch(&watch);
+  useScript(testing_support::formScript({{8, "8"}, {11, "s"}}, "n") +
+            "key alt-e\nwait 20s\nkey alt-t\nsnapshot end\n");
+
+  bool reachedEnd = false;
+  const std::uint64_t allocations = allocationsUntilTheEnd(reachedEnd);
+  app::installServiceWatch(nullptr);
+  app::installSampleRecorder(nullptr);
+
+  ASSERT_TRUE(reachedEnd) << "the script ended early";
+  EXPECT_EQ(allocations, 0u) << testing_support::AllocationWindow::firstAllocationSites();
+  EXPECT_EQ(watch.samples(), 601u);  // the run of 601 samples
+  const std::optional<std::string> ready = manager.next(1000);
+  ASSERT_TRUE(ready);
+  EXPECT_TRUE(ready->starts_with("READY=1\nSTATUS=1 Messungen in samples.csv")) << *ready;
 }
 
 // The alarm with every option on: hysteresis, delays, stale data, rate and reminders, its

@@ -154,8 +154,8 @@ struct ServiceRun {
   std::uint64_t missedSamples = 0;
 };
 
-void watchSample(void* run, const Sample& sample) {
-  static_cast<ServiceRun*>(run)->watch->sampleTaken(sample, hosts::monotonicMs());
+void takeWatchedSample(void* watch, const Sample& sample) {
+  static_cast<ServiceWatch*>(watch)->sampleTaken(sample, hosts::monotonicMs());
 }
 
 void pushKey(char altLetter) {
@@ -213,6 +213,10 @@ void makeContinuous(void*) {
 
 }  // namespace
 
+void installServiceWatch(ServiceWatch* watch) {
+  setSampleSink(SinkSlot::Watch, watch ? &takeWatchedSample : nullptr, watch);
+}
+
 int runService(const ServiceOptions& options) {
   NotifySocket socket;
   std::string error;
@@ -221,7 +225,7 @@ int runService(const ServiceOptions& options) {
   }
   ServiceWatch watch(socket, options.record, options.log);
   ServiceRun run{&watch, options.serial, options.log};
-  setSampleSink(SinkSlot::Watch, &watchSample, &run);
+  installServiceWatch(&watch);
   setSampleGate(&gateSample, &run);
   addStartObserver(&makeContinuous, &run);
   hosts::ServiceHost host([&run, &watch] {
@@ -258,7 +262,7 @@ int runService(const ServiceOptions& options) {
   }
   setSampleGate(nullptr, nullptr);
   removeStartObserver(&run);
-  clearSampleSink(SinkSlot::Watch, &run);
+  clearSampleSink(SinkSlot::Watch, &watch);
   return status;
 }
 

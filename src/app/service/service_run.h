@@ -71,6 +71,10 @@ class ServiceWatch {
   std::array<char, 512> message_{};
 };
 
+// Puts `watch` in the watch's slot of the sinks, its samples timed on the monotonic clock;
+// nullptr empties it.
+void installServiceWatch(ServiceWatch* watch);
+
 // What the start hands the service.
 struct ServiceOptions {
   std::string record;      // --record's file
