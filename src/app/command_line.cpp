@@ -346,7 +346,7 @@ const Option kOptions[] = {
        out.publishDiscovery = true;
        return true;
      }},
-    {"--graphics", "", Takes::Value, "auto|kitty|sixel|cells|blocks",
+    {"--graphics", "", Takes::Value, hosts::kGraphicsChoices,
      "wie das Terminal das Diagramm zeigt: fragt das Terminal (Vorgabe), als\n"
      "Kitty- oder Sixel-Bild, als Strichbild in Zeichen (Braille) oder in\n"
      "Halbblöcken; ORVENKA_GRAPHICS tut dasselbe, die Option geht vor",

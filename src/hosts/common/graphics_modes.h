@@ -81,6 +81,27 @@ constexpr std::optional<GraphicsMode> graphicsModeNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// The choices as the usage shows them, "auto|kitty|sixel|cells|blocks", made by the compiler
+// from the table (the --graphics row of the command line takes it as it is).
+constexpr std::size_t graphicsChoicesLength() {
+  std::size_t length = 0;
+  for (const GraphicsModeRow& row : kGraphicsModes)
+    length += row.name.size() + 1;
+  return length - 1;
+}
+inline constexpr std::array<char, graphicsChoicesLength()> kGraphicsChoiceCharacters = [] {
+  std::array<char, graphicsChoicesLength()> text{};
+  std::size_t at = 0;
+  for (const GraphicsModeRow& row : kGraphicsModes) {
+    if (at > 0) text[at++] = '|';
+    for (const char c : row.name)
+      text[at++] = c;
+  }
+  return text;
+}();
+inline constexpr std::string_view kGraphicsChoices{kGraphicsChoiceCharacters.data(),
+                                                   kGraphicsChoiceCharacters.size()};
+
 // The names joined by `separator` ("auto|kitty|sixel|cells|blocks" for "|").
 inline std::string graphicsModeNames(std::string_view separator) {
   std::string names;

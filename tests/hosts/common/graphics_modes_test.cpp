@@ -39,6 +39,7 @@ TEST(GraphicsModes, EachNameFindsItsRow) {
   }
   EXPECT_EQ(hosts::graphicsModeNamed("Sixel"), std::nullopt);
   EXPECT_EQ(hosts::graphicsModeNames("|"), "auto|kitty|sixel|cells|blocks");
+  EXPECT_EQ(hosts::kGraphicsChoices, hosts::graphicsModeNames("|"));
 }
 
 }  // namespace
