@@ -103,6 +103,26 @@ TEST_F(AlarmNotify, TheCommandGetsEachEventInItsEnvironmentWithoutAShell) {
   }
 }
 
+TEST_F(AlarmNotify, ARepeatRemindsTheCommandWhileTheListKeepsRaiseAndClear) {
+  writeScript(dir / "record.sh", "{ env | grep '^ORVENKA_' | sort; echo --; } >> '" +
+                                     (dir / "calls.txt").string() + "'\n");
+  // Below the warn minimum from the first sample for 35 s, a reminder every 10 s.
+  ASSERT_EQ(run(runFor("35s"),
+                "--alarm --alarm-repeat 10s --alarm-exec ./record.sh --record "
+                "run.csv --sim 1=const:0.5"),
+            0)
+      << errors;
+  std::vector<std::string> events;
+  for (const auto& call : recordedCalls(dir / "calls.txt"))
+    events.push_back(call.at("ORVENKA_EVENT"));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"alarm", "erinnerung", "erinnerung", "erinnerung", "ende"}));
+  const std::vector<std::string> list = linesOf(readFile(dir / "run.alarms.csv"));
+  ASSERT_EQ(list.size(), 3u) << readFile(dir / "run.alarms.csv");
+  EXPECT_NE(list[1].find(",alarm,"), std::string::npos);
+  EXPECT_NE(list[2].find(",programmende,"), std::string::npos);
+}
+
 TEST_F(AlarmNotify, ACommandThatHangsIsEndedAtItsLimitAndIsAWarning) {
   writeScript(dir / "hang.sh", "echo $$ >> '" + (dir / "pids.txt").string() + "'\nexec sleep 60\n");
   const auto started = std::chrono::steady_clock::now();

@@ -333,6 +333,45 @@ TEST_F(PublishRun, WithAlarmEveryAlarmIsPublishedAsTheAlarmListHasIt) {
   EXPECT_EQ(reportIn(errors).dropped, 0) << errors;
 }
 
+TEST_F(PublishRun, WithRaiseAndClearEachEventIsPublishedAsTheAlarmListHasIt) {
+  testing_support::MqttBroker broker(dir);
+  ASSERT_TRUE(broker.started()) << readFile(broker.log());
+  testing_support::MqttSubscriber subscriber(broker, "lab/pc6/#", dir / "received.txt");
+  ASSERT_TRUE(subscriber.ready());
+  // Channel 1 from below the warn minimum up through it (a raise and a clear), channel 2 below
+  // to the end (a raise and the clear at the program's end).
+  ASSERT_EQ(runHeadless(testing_support::formScript({{8, "2"}}, "n") + "key alt-e\nwait 4m\n",
+                        "--sim 1=ramp:0.8:1.2:2m,2=const:0.5 --alarm --alarm-hysteresis 0.05 "
+                        "--record messung.csv --publish " +
+                            broker.url("lab/pc6")),
+            0)
+      << errors;
+  const std::vector<std::string> list = recordedLines(dir / "messung.alarms.csv");
+  ASSERT_EQ(list.size(), 4u) << readFile(dir / "messung.alarms.csv");
+  const std::vector<std::string> lines =
+      subscriber.waitFor([&](const std::vector<std::string>& got) {
+        return payloadsOn(got, "lab/pc6/alarms").size() >= list.size();
+      });
+  const std::vector<std::string> alarms = payloadsOn(lines, "lab/pc6/alarms");
+  ASSERT_EQ(alarms.size(), list.size());
+  for (std::size_t k = 0; k < alarms.size(); ++k) {
+    const std::vector<std::string> f = csvFields(list[k]);
+    ASSERT_EQ(f.size(), 7u) << list[k];
+    EXPECT_EQ(member(alarms[k], "zeit"), f[0]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "kanal"), f[1]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "wert"), f[2]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "grenze"), f[3]) << alarms[k];
+    EXPECT_EQ(member(alarms[k], "ereignis"), f[4] == "alarm" ? "alarm" : "ende") << alarms[k];
+    if (f[4] != "alarm") {
+      EXPECT_EQ(member(alarms[k], "dauer_s"), f[5]) << alarms[k];
+      EXPECT_EQ(member(alarms[k], "extremwert"), f[6]) << alarms[k];
+    }
+    EXPECT_EQ(alarms[k].find("\"programmende\":true") != std::string::npos, f[4] == "programmende")
+        << alarms[k];
+  }
+  EXPECT_EQ(reportIn(errors).dropped, 0) << errors;
+}
+
 TEST_F(PublishRun, TheRightPasswordFromTheEnvironmentIsTakenAWrongOneRefused) {
   testing_support::MqttBroker::Options options;
   options.user = "lab";
