@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/form_script.h"
 #include "support/modem_lines_stand_in.h"
 #include "support/program_run.h"
 #include "support/service_process.h"
@@ -150,6 +151,41 @@ TEST_F(ServiceRun, AConverterPulledOutStopsTheRunUntilItIsBackAndRecordsNothingI
   const testing_support::ProgramResult view =
       testing_support::runCommand(dir, "--view run.csv --png all.png");
   EXPECT_EQ(view.status, 0) << view.errors;
+}
+
+TEST_F(ServiceRun, TakesTheSamplesOfTheSystemsContinuousRun) {
+  ModemLinesStandIn lines(dir, {400, 800, 1200, 0, 0, 0, 0, 0});
+  if (!lines.ready()) GTEST_SKIP() << "no pty or no preload library: " << lines.preload();
+  writeServiceOptions(dir / "run.opt", "s", 3);
+  const std::string converter = " --converter serial:" + lines.device();
+  // The service past the end of a pass (601 samples of unit "s"), on the real clock.
+  ServiceProcess service(dir, lines.environment(), "--service" + converter + " --record run.csv");
+  const auto end = Clock::now() + std::chrono::seconds(60);
+  while (linesOf(testing_support::readFile(dir / "run.csv")).size() < 1 + 650 && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int status = service.stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // The system's own continuous run of the same settings, headless, from the options form.
+  std::ofstream(dir / "run.script")
+      << testing_support::formScript({{19, "j"}}, "n") << "key alt-e\nwait 7s\n";
+  const testing_support::ProgramResult headless = testing_support::runProgram(
+      dir, "run.script", "--options run.opt" + converter + " --record system.csv",
+      lines.environment());
+  ASSERT_EQ(headless.status, 0) << headless.errors;
+  const std::vector<std::string> ours = linesOf(testing_support::readFile(dir / "run.csv"));
+  const std::vector<std::string> theirs = linesOf(testing_support::readFile(dir / "system.csv"));
+  ASSERT_GE(ours.size(), 1u + 650u);
+  ASSERT_GE(theirs.size(), 1u + 650u);
+  // Dg, Nr and every value the same, line by line, across the end of the first pass.
+  for (std::size_t k = 1; k <= 650; ++k) {
+    std::vector<std::string> a = testing_support::csvFields(ours[k]);
+    std::vector<std::string> b = testing_support::csvFields(theirs[k]);
+    a.erase(a.begin());
+    b.erase(b.begin());
+    ASSERT_EQ(a, b) << "line " << k + 1 << ": " << ours[k] << " / " << theirs[k];
+  }
+  EXPECT_EQ(testing_support::csvFields(ours[602])[1], "0") << ours[602];
 }
 
 TEST_F(ServiceRun, WithTheJournalOnStandardErrorEachLineHasItsPriority) {
