@@ -55,12 +55,18 @@ bool pathOf(std::string_view name, char (&path)[255 * 3 + 1]) {
   return len > 0;
 }
 
+// Opens without waiting in the open: a FIFO in a file's place that no one reads fails with
+// ENXIO (a device error) instead of holding the program for ever. The writes then wait as usual.
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd = -1;
   do {
     errno = 0;
-    fd = ::open(path, flags, mode);
+    fd = ::open(path, flags | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    const int kept = ::fcntl(fd, F_GETFL);
+    if (kept >= 0) ::fcntl(fd, F_SETFL, kept & ~O_NONBLOCK);
+  }
   return fd;
 }
 

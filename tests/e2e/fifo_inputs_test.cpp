@@ -58,6 +58,19 @@ TEST_F(FifoInputs, AFifoNoOneWritesHoldsNothingInItsOpen) {
   }
 }
 
+// A FIFO that no one reads where the recording's settings go: the start ends with the device's
+// runtime error instead of waiting in the open for ever.
+TEST_F(FifoInputs, AFifoInTheSettingsPlaceEndsTheStartWithADeviceError) {
+  ASSERT_EQ(::mkfifo((dir / "lauf.opt").c_str(), 0600), 0);
+  std::ofstream(dir / "run.script") << "key alt-e\nwait 2m\n";
+  const testing_support::ProgramResult result = testing_support::runCommand(
+      dir, "--display headless --script run.script --record lauf.csv", "timeout -s KILL 30 ");
+  ASSERT_TRUE(result.exited) << "ended by a signal (it waited in an open)";
+  EXPECT_EQ(result.status, 160) << result.errors;
+  EXPECT_NE(result.errors.find("Laufzeitfehler 160"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("lauf.opt"), std::string::npos) << result.errors;
+}
+
 // --view of a pipe reads it whole, as --render does: the same picture as from the file.
 TEST_F(FifoInputs, TheViewerReadsAPipeAsAStream) {
   ASSERT_EQ(command("--view rec.csv --png file.png"), 0) << errors;
