@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/recording/recording_index.h"
+#include "app/recording/recording_indexer.h"
 #include "app/recording/sample_recorder.h"
 #include "bench_system.h"
 #include "core/main_loop.h"
@@ -81,6 +83,75 @@ void BM_RecordLineToDisk(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_RecordLineToDisk);
+
+// What the recorder does for a line, in batches of 25 (a sync's worth at 100 samples a second):
+// the CSV's own (the line formed, then written with the others of its batch) and the index's
+// on the writer thread (each written line read and added, the index committed every 100 lines,
+// once a second as the recorder does), on files in the folder as above.
+std::filesystem::path benchFile(const char* name) {
+  const char* dir = std::getenv("ORVENKA_BENCH_DIR");
+  return (dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path()) /
+         ("orvenka-record-bench-" + std::to_string(::getpid()) + name);
+}
+
+constexpr int kBatch = 25;
+
+void BM_WriterCsvLines(benchmark::State& state) {
+  startRun();
+  const std::filesystem::path path = benchFile(".csv");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::vector<char> batch(kBatch * app::kRecordLineCapacity);
+  std::size_t used = 0;
+  int n = 0;
+  for (auto _ : state) {
+    used = static_cast<std::size_t>(
+        app::putRecordLine(batch.data() + used, batch.data() + batch.size(), app::currentSample()) -
+        batch.data());
+    if (++n == kBatch) {
+      if (::write(fd, batch.data(), used) < 0) state.SkipWithError("write failed");
+      used = 0;
+      n = 0;
+    }
+  }
+  ::close(fd);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_WriterCsvLines);
+
+void BM_WriterIndexOfLines(benchmark::State& state) {
+  startRun();
+  const std::filesystem::path path = benchFile(".csv");
+  std::filesystem::remove(app::indexPathOf(path.string()));
+  std::ofstream(path, std::ios::binary) << app::kRecordHeader;
+  app::RecordingIndexer indexer;
+  indexer.opened(path.string());
+  if (!indexer.isWriting()) state.SkipWithError("the index is not written");
+  // The lines as the CSV has them (the fingerprint reads the file), one batch again and again.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  std::vector<char> batch(kBatch * app::kRecordLineCapacity);
+  std::size_t used = 0;
+  for (int k = 0; k < kBatch; ++k) {
+    sampleNo = static_cast<std::int16_t>(k + 1);
+    used = static_cast<std::size_t>(
+        app::putRecordLine(batch.data() + used, batch.data() + batch.size(), app::currentSample()) -
+        batch.data());
+  }
+  int n = 0, batches = 0;
+  for (auto _ : state) {
+    if (++n < kBatch) continue;
+    n = 0;
+    state.PauseTiming();
+    if (::write(fd, batch.data(), used) < 0) state.SkipWithError("write failed");
+    state.ResumeTiming();
+    indexer.written(std::string_view(batch.data(), used));
+    if (++batches % 4 == 0) indexer.commit();
+  }
+  ::close(fd);
+  indexer.closed();
+  std::filesystem::remove(path);
+  std::filesystem::remove(app::indexPathOf(path.string()));
+}
+BENCHMARK(BM_WriterIndexOfLines);
 
 // The whole program headless in a child process: unit "s", eight channels, 60 runs of 601
 // samples (36,060 samples), without (0) and with (1) --record into a file on the disk (the

@@ -98,6 +98,7 @@ struct LineLog::Writer {
 
   // The files: the one written now, its size, its number among the numbered files of `base`.
   LineLogFiles files;
+  LineObserver* observer = nullptr;  // told of the file, on this thread
   std::string header;
   std::string path;
   std::string base;
@@ -202,6 +203,7 @@ bool LineLog::open(const std::string& path, std::string_view header, std::string
   writer_ = std::make_shared<Writer>(std::move(writer_->file), timing_);
   Writer& w = *writer_;
   w.files = files_;
+  w.observer = observer_;
   w.header = std::string(header);
   w.path = opening;
   w.base = path;
@@ -366,6 +368,7 @@ int LineLog::Writer::writeLines(std::string_view lines, std::uint64_t& linesDone
   const int e = file->append(lines);
   if (e == 0) {
     linesDone = static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n'));
+    if (observer) observer->written(lines);
     return 0;
   }
   // The device took none of them: each line that still fits goes in on its own, so that the
@@ -375,6 +378,7 @@ int LineLog::Writer::writeLines(std::string_view lines, std::uint64_t& linesDone
     const std::size_t length = end == std::string_view::npos ? lines.size() : end + 1;
     if (length == lines.size()) return e;  // the last line has failed already
     if (const int again = file->append(lines.substr(0, length)); again != 0) return again;
+    if (observer) observer->written(lines.substr(0, length));
     ++linesDone;
     lines.remove_prefix(length);
   }
@@ -383,6 +387,7 @@ int LineLog::Writer::writeLines(std::string_view lines, std::uint64_t& linesDone
 
 int LineLog::Writer::moveFile(const std::string& to) {
   if (const int e = file->sync(); e != 0) return e;
+  if (observer) observer->closed();
   if (const int e = file->close(); e != 0) return e;
   const RecordFile::Opened opened = file->open(to);
   if (opened.error != 0) return opened.error;
@@ -397,6 +402,7 @@ int LineLog::Writer::moveFile(const std::string& to) {
   fileBytes = unknown ? start.size() : size;
   const std::string from = path;
   path = to;
+  if (observer) observer->opened(to);
   if (files.moved) files.moved(from, to);
   return 0;
 }
@@ -435,6 +441,7 @@ int LineLog::Writer::writeSplit(std::string_view lines, std::uint64_t& linesDone
 }
 
 void LineLog::Writer::loop() {
+  if (observer) observer->opened(path);
   std::unique_lock lock(mutex);
   bool dirty = false;  // written and not yet synced
   Clock::time_point syncDue{};
@@ -551,10 +558,15 @@ void LineLog::Writer::loop() {
     if (dirty && (stopping || asked || Clock::now() >= syncDue) &&
         failure.load(std::memory_order_relaxed) == 0) {
       busySince.store(ticksOf(Clock::now()));
-      if (const int e = file->sync(); e != 0) failure.store(e, std::memory_order_release);
+      if (const int e = file->sync(); e != 0) {
+        failure.store(e, std::memory_order_release);
+      } else if (observer) {
+        observer->synced();
+      }
       dirty = false;
       didSync = true;
     }
+    if (stopping && observer) observer->closed();
     lock.lock();
     busySince.store(0);
     appending = false;

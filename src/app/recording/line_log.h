@@ -49,6 +49,17 @@ struct LineLogTiming {
   std::uint64_t keepFreeBytes = 0;
 };
 
+// What the writer thread tells of the file it writes, on that thread: the file opened (also
+// each file it moves to), the whole lines just written into it, each sync, and the file closed.
+class LineObserver {
+ public:
+  virtual ~LineObserver() = default;
+  virtual void opened(const std::string& path) = 0;
+  virtual void written(std::string_view lines) = 0;
+  virtual void synced() = 0;
+  virtual void closed() = 0;
+};
+
 // How a log spreads over several files, each with the header first.
 struct LineLogFiles {
   // The most bytes a file holds (0: no limit): the line that would pass it starts the next
@@ -85,6 +96,8 @@ class LineLog {
   void append(std::string_view bytes);
   // Spreads the log over several files from its next open.
   void setFiles(LineLogFiles files) { files_ = std::move(files); }
+  // Before open: `observer` is told of the file by the writer thread (nullptr: nobody).
+  void setObserver(LineObserver* observer) { observer_ = observer; }
   // From the lines handed over next the log goes on in the file `path` (a day's file), header
   // first when it is new; the writer moves at that line. False, and nothing changes, while four
   // moves asked before have not been made yet, or for a name too long. Allocates nothing.
@@ -138,6 +151,7 @@ class LineLog {
   std::shared_ptr<Writer> writer_;
   std::thread thread_;
   LineLogFiles files_;
+  LineObserver* observer_ = nullptr;
 
   std::uint64_t handedLines_ = 0;  // lines handed over since open
   std::uint64_t unwritten_ = 0;

@@ -22,7 +22,7 @@ namespace L = index_layout;
 namespace {
 
 constexpr char kMagic[8] = {'O', 'R', 'V', 'I', 'N', 'D', 'E', 'X'};
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 // Times beyond some 350 years either side of 1970 are no recorder's: a damaged index.
 constexpr std::int64_t kFarthestTime = std::int64_t{1} << 40;
 constexpr std::size_t kFingerprintBlock = 4096;
@@ -61,10 +61,15 @@ std::uint64_t hashOf(const void* data, std::size_t n, std::uint64_t h = 0xcbf29c
   return h;
 }
 
-std::uint64_t checksumOf(const Header& header, const char* warnings) {
+std::uint64_t warningsHashOf(const char* warnings) {
+  return hashOf(warnings, L::kWarnings * L::kWarningSlot);
+}
+
+// The header's checksum, with this field 0, over the hash of the warnings' area.
+std::uint64_t checksumOf(const Header& header, std::uint64_t warningsHash) {
   Header h = header;
   h.checksum = 0;
-  return hashOf(warnings, L::kWarnings * L::kWarningSlot, hashOf(&h, sizeof h));
+  return hashOf(&h, sizeof h, warningsHash);
 }
 
 bool preadAll(int fd, void* to, std::size_t n, std::uint64_t at) {
@@ -171,7 +176,7 @@ bool IndexView::readHeader(std::uint64_t fileSize, std::string& why) {
     why = "Index einer anderen Fassung";
     return false;
   }
-  if (h.checksum != checksumOf(h, base_ + L::kWarningsAt)) {
+  if (h.checksum != checksumOf(h, warningsHashOf(base_ + L::kWarningsAt))) {
     why = "Index beschädigt (Prüfsumme)";
     return false;
   }
@@ -472,6 +477,7 @@ bool IndexWriter::startFile(int fd) {
   entriesPut_ = 0;
   block_->reset(0);
   lastNumber_ = -1;
+  warningsPut_ = kNoWarningsPut;
   return true;
 }
 
@@ -482,6 +488,10 @@ void IndexWriter::startAfter(IndexView& view) {
   channels_ = view.channels();
   hasOffset_ = view.hasOffset();
   counts_ = view.counts();
+  // The warnings' area as the view has it.
+  warningsPut_ = view.base_ != nullptr ? std::min(counts_.warnings.size(), L::kWarnings) : 0;
+  warningsHash_ = view.base_ != nullptr ? warningsHashOf(view.base_ + L::kWarningsAt) : 0;
+  if (view.size() == 0) warningsPut_ = kNoWarningsPut;
   entries_.assign(view.entries(), view.entries() + view.blocks());
   Header h;
   std::memcpy(&h, view.base_, sizeof h);
@@ -602,6 +612,22 @@ bool IndexWriter::add(std::int64_t time, const RecordedSample& sample,
   hasOffset_ = hasOffset_ || sample.hasOffset;
   channels_ = std::max(channels_, channels);
   return true;
+}
+
+bool IndexWriter::addLine(std::string_view line) {
+  ++counts_.lines;
+  RecordedLine read;
+  LineVerdict verdict = line.size() > kLongestRecordingLine ? LineVerdict::of(LineFault::TooLong)
+                                                            : readRecordLine(line, read);
+  if (verdict.ok() && samples_ > 0 && read.sample.utcHundredths < lastTime_)
+    verdict = LineVerdict::of(LineFault::TimeBack);
+  if (!verdict.ok()) {
+    ++counts_.skipped;
+    if (counts_.warnings.size() < L::kWarnings)
+      counts_.warnings.push_back(skippedLineMessage(counts_.lines, verdict));
+    return true;
+  }
+  return add(read.sample.utcHundredths, read.sample, read.quarters.data(), read.channels);
 }
 
 void IndexWriter::sealGroups() {
@@ -727,13 +753,19 @@ int IndexWriter::commit(const IndexFingerprint& fingerprint) {
     if (::ftruncate(fd_, static_cast<off_t>(L::kBlocksAt)) != 0) return errno;
     fileSize_ = L::kBlocksAt;
   }
-  std::vector<char> warnings(L::kWarnings * L::kWarningSlot, 0);
+  // The warnings' area only when it has changed: most commits add none.
   const std::size_t kept = std::min(counts_.warnings.size(), L::kWarnings);
-  for (std::size_t k = 0; k < kept; ++k) {
-    const std::string& w = counts_.warnings[k];
-    const auto n = static_cast<std::uint16_t>(std::min(w.size(), L::kWarningSlot - 2));
-    std::memcpy(warnings.data() + k * L::kWarningSlot, &n, 2);
-    std::memcpy(warnings.data() + k * L::kWarningSlot + 2, w.data(), n);
+  if (kept != warningsPut_) {
+    std::vector<char> warnings(L::kWarnings * L::kWarningSlot, 0);
+    for (std::size_t k = 0; k < kept; ++k) {
+      const std::string& w = counts_.warnings[k];
+      const auto n = static_cast<std::uint16_t>(std::min(w.size(), L::kWarningSlot - 2));
+      std::memcpy(warnings.data() + k * L::kWarningSlot, &n, 2);
+      std::memcpy(warnings.data() + k * L::kWarningSlot + 2, w.data(), n);
+    }
+    if (const int r = put(L::kWarningsAt, warnings.data(), warnings.size()); r != 0) return r;
+    warningsHash_ = warningsHashOf(warnings.data());
+    warningsPut_ = kept;
   }
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
@@ -751,8 +783,7 @@ int IndexWriter::commit(const IndexFingerprint& fingerprint) {
   h.covered = fingerprint.covered;
   h.firstHash = fingerprint.firstHash;
   h.lastHash = fingerprint.lastHash;
-  h.checksum = checksumOf(h, warnings.data());
-  if (const int r = put(L::kWarningsAt, warnings.data(), warnings.size()); r != 0) return r;
+  h.checksum = checksumOf(h, warningsHash_);
   if (const int r = put(0, &h, sizeof h); r != 0) return r;
   if (view_ != nullptr) {
     view_->samples_ = samples_;

@@ -286,6 +286,10 @@ class IndexWriter {
   // values. False when the index has no room for it (kMostBlocks, or the region's room).
   bool add(std::int64_t time, const RecordedSample& sample, const std::uint16_t* quarters,
            int channels);
+  // Reads one line of a recording (without its line end) as the viewer's loader does and adds
+  // its sample; a damaged line or one whose time goes back is counted and kept as a warning.
+  // False when the index has no room for the sample.
+  bool addLine(std::string_view line);
   std::size_t size() const { return samples_; }
   std::int64_t lastTime() const { return lastTime_; }
   IndexCounts& counts() { return counts_; }
@@ -312,6 +316,10 @@ class IndexWriter {
   std::unique_ptr<Block> block_;
   std::int16_t lastNumber_ = -1;
   std::int64_t lastTime_ = 0;
+  // The warnings in the area put (kNoWarningsPut: none put yet), and the area's hash.
+  static constexpr std::size_t kNoWarningsPut = static_cast<std::size_t>(-1);
+  std::size_t warningsPut_ = kNoWarningsPut;
+  std::uint64_t warningsHash_ = 0;
 };
 
 }  // namespace app

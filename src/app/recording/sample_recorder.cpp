@@ -21,7 +21,10 @@ void takeSample(void* recorder, const Sample& sample) {
 }  // namespace
 
 SampleRecorder::SampleRecorder(std::unique_ptr<RecordFile> file, LineLogTiming timing)
-    : log_(std::move(file), timing) {}
+    : log_(std::move(file), timing) {
+  // The index beside the recording, kept by the writer thread with the lines it writes.
+  log_.setObserver(&indexer_);
+}
 
 SampleRecorder::~SampleRecorder() {
   clearSampleSink(SinkSlot::Recorder, this);

@@ -12,6 +12,7 @@
 #include "app/recording/line_log.h"
 #include "app/recording/record_file.h"
 #include "app/recording/recording_format.h"
+#include "app/recording/recording_indexer.h"
 
 namespace app {
 
@@ -50,6 +51,8 @@ class SampleRecorder {
   LineLog& lineLog() { return log_; }
 
  private:
+  // Before the log: its writer thread tells the index until it ends.
+  RecordingIndexer indexer_;
   LineLog log_;
   // The day's files: the pattern, the date of the file written now, the next name formed.
   std::string pattern_;

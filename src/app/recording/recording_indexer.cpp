@@ -1,0 +1,120 @@
+// The recorder's index: continued where it matches the recording, begun with a new recording,
+// each written line read by the recording's own line reader.
+#include "app/recording/recording_indexer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "app/recording/recording_format.h"
+
+namespace app {
+
+namespace {
+
+// The most bytes of lines not in the index that the recorder reads at its start (a crash's
+// last second); a recording further ahead is left to the viewer.
+constexpr std::uint64_t kMostGap = std::uint64_t{64} << 20;
+
+bool readAll(int fd, std::vector<char>& bytes, std::uint64_t at) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void RecordingIndexer::opened(const std::string& path) {
+  closed();
+  recording_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (recording_ < 0 || ::fstat(recording_, &st) != 0 || !S_ISREG(st.st_mode)) return closed();
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::string indexPath = indexPathOf(path);
+  IndexView existing;
+  std::string why;
+  IndexFingerprint now;
+  if (existing.openFile(indexPath, 0, why) && existing.fingerprint().covered <= size &&
+      size - existing.fingerprint().covered <= kMostGap &&
+      fingerprintOf(recording_, existing.fingerprint().covered, now) &&
+      now == existing.fingerprint()) {
+    // Continued, with the lines a crash left out of it first.
+    index_ = ::open(indexPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (index_ < 0 || ::flock(index_, LOCK_EX | LOCK_NB) != 0 ||
+        !writer_.continueFile(index_, existing))
+      return closed();
+    covered_ = now.covered;
+    on_ = true;
+    std::vector<char> gap(static_cast<std::size_t>(size - covered_));
+    if (!readAll(recording_, gap, covered_)) return closed();
+    written(std::string_view(gap.data(), gap.size()));
+    commit();
+    return;
+  }
+  // A new recording, its header alone: a new index, made whole before it takes the name.
+  std::vector<char> start(static_cast<std::size_t>(std::min<std::uint64_t>(size, 4096)));
+  if (size != kRecordHeader.size() || !readAll(recording_, start, 0) ||
+      std::string_view(start.data(), start.size()) != kRecordHeader)
+    return closed();
+  const std::string part = indexPath + "." + std::to_string(::getpid()) + ".neu";
+  index_ = ::open(part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (index_ < 0 || ::flock(index_, LOCK_EX | LOCK_NB) != 0 || !writer_.startFile(index_)) {
+    if (index_ >= 0) ::unlink(part.c_str());
+    return closed();
+  }
+  writer_.counts().lines = 1;
+  covered_ = size;
+  IndexFingerprint fp;
+  if (!fingerprintOf(recording_, covered_, fp) || writer_.commit(fp) != 0 ||
+      ::rename(part.c_str(), indexPath.c_str()) != 0) {
+    ::unlink(part.c_str());
+    return closed();
+  }
+  on_ = true;
+}
+
+void RecordingIndexer::written(std::string_view lines) {
+  if (!on_) return;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    if (end == std::string_view::npos) break;  // the writer writes whole lines
+    if (!writer_.addLine(lines.substr(0, end))) {
+      on_ = false;  // full: the rest is left to the viewer
+      return;
+    }
+    covered_ += end + 1;
+    lines.remove_prefix(end + 1);
+  }
+}
+
+void RecordingIndexer::synced() {
+  // At most once a second: a crash leaves the lines of the second before it out of the index,
+  // which the next recorder or viewer reads from the recording.
+  if (on_ && std::chrono::steady_clock::now() - committed_ >= std::chrono::seconds(1)) commit();
+}
+
+void RecordingIndexer::commit() {
+  IndexFingerprint fp;
+  if (!fingerprintOf(recording_, covered_, fp) || writer_.commit(fp) != 0) on_ = false;
+  committed_ = std::chrono::steady_clock::now();
+}
+
+void RecordingIndexer::closed() {
+  if (on_) commit();
+  on_ = false;
+  if (index_ >= 0) ::close(index_);
+  if (recording_ >= 0) ::close(recording_);
+  index_ = recording_ = -1;
+}
+
+}  // namespace app

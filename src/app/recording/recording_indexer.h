@@ -1,0 +1,45 @@
+// The recorder's index of the recording it writes (run.index beside run.csv), kept by the line
+// log's writer thread with the lines it has just written: never the sampling thread's work.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/recording/line_log.h"
+#include "app/recording/recording_index.h"
+
+namespace app {
+
+// What the writer of a recording's lines tells its index. A recording whose index beside it
+// matches its lines (or that is new) gets each written line in its index, committed at most
+// once a second after a sync of the lines (data first, its header last); one whose index does not match is left to the viewer,
+// which makes it anew. A failure of the index never touches the recording: the index stops.
+class RecordingIndexer final : public LineObserver {
+ public:
+  RecordingIndexer() = default;
+  RecordingIndexer(const RecordingIndexer&) = delete;
+  RecordingIndexer& operator=(const RecordingIndexer&) = delete;
+  ~RecordingIndexer() override { closed(); }
+
+  void opened(const std::string& path) override;
+  void written(std::string_view lines) override;
+  void synced() override;
+  void closed() override;
+
+  // Whether the index is being written (for tests).
+  bool isWriting() const { return on_; }
+  // Puts what was written so far and the header (synced() does so at most once a second).
+  void commit();
+
+ private:
+  bool on_ = false;
+  int recording_ = -1;  // the recording, read for the fingerprint
+  int index_ = -1;      // the index, locked while written
+  std::uint64_t covered_ = 0;
+  IndexWriter writer_;
+  std::chrono::steady_clock::time_point committed_{};
+};
+
+}  // namespace app
