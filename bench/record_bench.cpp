@@ -124,7 +124,7 @@ void BM_WriterIndexOfLines(benchmark::State& state) {
   std::filesystem::remove(app::indexPathOf(path.string()));
   std::ofstream(path, std::ios::binary) << app::kRecordHeader;
   app::RecordingIndexer indexer;
-  indexer.opened(path.string());
+  indexer.opened(path.string(), 0);
   if (!indexer.isWriting()) state.SkipWithError("the index is not written");
   // The lines as the CSV has them (the fingerprint reads the file), one batch again and again.
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);

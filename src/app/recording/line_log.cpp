@@ -402,7 +402,7 @@ int LineLog::Writer::moveFile(const std::string& to) {
   fileBytes = unknown ? start.size() : size;
   const std::string from = path;
   path = to;
-  if (observer) observer->opened(to);
+  if (observer) observer->opened(to, timing.keepFreeBytes);
   if (files.moved) files.moved(from, to);
   return 0;
 }
@@ -441,7 +441,7 @@ int LineLog::Writer::writeSplit(std::string_view lines, std::uint64_t& linesDone
 }
 
 void LineLog::Writer::loop() {
-  if (observer) observer->opened(path);
+  if (observer) observer->opened(path, timing.keepFreeBytes);
   std::unique_lock lock(mutex);
   bool dirty = false;  // written and not yet synced
   Clock::time_point syncDue{};

@@ -50,11 +50,12 @@ struct LineLogTiming {
 };
 
 // What the writer thread tells of the file it writes, on that thread: the file opened (also
-// each file it moves to), the whole lines just written into it, each sync, and the file closed.
+// each file it moves to) with the space the log keeps free on its device, the whole lines just
+// written into it, each sync, and the file closed.
 class LineObserver {
  public:
   virtual ~LineObserver() = default;
-  virtual void opened(const std::string& path) = 0;
+  virtual void opened(const std::string& path, std::uint64_t keepFreeBytes) = 0;
   virtual void written(std::string_view lines) = 0;
   virtual void synced() = 0;
   virtual void closed() = 0;

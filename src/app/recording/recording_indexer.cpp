@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +22,9 @@ namespace {
 // last second); a recording further ahead is left to the viewer.
 constexpr std::uint64_t kMostGap = std::uint64_t{64} << 20;
 
+// The most a commit puts: the pages of the lines of a second and the header.
+constexpr std::uint64_t kCommitRoom = std::uint64_t{256} << 10;
+
 bool readAll(int fd, std::vector<char>& bytes, std::uint64_t at) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -34,8 +38,9 @@ bool readAll(int fd, std::vector<char>& bytes, std::uint64_t at) {
 
 }  // namespace
 
-void RecordingIndexer::opened(const std::string& path) {
+void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeBytes) {
   closed();
+  keepFree_ = keepFreeBytes;
   recording_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (recording_ < 0 || ::fstat(recording_, &st) != 0 || !S_ISREG(st.st_mode)) return closed();
@@ -104,6 +109,14 @@ void RecordingIndexer::synced() {
 }
 
 void RecordingIndexer::commit() {
+  // A commit puts some pages: never into the room the recording keeps free.
+  struct statvfs fs {};
+  if (keepFree_ > 0 &&
+      (::fstatvfs(index_, &fs) != 0 ||
+       static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < keepFree_ + kCommitRoom)) {
+    on_ = false;
+    return;
+  }
   IndexFingerprint fp;
   if (!fingerprintOf(recording_, covered_, fp) || writer_.commit(fp) != 0) on_ = false;
   committed_ = std::chrono::steady_clock::now();

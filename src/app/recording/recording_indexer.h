@@ -14,8 +14,10 @@ namespace app {
 
 // What the writer of a recording's lines tells its index. A recording whose index beside it
 // matches its lines (or that is new) gets each written line in its index, committed at most
-// once a second after a sync of the lines (data first, its header last); one whose index does not match is left to the viewer,
-// which makes it anew. A failure of the index never touches the recording: the index stops.
+// once a second after a sync of the lines (data first, its header last); one whose index does not
+// match is left to the viewer, which makes it anew. A failure of the index never touches the
+// recording: the index stops, as it does where its next commit would take the space the recording
+// keeps free.
 class RecordingIndexer final : public LineObserver {
  public:
   RecordingIndexer() = default;
@@ -23,7 +25,7 @@ class RecordingIndexer final : public LineObserver {
   RecordingIndexer& operator=(const RecordingIndexer&) = delete;
   ~RecordingIndexer() override { closed(); }
 
-  void opened(const std::string& path) override;
+  void opened(const std::string& path, std::uint64_t keepFreeBytes) override;
   void written(std::string_view lines) override;
   void synced() override;
   void closed() override;
@@ -38,6 +40,7 @@ class RecordingIndexer final : public LineObserver {
   int recording_ = -1;  // the recording, read for the fingerprint
   int index_ = -1;      // the index, locked while written
   std::uint64_t covered_ = 0;
+  std::uint64_t keepFree_ = 0;  // the space the recording keeps free, which the index keeps too
   IndexWriter writer_;
   std::chrono::steady_clock::time_point committed_{};
 };
