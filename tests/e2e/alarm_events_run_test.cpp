@@ -164,11 +164,12 @@ TEST_F(AlarmRun, ASerialDeviceThatIsPulledIsStaleUntilItAnswersAgain) {
   EXPECT_GE(std::stod(clear[5]), secondsOf(clear[0]) - secondsOf(raise[0]) + 30);
 }
 
-TEST_F(AlarmRun, AServiceWhoseConverterHangsIsStaleAtOnceAndClearedWhenItAnswersAgain) {
-  // The service on the real clock, a sample a second; the converter's driver hangs (the
-  // stand-in's stall): no sample comes, so the stall watch raises 1 s after the next was due,
-  // to the command at once. Answering again, the next sample puts the raise and its clear in
-  // the list.
+// The service on the real clock, a sample a second, with the converter `held`: its driver
+// hangs (the stand-in's stall, no sample comes) or the adapter is pulled (the service stops the
+// run until it is back). The stall watch raises 1 s after the next sample was due, to the
+// command at once; answering again, the next sample puts the raise and its clear in the list.
+void serviceIsStaleUntilTheConverterAnswers(const fs::path& dir,
+                                            testing_support::ModemLinesStandIn::State held) {
   testing_support::ModemLinesStandIn lines(dir, {400, 800, 0, 0, 0, 0, 0, 0});
   if (!lines.ready()) GTEST_SKIP() << "no pty or no preload library: " << lines.preload();
   std::ofstream(dir / "record.sh") << "#!/bin/sh\n{ env | grep '^ORVENKA_' | sort; echo --; } >> '"
@@ -181,7 +182,7 @@ TEST_F(AlarmRun, AServiceWhoseConverterHangsIsStaleAtOnceAndClearedWhenItAnswers
           " --record run.csv --alarm --alarm-stale 1s --alarm-exec ./record.sh");
   EXPECT_TRUE(waitForLines(dir / "run.csv", [](const auto& l) { return l.size() > 2; }))
       << readFile(dir / "stderr.log");
-  lines.set(testing_support::ModemLinesStandIn::State::Stall);
+  lines.set(held);
   const auto stale = [](const std::vector<std::string>& l, const std::string& text) {
     return std::any_of(l.begin(), l.end(), [&](const std::string& line) {
       return line.find(text) != std::string::npos;
@@ -215,6 +216,14 @@ TEST_F(AlarmRun, AServiceWhoseConverterHangsIsStaleAtOnceAndClearedWhenItAnswers
     }
   }
   EXPECT_EQ(staleEvents, (std::vector<std::string>{"alarm", "ende"}));
+}
+
+TEST_F(AlarmRun, AServiceWhoseConverterHangsIsStaleAtOnceAndClearedWhenItAnswersAgain) {
+  serviceIsStaleUntilTheConverterAnswers(dir, testing_support::ModemLinesStandIn::State::Stall);
+}
+
+TEST_F(AlarmRun, AServiceWhoseConverterIsPulledIsStaleAtOnceAndClearedWhenItIsBack) {
+  serviceIsStaleUntilTheConverterAnswers(dir, testing_support::ModemLinesStandIn::State::Gone);
 }
 
 TEST_F(AlarmRun, TheEmptyBusIsStaleOnlyWithStaleZero) {
