@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 #include "support/form_script.h"
 #include "support/modem_lines_stand_in.h"
+#include "support/mqtt_broker.h"
 #include "support/program_run.h"
 #include "support/service_process.h"
 
@@ -186,6 +188,44 @@ TEST_F(ServiceRun, TakesTheSamplesOfTheSystemsContinuousRun) {
     ASSERT_EQ(a, b) << "line " << k + 1 << ": " << ours[k] << " / " << theirs[k];
   }
   EXPECT_EQ(testing_support::csvFields(ours[602])[1], "0") << ours[602];
+}
+
+TEST_F(ServiceRun, PublishesEverySampleAndGoesOfflineAtSigterm) {
+  if (testing_support::mosquittoProgram().empty())
+    GTEST_SKIP() << "mosquitto is not installed (Debian package mosquitto)";
+  if (!testing_support::haveMosquittoClients())
+    GTEST_SKIP() << "the Mosquitto clients are not installed (Debian package mosquitto-clients)";
+#if !defined(ORVENKA_HAVE_MOSQUITTO)
+  GTEST_SKIP() << "built without libmosquitto";
+#else
+  testing_support::MqttBroker broker(dir / "broker");
+  ASSERT_TRUE(broker.started());
+  testing_support::MqttSubscriber subscriber(broker, "keller/#", dir / "received.txt");
+  ASSERT_TRUE(subscriber.ready());
+  writeServiceOptions(dir / "run.opt", "s", 1);
+  NotifyListener manager(dir / "notify");
+  ASSERT_TRUE(manager.ready());
+  ServiceProcess service(dir, "NOTIFY_SOCKET=" + manager.path().string(),
+                         "--service --record run.csv --publish " + broker.url("keller"));
+  ASSERT_TRUE(manager.until("READY=1", 20000)) << testing_support::readFile(dir / "stderr.log");
+  const auto samplesOf = [](const std::vector<std::string>& got) {
+    return static_cast<std::size_t>(std::count_if(got.begin(), got.end(), [](const std::string& l) {
+      return l.starts_with("keller/samples ");
+    }));
+  };
+  subscriber.waitFor([&](const std::vector<std::string>& got) { return samplesOf(got) >= 50; });
+  const int status = service.stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << testing_support::readFile(dir / "stderr.log");
+  // Every recorded sample was published, and the end said offline.
+  const std::size_t recorded = linesOf(testing_support::readFile(dir / "run.csv")).size() - 1;
+  const std::vector<std::string> got = subscriber.waitFor([&](const std::vector<std::string>& l) {
+    return samplesOf(l) >= recorded &&
+           std::find(l.begin(), l.end(), "keller/availability offline") != l.end();
+  });
+  EXPECT_EQ(samplesOf(got), recorded);
+  EXPECT_NE(std::find(got.begin(), got.end(), "keller/availability offline"), got.end());
+#endif
 }
 
 TEST_F(ServiceRun, WithTheJournalOnStandardErrorEachLineHasItsPriority) {
