@@ -324,6 +324,34 @@ TEST_F(ViewProgram, ARangeExportedIsARecordingOfItsOwn) {
   EXPECT_EQ(readFile(dir / "rec.bereich-1.opt"), readFile(dir / "rec.opt"));
 }
 
+// Nr goes out as the line had it, also where it does not count from 0 or go on by one: an
+// excerpt exported again (it starts within a run) and a recording with a damaged line skipped.
+TEST_F(ViewProgram, AnExportKeepsNrAsRecorded) {
+  writeRecording(twoRuns());
+  const std::string header = testing_support::recordingHeader();
+  ASSERT_EQ(command("--view rec.csv --csv mid.csv --from 10:10 --to 10:20"), 0) << errors;
+  const std::string mid = readFile(dir / "mid.csv");
+  ASSERT_EQ(mid.substr(header.size(), 28), "2000-01-01T10:10:00.00,1,600");
+  ASSERT_EQ(command("--view mid.csv --csv again.csv"), 0) << errors;
+  EXPECT_EQ(readFile(dir / "again.csv"), mid);
+  ASSERT_EQ(command("--view mid.csv --csv later.csv --from 10:15"), 0) << errors;
+  EXPECT_EQ(readFile(dir / "later.csv"), header + mid.substr(mid.find("2000-01-01T10:15:00.00")));
+  EXPECT_NE(readFile(dir / "later.csv").find("T10:15:00.00,1,900,"), std::string::npos);
+
+  // Nr 0, 1, a damaged line (2), then 3 ... 5: the export leaves out the damaged line alone.
+  std::string good, damaged = header;
+  for (int k = 0; k < 6; ++k) {
+    const std::string line = testing_support::recordingLine({at2000(k), {1000 + k}}, k);
+    damaged += k == 2 ? "2000-01-01T10:00:02.00,1,2,9.9,,,,,,,\n" : line;
+    if (k != 2) good += line;
+  }
+  std::ofstream(dir / "damaged.csv", std::ios::binary) << damaged;
+  ASSERT_EQ(command("--view damaged.csv --csv kept.csv"), 0) << errors;
+  EXPECT_EQ(readFile(dir / "kept.csv"), header + good);
+  ASSERT_EQ(command("--view damaged.csv --csv after.csv --from 10:00:03"), 0) << errors;
+  EXPECT_EQ(readFile(dir / "after.csv"), header + good.substr(good.find("T10:00:03.00") - 10));
+}
+
 // Across the change to winter time (29 October 2000, 03:00 CEST becomes 02:00 CET at 01:00 UTC)
 // --from and --to are taken in the offset of their own date and hour: 03:30-04:00 is winter time.
 // In the repeated hour the first (summer time) is taken, and an offset given names either.

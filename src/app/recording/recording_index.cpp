@@ -22,7 +22,7 @@ namespace L = index_layout;
 namespace {
 
 constexpr char kMagic[8] = {'O', 'R', 'V', 'I', 'N', 'D', 'E', 'X'};
-constexpr std::uint32_t kVersion = 4;
+constexpr std::uint32_t kVersion = 5;
 // Times beyond some 350 years either side of 1970 are no recorder's: a damaged index.
 constexpr std::int64_t kFarthestTime = std::int64_t{1} << 40;
 constexpr std::size_t kFingerprintBlock = 4096;
@@ -400,6 +400,18 @@ const IndexChange& IndexView::changeAt(std::size_t i) const {
   return c == ch ? *ch : *std::prev(c);
 }
 
+std::int16_t IndexView::numberAt(std::size_t i) const {
+  if (!parts_.empty()) {
+    const Part& p = partOfSample(i);
+    return p.view->numberAt(i - p.first);
+  }
+  const IndexChange& c = changeAt(i);
+  const auto j = static_cast<std::uint32_t>(i & (L::kBlockSamples - 1));
+  // Unsigned arithmetic: a damaged change gives a wrong number, never an overflow.
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(c.number) +
+                                   static_cast<std::uint16_t>(j - (c.index & kIndexMask)));
+}
+
 const IndexGroup& IndexView::groupIn(std::size_t b, int level, std::size_t g) const {
   if (!parts_.empty()) {
     const Part& p = partOfBlock(b);
@@ -601,7 +613,8 @@ bool IndexWriter::add(std::int64_t time, const RecordedSample& sample,
   const bool runStart = samples_ == 0 || sample.number != lastNumber_ + 1;
   if (j == 0 || runStart || k->changes.back().offsetMinutes != sample.offsetMinutes ||
       k->changes.back().pass != sample.pass)
-    k->changes.push_back({index | (runStart ? kRunStart : 0), sample.offsetMinutes, sample.pass});
+    k->changes.push_back(
+        {index | (runStart ? kRunStart : 0), sample.offsetMinutes, sample.pass, sample.number, 0});
   e.firstTime = std::min(e.firstTime, time);
   e.lastTime = std::max(e.lastTime, time);
   e.count = static_cast<std::uint32_t>(j + 1);

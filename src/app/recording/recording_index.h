@@ -55,7 +55,7 @@ inline constexpr std::size_t kRunsBytes = kBlockSamples * 16;
 inline constexpr std::size_t kExceptionsAt = kRunsAt + kRunsBytes;
 inline constexpr std::size_t kExceptionsBytes = kBlockSamples * 8;
 inline constexpr std::size_t kChangesAt = kExceptionsAt + kExceptionsBytes;
-inline constexpr std::size_t kChangesBytes = kBlockSamples * 8;
+inline constexpr std::size_t kChangesBytes = kBlockSamples * 12;
 inline constexpr std::size_t kChunksAt = kChangesAt + kChangesBytes;
 inline constexpr std::size_t kChunkValuesBytes = kChunkSamples * kStride * 2;
 inline constexpr std::size_t kChunkBytes = kChunkValuesBytes + kPage;
@@ -95,13 +95,18 @@ struct IndexException {
   std::uint32_t index;
   std::int32_t delta;
 };
-// From sample `index & kIndexMask` (of the block) on, the UTC offset and the pass; a block's first
-// entry is at its first sample. kRunStart: a run of the recorder starts here (Nr begins again).
+// From sample `index & kIndexMask` (of the block) on, the UTC offset and the pass, and the Nr of
+// that sample (the samples after it go on by one); a block's first entry is at its first sample.
+// kRunStart: Nr does not go on by one from the sample before (a run of the recorder starts here,
+// or a line between was skipped).
 struct IndexChange {
   std::uint32_t index;
   std::int16_t offsetMinutes;
   std::int16_t pass;
+  std::int16_t number;
+  std::uint16_t reserved;
 };
+static_assert(sizeof(IndexChange) * index_layout::kBlockSamples == index_layout::kChangesBytes);
 inline constexpr std::uint32_t kIndexMask = 0x00FFFFFF;
 inline constexpr std::uint32_t kRunStart = 0x80000000;
 
@@ -217,6 +222,8 @@ class IndexView {
   }
   // The change in effect at sample `i` (its UTC offset and pass).
   const IndexChange& changeAt(std::size_t i) const;
+  // Sample `i`'s Nr as its line has it.
+  std::int16_t numberAt(std::size_t i) const;
   // Block `b`'s changes, block(b).changes of them, in the order of their samples.
   const IndexChange* changesOf(std::size_t b) const {
     if (!parts_.empty()) {

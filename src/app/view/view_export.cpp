@@ -109,9 +109,8 @@ int createNew(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-// Sample `k` of the recording as the recorder had it: Dg as recorded, Nr counted from the run's
-// start (`runStart`, where the recorder's Nr did not go on by one).
-Sample sampleOf(const ViewRecording& rec, std::size_t k, std::size_t runStart) {
+// Sample `k` of the recording as the recorder had it: Dg and Nr as recorded.
+Sample sampleOf(const ViewRecording& rec, std::size_t k) {
   constexpr std::int64_t kDay = 8640000;
   Sample s;
   const int offset = rec.offsetAt(k);
@@ -132,7 +131,7 @@ Sample sampleOf(const ViewRecording& rec, std::size_t k, std::size_t runStart) {
   s.instant.offsetMinutes = offset;
   s.runOn = true;
   s.pass = rec.index->changeAt(k).pass;
-  s.number = static_cast<long>(k - runStart);
+  s.number = rec.index->numberAt(k);
   for (int c = 0; c < rec.channels; ++c) {
     const std::uint16_t q = rec.value(k, c);
     if (q == kNoValue) break;
@@ -146,17 +145,13 @@ int writeLines(const ViewRecording& rec, const SampleRange& range, int fd) {
   std::vector<char> buffer(std::size_t{1} << 16);
   std::size_t used = kRecordHeader.size();
   std::copy(kRecordHeader.begin(), kRecordHeader.end(), buffer.begin());
-  const std::vector<std::size_t> starts = runStartsOf(rec, false);
-  auto next = std::upper_bound(starts.begin(), starts.end(), range.first);
-  std::size_t runStart = next == starts.begin() ? 0 : *std::prev(next);
   for (std::size_t k = range.first; k < range.end; ++k) {
-    if (next != starts.end() && *next == k) runStart = *next++;
     if (buffer.size() - used < kRecordLineCapacity) {
       if (const int e = platform::writeAll(fd, buffer.data(), used); e != 0) return e;
       used = 0;
     }
-    char* end = putRecordLine(buffer.data() + used, buffer.data() + buffer.size(),
-                              sampleOf(rec, k, runStart));
+    char* end =
+        putRecordLine(buffer.data() + used, buffer.data() + buffer.size(), sampleOf(rec, k));
     used = static_cast<std::size_t>(end - buffer.data());
   }
   return platform::writeAll(fd, buffer.data(), used);
