@@ -27,15 +27,15 @@ bool keepsOrder(std::string_view part, std::string_view whole) {
   return true;
 }
 
-// Whether `input` holds something of the form of an XTWINOPS size reply: ESC [ digits and
-// semicolons t.
-bool hasSizeReply(std::string_view input) {
-  for (std::size_t at = input.find("\033["); at != std::string_view::npos;
-       at = input.find("\033[", at + 1)) {
-    std::size_t j = at + 2;
+// Whether `input` holds something of the form of a reply that begins with `start`, then digits
+// and semicolons, then `end`: XTWINOPS' size replies (ESC [ … t), XTSMGRAPHICS' (ESC [ ? … S).
+bool hasSizeReply(std::string_view input, std::string_view start, char end) {
+  for (std::size_t at = input.find(start); at != std::string_view::npos;
+       at = input.find(start, at + 1)) {
+    std::size_t j = at + start.size();
     while (j < input.size() && ((input[j] >= '0' && input[j] <= '9') || input[j] == ';'))
       ++j;
-    if (j > at + 2 && j < input.size() && input[j] == 't') return true;
+    if (j > at + start.size() && j < input.size() && input[j] == end) return true;
   }
   return false;
 }
@@ -49,10 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(rest.size() <= input.size(), "never more typed bytes than came");
   require(keepsOrder(rest, input), "the typed bytes are the input's, in order");
   require(reply.answered || !reply.sixel, "sixel only from a DA1 reply");
-  // Without DA1 only kitty's reply and the size replies (ESC [ 4|6|8 ; … t) are taken.
+  // Without DA1 only kitty's reply, XTVERSION's (ESC P > |), XTSMGRAPHICS' (ESC [ ? … S) and
+  // the size replies (ESC [ 4|6|8 ; … t) are taken.
   if (!reply.answered && rest != input)
-    require(input.find("\033_G") != std::string_view::npos || hasSizeReply(input),
-            "without DA1 only kitty and size replies are taken");
+    require(input.find("\033_G") != std::string_view::npos ||
+                input.find("\033P>|") != std::string_view::npos ||
+                hasSizeReply(input, "\033[", 't') || hasSizeReply(input, "\033[?", 'S'),
+            "without DA1 only kitty, version, graphics and size replies are taken");
   // A DA1 reply after anything a terminal sent is heard, and is the one that counts.
   std::string withDa1(input);
   withDa1 += "\033[?62;4;22c";
@@ -70,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(place.row >= 0 && place.column >= 0, "the image within the window");
   require(place.offsetX >= 0 && place.offsetX < hosts::kLargestCellPixels, "offsets in a cell");
   require(place.offsetY >= 0 && place.offsetY < hosts::kLargestCellPixels, "offsets in a cell");
-  require(place.visibleHeight >= 0 && place.visibleHeight <= 480 * hosts::kLargestImageScale,
-          "no more rows than the image has");
+  require(place.width >= 1 && place.width <= 640 && place.height >= 1 && place.height <= 480,
+          "the picture at most the surface before scaling");
   return 0;
 }
