@@ -144,6 +144,7 @@ struct ServiceRun {
   hosts::ConverterDevice* serial = nullptr;
   LineLog* log = nullptr;
   bool resumeAtNewRun = false;  // the log takes lines again at the next run's start
+  bool startAfterStop = false;  // Alt-T is given for a new run: Alt-E once the run has stopped
   bool started = false;
   // The serial device: the accesses that found none when last looked at, whether the run is
   // stopped for a device that went away, since when, and the samples that were not taken.
@@ -240,10 +241,15 @@ int runService(const ServiceOptions& options) {
     watch.turn(now);
     // The disk has room again: a new run, whose first line the log takes again, so that no
     // run has a hole where the lines were not written.
+    // Alt-T stops the run only at the clock's next step, and Alt-E is taken only while no run
+    // is on, so the new run's Alt-E waits for the stop.
     if (run.log && run.log->deviceFull() && run.log->roomAgain() && !run.resumeAtNewRun &&
         !RunState.empty()) {
       run.resumeAtNewRun = true;
+      run.startAfterStop = true;
       pushKey('t');
+    } else if (run.startAfterStop && RunState.empty()) {
+      run.startAfterStop = false;
       pushKey('e');
     }
   });
