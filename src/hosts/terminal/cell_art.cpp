@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -44,6 +45,16 @@ void countColours(const std::uint8_t* pixels, int x0, int x1, int y0, int y1,
     for (int x = x0; x < x1; ++x)
       ++counts[row[x] & 15];
   }
+}
+
+// A braille cell with this many of the six dots off a warn line's row lit is part of a band,
+// not a thin trace.
+constexpr int kBandDots = 5;
+
+// The bits of braille dot row `r` (0 top) in the pattern: dots 1-3 and 4-6 down the columns,
+// 7 and 8 the bottom row.
+constexpr unsigned brailleRowBits(int r) {
+  return r < 3 ? (1u << r) | (1u << (r + 3)) : 0xC0u;
 }
 
 // Braille by mask, bit 2r + c as above; the pattern's own dots 1-3 run down the left column,
@@ -372,8 +383,7 @@ void CellArt::markCoveredWarnLines() {
     while (dot + 1 < dotRows && dotStart(dot + 1, dotRows, PixelSurface::kHeight) <= y)
       ++dot;
     const bool upper = dot - row * grid.rows < grid.rows / 2;
-    // The line's cells: where its pixel row is lit all across the cell (red, or a trace lying
-    // on it).
+    // The line's cells.
     const std::uint8_t* line = pixels_.data() + static_cast<std::size_t>(y) * PixelSurface::kWidth;
     for (int column = 0; column < area_.columns; ++column) {
       const std::size_t i = static_cast<std::size_t>(row * area_.columns + column);
@@ -383,18 +393,32 @@ void CellArt::markCoveredWarnLines() {
           dotStart(column * grid.columns, area_.columns * grid.columns, PixelSurface::kWidth);
       const int x1 =
           dotStart((column + 1) * grid.columns, area_.columns * grid.columns, PixelSurface::kWidth);
-      bool lit = x1 > x0;
-      for (int x = x0; x < x1 && lit; ++x)
-        lit = line[x] != 0;
-      if (!lit) continue;
+      // The line is dashed: red anywhere in the cell's part of its row, or its row lit all
+      // across (a trace lying on it).
+      bool lit = x1 > x0, red = false;
+      for (int x = x0; x < x1; ++x) {
+        lit = lit && line[x] != 0;
+        red = red || (line[x] & 15) == kWarnColour;
+      }
+      if (!lit && !red) continue;
       // Covered by a trace (or an axis): the line goes on in red at the edge of the cell beside
       // it, above or below, where that one is empty.
+      bool marked = false;
       for (const int side : {upper ? -1 : 1, upper ? 1 : -1}) {
         const int beside = row + side;
         if (beside < 0 || beside >= area_.rows || !blank(beside, column)) continue;
         marks_[static_cast<std::size_t>(beside * area_.columns + column)] |= side < 0 ? 1 : 2;
+        marked = true;
         break;
       }
+      // In a band (the cell's dots off the line's own row lit, all but one at most) with
+      // traces on either side too: the line stays in front, as on the surface, as its own dot
+      // row in red in place of the band's dots. A thin trace keeps its cell.
+      const int lineDot = dot - row * grid.rows;
+      if (!marked && here.c >= U'\u2800' && here.c <= U'\u28FF' &&
+          std::popcount(static_cast<unsigned>(here.c - U'\u2800') & ~brailleRowBits(lineDot)) >=
+              kBandDots)
+        marks_[i] |= static_cast<std::uint8_t>(4 << lineDot);
     }
   }
 }
@@ -502,8 +526,11 @@ void CellArt::render(const PixelSurface& surface, CellArea area, CellSymbols sym
     // a warn line covered beside it.
     ArtCell cell = isText_[i] == 1 ? text_[i] : base_[i];
     if (isText_[i] != 1 && marks_[i] != 0) {
-      // Braille dots 7 and 8 are the bottom row (bits 6 and 7), dots 1 and 4 the top one.
-      const unsigned mask = ((marks_[i] & 1) ? 0xC0u : 0u) | ((marks_[i] & 2) ? 0x03u : 0u);
+      // Braille dots 7 and 8 are the bottom row (bits 6 and 7), dots 1 and 4 the top one; a
+      // line through the cell itself lights its own dot row r (bits 2r and 2r + 1).
+      unsigned mask = ((marks_[i] & 1) ? 0xC0u : 0u) | ((marks_[i] & 2) ? 0x03u : 0u);
+      for (int r = 0; r < 4; ++r)
+        mask |= (marks_[i] & (4 << r)) ? 3u << (2 * r) : 0u;
       cell = ArtCell{brailleOf(mask), static_cast<std::uint8_t>(kWarnColour), 0};
     }
     if (!fresh && cell == cells_[i]) continue;

@@ -113,7 +113,8 @@ class CellArt {
   };
   std::vector<RedRun> red_;
   void countRed(const std::uint8_t* now, int y);
-  // Per cell: the edge dots a covered warn line leaves in red beside it (1 bottom, 2 top).
+  // Per cell: the edge dots a covered warn line leaves in red beside it (1 bottom, 2 top), or
+  // from 4 on the dot row (4 << r) of one through a band with traces on either side too.
   std::vector<std::uint8_t> marks_;
   void markCoveredWarnLines();
 };

@@ -1,7 +1,8 @@
 // The viewer of a recording of eight channels in braille cells, in tmux at 80 x 25 and at
-// 100 x 30: every text row as characters (the object, the span, the key line from its first
-// key, every channel's value), both warn lines as red cells, and no cell with a trace colour as
-// its background (a solid block of two colours).
+// 100 x 30, an hour of them and a week of noisy ones: every text row as characters (the object,
+// the span, the key line from its first key, every channel's value), both warn lines as rows of
+// red cells (also where the week's bands cover them), and no cell with a trace colour as its
+// background (a solid block of two colours).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,8 +27,9 @@ using testing_support::at2000;
 struct RowColours {
   std::set<int> foregrounds;
   std::set<int> backgrounds;
+  int redCells = 0;  // characters in the warn lines' red
 };
-std::vector<RowColours> coloursByRow(const std::string& pane) {
+std::vector<RowColours> coloursByRow(const std::string& pane, int red) {
   std::vector<RowColours> rows;
   std::istringstream in(pane);
   std::string line;
@@ -68,6 +70,8 @@ std::vector<RowColours> coloursByRow(const std::string& pane) {
         continue;
       }
       if (line[i] != ' ' && fg >= 0) row.foregrounds.insert(fg);
+      // A character's first byte (UTF-8 goes on with 10xxxxxx).
+      if (line[i] != ' ' && fg == red && (line[i] & 0xC0) != 0x80) ++row.redCells;
       if (bg >= 0) row.backgrounds.insert(bg);
       ++i;
     }
@@ -80,19 +84,31 @@ int xterm(int dosColour) {
   return hosts::xterm256Of(platform::kVgaPalette[static_cast<std::size_t>(dosColour)]);
 }
 
-class ViewCells : public testing::TestWithParam<std::pair<int, int>> {};
+struct CellsCase {
+  int columns;
+  int rows;
+  bool week;  // a week of a sample a minute with wide noise, else an hour of one a second
+};
+
+class ViewCells : public testing::TestWithParam<CellsCase> {};
 
 TEST_P(ViewCells, TextsWarnLinesAndTracesKeepTheirCells) {
   if (!testing_support::haveTmux()) GTEST_SKIP() << "tmux is not installed";
-  const auto [columns, rows] = GetParam();
+  const auto [columns, rows, week] = GetParam();
   const testing_support::TempFolder folder("view-cells");
-  // Eight noisy channels around the lower warn level and over the upper one.
+  // Eight noisy channels around the lower warn level and over the upper one; over the week
+  // their min/max bands cover both warn levels.
   std::vector<testing_support::RecordingLine> lines;
-  for (int i = 0; i < 3600; ++i) {
+  const int count = week ? 7 * 24 * 60 : 3600;
+  for (int i = 0; i < count; ++i) {
     std::vector<int> q;
-    for (int c = 0; c < 8; ++c)
-      q.push_back(1000 + static_cast<int>(200 * std::sin(i / (100.0 + 30 * c))) + (i * 7 + c) % 40);
-    lines.push_back({at2000(i), q});
+    for (int c = 0; c < 8; ++c) {
+      q.push_back(week ? 1040 + static_cast<int>(200 * std::sin(i / (600.0 + 180 * c))) +
+                             (i * 7919 + c * 104729) % 150
+                       : 1000 + static_cast<int>(200 * std::sin(i / (100.0 + 30 * c))) +
+                             (i * 7 + c) % 40);
+    }
+    lines.push_back({at2000(week ? 60 * i : i), q});
   }
   std::ofstream(folder.path() / "rec.csv", std::ios::binary)
       << testing_support::recordingText(lines);
@@ -108,26 +124,32 @@ TEST_P(ViewCells, TextsWarnLinesAndTracesKeepTheirCells) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     pane = t.tmux("capture-pane -p -t t");
   }
-  for (const char* text : {"Meßobjekt: Akku 700mAh", "K1 K2 K3 K4 K5 K6 K7 K8",
-                           "01.01.2000 10:00:00 - 01.01.2000 10:59:59  3600 Messungen",
-                           "Cursor 01.01.2000 10:30:", "←→ Bild↑↓ +- Zoom"})
+  for (const char* text :
+       {"Meßobjekt: Akku 700mAh", "K1 K2 K3 K4 K5 K6 K7 K8",
+        week ? "01.01.2000 10:00:00 - 08.01.2000 09:59:00  10080 Messungen"
+             : "01.01.2000 10:00:00 - 01.01.2000 10:59:59  3600 Messungen",
+        week ? "Cursor 04.01.2000 " : "Cursor 01.01.2000 10:30:", "←→ Bild↑↓ +- Zoom"})
     EXPECT_NE(pane.find(text), std::string::npos) << text << "\n" << pane;
   for (int c = 1; c <= 8; ++c) {
-    const std::string name = "K" + std::to_string(c) + " 1.";
+    const std::string name = "K" + std::to_string(c) + " ";
     const std::size_t at = pane.rfind(name);
     EXPECT_NE(at, std::string::npos) << name << "\n" << pane;
-    // The value whole: four decimals after its point.
+    // The value whole: a digit, its point and four decimals.
     if (at != std::string::npos) {
       const std::string value = pane.substr(at + 3, 6);
-      EXPECT_TRUE(value.size() == 6 && value.find_first_not_of("0123456789.") == std::string::npos)
+      EXPECT_TRUE(value.size() == 6 && value[1] == '.' &&
+                  value.find_first_not_of("0123456789.") == std::string::npos)
           << name << value;
     }
   }
-  const std::vector<RowColours> colours = coloursByRow(t.tmux("capture-pane -e -p -t t"));
-  int red = 0;
+  const std::string coloured = t.tmux("capture-pane -e -p -t t");
+  const std::vector<RowColours> colours = coloursByRow(coloured, xterm(4));
+  // Each warn line a row of red over most of the plot's width (some 3 in 4 of the pane's
+  // columns), where a trace crosses it or a band covers it as well.
+  int redRows = 0;
   for (std::size_t row = 3; row + 6 < colours.size(); ++row)
-    red += colours[row].foregrounds.count(xterm(4)) > 0 ? 1 : 0;
-  EXPECT_GE(red, 2) << "both warn lines red\n" << t.tmux("capture-pane -e -p -t t");
+    redRows += colours[row].redCells >= columns * 3 / 8 ? 1 : 0;
+  EXPECT_EQ(redRows, 2) << "both warn lines red\n" << coloured;
   for (std::size_t row = 0; row < colours.size(); ++row) {
     for (const int trace : {9, 10, 11, 12, 13, 2, 3, 14})
       EXPECT_EQ(colours[row].backgrounds.count(xterm(trace)), 0u)
@@ -137,10 +159,11 @@ TEST_P(ViewCells, TextsWarnLinesAndTracesKeepTheirCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ViewCells,
-                         testing::Values(std::make_pair(80, 25), std::make_pair(100, 30)),
-                         [](const testing::TestParamInfo<std::pair<int, int>>& p) {
-                           return std::to_string(p.param.first) + "x" +
-                                  std::to_string(p.param.second);
+                         testing::Values(CellsCase{80, 25, false}, CellsCase{100, 30, false},
+                                         CellsCase{80, 25, true}, CellsCase{100, 30, true}),
+                         [](const testing::TestParamInfo<CellsCase>& p) {
+                           return std::to_string(p.param.columns) + "x" +
+                                  std::to_string(p.param.rows) + (p.param.week ? "_week" : "");
                          });
 
 }  // namespace
