@@ -261,10 +261,18 @@ TEST_F(RecordRun, ASaveNeverOverwritesTheRunningRecordingOrItsFiles) {
 TEST_F(RecordRun, AFifoWhoseReaderWentAwayIsRuntimeError101ThatSaysSo) {
   const fs::path fifo = dir / "fifo.csv";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::ofstream(dir / "run.script") << "key alt-e\nwait 10m\n";
+  // Two runs of unit "s" with eight channels: more lines than the pipe holds, so that some are
+  // written after the reader has gone however the two are scheduled (a write into the full
+  // pipe waits until the reader goes, then finds none).
+  Settings s = testing_support::defaultSettings();
+  s.channelCount = 8;
+  s.xUnit = "s";
+  testing_support::writeOptionsFileOf(dir / "run.opt", s);
+  std::ofstream(dir / "run.script") << "key alt-e\nwait 11m\nkey alt-e\nwait 11m\n";
   // A reader that takes the first bytes and goes away: the program's next lines find none.
-  const testing_support::ProgramResult result = testing_support::runProgram(
-      dir, "run.script", "--record fifo.csv", "{ head -c 10 fifo.csv >/dev/null & } && ");
+  const testing_support::ProgramResult result =
+      testing_support::runProgram(dir, "run.script", "--options run.opt --record fifo.csv",
+                                  "{ head -c 10 fifo.csv >/dev/null & } && ");
   EXPECT_TRUE(result.exited) << "ended by a signal: " << result.status;
   EXPECT_EQ(result.status, 101) << result.errors;
   EXPECT_NE(
