@@ -148,8 +148,18 @@ TEST_F(ServiceRun, AConverterPulledOutStopsTheRunUntilItIsBackAndRecordsNothingI
   }
   EXPECT_EQ(starts, 2);
   const std::string errors = testing_support::readFile(dir / "stderr.log");
-  EXPECT_NE(errors.find(" Messungen ohne Wandler nicht aufgezeichnet"), std::string::npos)
-      << errors;
+  // The samples of the time it was away are counted: the steps of unit "s" it missed (at least
+  // the pings' three half intervals), and the end's count holds them.
+  const std::size_t back = errors.find(" s (");
+  ASSERT_NE(back, std::string::npos) << errors;
+  const unsigned long away = std::stoul(errors.substr(back + 4));
+  EXPECT_GE(away, 90u) << errors;
+  const std::string endLine = "\norvenka: ";
+  const std::size_t counted = errors.find(" Messungen ohne Wandler nicht aufgezeichnet");
+  ASSERT_NE(counted, std::string::npos) << errors;
+  const std::size_t total = errors.rfind(endLine, counted);
+  ASSERT_NE(total, std::string::npos) << errors;
+  EXPECT_GE(std::stoul(errors.substr(total + endLine.size())), away) << errors;
   const testing_support::ProgramResult view =
       testing_support::runCommand(dir, "--view run.csv --png all.png");
   EXPECT_EQ(view.status, 0) << view.errors;

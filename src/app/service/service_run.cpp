@@ -200,9 +200,14 @@ void retryDevice(ServiceRun& run, std::int64_t nowMs) {
   run.interrupted = false;
   run.missedSeen = run.serial->missedAccesses();
   run.watch->setWaiting(false);
+  // The steps of the clock the run missed while it stood: the samples it would have taken.
+  const std::int64_t stepMs = settings.xUnit == "s" ? 10 : settings.xUnit == "m" ? 1000 : 60000;
+  const auto missedSteps = static_cast<std::uint64_t>((nowMs - run.interruptedMs) / stepMs);
+  run.missedSamples += missedSteps;
   reportMessage(MessagePriority::Info,
                 "Wandler " + run.serial->deviceAt(settings.portBase) + " wieder da nach " +
-                    std::to_string((nowMs - run.interruptedMs + 500) / 1000) + " s; neuer Lauf");
+                    std::to_string((nowMs - run.interruptedMs + 500) / 1000) + " s (" +
+                    std::to_string(missedSteps) + " Messungen ausgefallen); neuer Lauf");
   pushKey('e');
 }
 
@@ -261,10 +266,8 @@ int runService(const ServiceOptions& options) {
   }
   socket.send("STOPPING=1");
   if (run.missedSamples > 0) {
-    reportMessage(
-        MessagePriority::Warning,
-        std::to_string(run.missedSamples) +
-            " Messungen ohne Wandler nicht aufgezeichnet (und die Zeit, in der er fehlte)");
+    reportMessage(MessagePriority::Warning, std::to_string(run.missedSamples) +
+                                                " Messungen ohne Wandler nicht aufgezeichnet");
   }
   setSampleGate(nullptr, nullptr);
   removeStartObserver(&run);
