@@ -438,4 +438,17 @@ TEST_F(ViewProgram, BadInputIsOneLineAndADamagedLineAWarning) {
   }
 }
 
+// A halt inside the viewer's loop (a snapshot into a folder that is not there) is the runtime
+// error's one line, with the prefix every message of the program carries, as the system's run
+// gives it.
+TEST_F(ViewProgram, AHaltInTheViewerIsTheRuntimeErrorsLineWithThePrefix) {
+  writeRecording(twoRuns());
+  const std::string script = "snapshot fort\n";
+  ASSERT_EQ(run(script, "--snapshot-dir nicht/da"), 3);
+  const std::string systemLine = errors;
+  ASSERT_EQ(systemLine.rfind("orvenka: Laufzeitfehler 3: ", 0), 0u) << systemLine;
+  EXPECT_EQ(run(script, "--view rec.csv --snapshot-dir nicht/da"), 3);
+  EXPECT_EQ(errors, systemLine);
+}
+
 }  // namespace
