@@ -30,13 +30,22 @@ enum class Takes { Nothing, Value, TwoValues };
 // only (with no --display, or --display terminal), --publish only.
 enum class Belongs { Anywhere, Headless, Terminal, Publish };
 
-// What an option is to --view: not taken with it, the display's (not with --png or --csv), the
-// view's own, --png's, or the range's of --png and --csv.
-enum class ForView { No, Display, Own, Png, Range };
+// What an option is to --view: not taken with it, the display's (not with a picture or a range
+// written without a display, nor with the service, which has none), or the view's own.
+enum class ForView { No, Display, Own };
+
+// What each class of ForView is not given with, as an Option's `notWith`.
+constexpr std::string_view kViewClasses[] = {
+    "--view",                                                // ForView::No
+    "--png|--csv|--service (der Dienst hat keine Anzeige)",  // ForView::Display
+    "",                                                      // ForView::Own
+};
+static_assert(std::size(kViewClasses) == static_cast<std::size_t>(ForView::Own) + 1);
 
 // One command-line option, all of it in one row: parsing, the usage, --help (and from --help
 // the bash completion, the manual page's check and the README's usage block's) come from the
-// rows of kOptions. A new option is a new row and its field in CommandLine, nothing else here.
+// rows of kOptions, and what an option goes with (checkPartners). A new option is a new row
+// and its field in CommandLine, nothing else here.
 struct Option {
   std::string_view name;   // "--display"
   std::string_view alias;  // "-h", or empty
@@ -56,6 +65,14 @@ struct Option {
   // An option it needs and what that one takes, for "Option NAME braucht NEEDS": "--record
   // DATEI (wohin ...)"; the needed option's name is the first word. Empty: none.
   std::string_view needs = {};
+  // The options it is given only with, one of them at least, for "Option NAME gilt nur mit
+  // ONLY": "--png|--csv" (the usage shows it in their groups), "--converter ftdi" (an option
+  // whose value is that word, or the word and ":..."). Empty: any.
+  std::string_view onlyWith = {};
+  // The options it is not given with, besides those of its class in kViewClasses, for
+  // "Option NAME gilt nicht mit NOT": "--png", "--converter replay: (die Aufzeichnung ...)"
+  // (an option whose value begins so; a reason in brackets). Empty: none.
+  std::string_view notWith = {};
 };
 
 bool fail(std::string& why, std::string_view reason) {
@@ -165,7 +182,8 @@ const Option kOptions[] = {
          return fail(why, "Mikrosekunden von 0 bis 100000 erwartet");
        out.ftdiSettleMicros = micros;
        return true;
-     }},
+     },
+     ForView::No, {}, "--converter ftdi"},
     {"--sim", "", Takes::Value, "KANAL=SIGNAL[,KANAL=SIGNAL...]",
      "Signale des simulierten Wandlers, Kanal 1 bis 8, in Volt: const:V,\n"
      "sine:MITTE:AMPLITUDE:PERIODE, ramp:VON:BIS:DAUER, noise:MITTE:STREUUNG,\n"
@@ -176,7 +194,8 @@ const Option kOptions[] = {
        if (!out.sim.empty()) out.sim += ",";
        out.sim += std::string(value);
        return true;
-     }},
+     },
+     ForView::No, {}, {}, "--converter replay: (die Aufzeichnung gibt die Werte)"},
     {"--record", "", Takes::Value, "DATEI",
      "hängt jede Messung als CSV-Zeile an DATEI an (Zeit, Dg, Nr, 8 Kanäle);\n"
      "die Einstellungen kommen daneben (DATEI mit .opt statt .csv); mit\n"
@@ -406,7 +425,7 @@ const Option kOptions[] = {
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.viewPicture, value, why, "leerer Dateiname");
      },
-     ForView::Own},
+     ForView::Own, {}, "--view"},
     {"--csv", "", Takes::Value, "AUSZUG.csv",
      "mit --view: schreibt die Messungen von --from bis vor --to als\n"
      "Aufzeichnung (mit ihrer .opt daneben), ohne Anzeige; eine bestehende\n"
@@ -415,7 +434,7 @@ const Option kOptions[] = {
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.viewCsv, value, why, "leerer Dateiname");
      },
-     ForView::Own},
+     ForView::Own, {}, "--view", "--png"},
     {"--from", "", Takes::Value, "ZEIT",
      "mit --png oder --csv: Anfang der Ansicht, JJJJ-MM-TTTHH:MM[:SS[.cc]]\n"
      "oder HH:MM[:SS[.cc]] (ab dem ersten Tag der Aufzeichnung)",
@@ -423,12 +442,12 @@ const Option kOptions[] = {
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
        return nonEmpty(out.viewFrom, value, why, "leere Zeit");
      },
-     ForView::Range},
+     ForView::Own, {}, "--png|--csv"},
     {"--to", "", Takes::Value, "ZEIT", "mit --png oder --csv: Ende der Ansicht, ebenso", 0,
      Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view,
         std::string& why) { return nonEmpty(out.viewTo, value, why, "leere Zeit"); },
-     ForView::Range},
+     ForView::Own, {}, "--png|--csv"},
     {"--size", "", Takes::Value, "BREITExHÖHE",
      "mit --png: Größe des Bildes in Punkten (Vorgabe 640x480)", 0, Belongs::Anywhere, false,
      [](CommandLine& out, std::string_view value, std::string_view, std::string& why) {
@@ -444,7 +463,7 @@ const Option kOptions[] = {
          return fail(why, "Größe BREITExHÖHE von 320x240 bis 8192x8192 erwartet");
        return true;
      },
-     ForView::Png},
+     ForView::Own, {}, "--png"},
     {"--service", "", Takes::Nothing, "",
      "Dienst ohne Anzeige und Tasten auf der echten Uhr: misst sofort im\n"
      "Dauerbetrieb nach --record (Pflicht), setzt eine Aufzeichnung fort,\n"
@@ -500,6 +519,123 @@ const Option* findOption(std::string_view name) {
   return nullptr;
 }
 
+// One option of an `onlyWith` or `notWith` list: "--converter replay: (die Aufzeichnung ...)".
+struct Partner {
+  std::string_view text;   // the whole, as the message names it
+  std::string_view name;   // "--converter"
+  std::string_view value;  // "replay:": the value begins so; empty: any value
+};
+
+std::vector<Partner> partnersOf(std::string_view list) {
+  std::vector<Partner> partners;
+  while (!list.empty()) {
+    const std::size_t bar = list.find('|');
+    Partner p;
+    p.text = list.substr(0, bar);
+    list = bar == std::string_view::npos ? std::string_view{} : list.substr(bar + 1);
+    const std::size_t blank = p.text.find(' ');
+    p.name = p.text.substr(0, blank);
+    if (blank != std::string_view::npos && p.text[blank + 1] != '(') {
+      const std::string_view rest = p.text.substr(blank + 1);
+      p.value = rest.substr(0, rest.find(' '));
+    }
+    partners.push_back(p);
+  }
+  return partners;
+}
+
+// The partners of an option's `notWith` and of its class's.
+std::vector<Partner> notWithOf(const Option& o) {
+  std::vector<Partner> partners = partnersOf(o.notWith);
+  for (const Partner& p : partnersOf(kViewClasses[static_cast<std::size_t>(o.view)]))
+    partners.push_back(p);
+  return partners;
+}
+
+// The options of a command line as given: where each first stands, and its last value.
+struct Given {
+  std::array<int, std::size(kOptions)> at{};  // its place in argv; 0: not given
+  std::array<std::string_view, std::size(kOptions)> value{};
+
+  static std::size_t index(const Option& o) { return static_cast<std::size_t>(&o - kOptions); }
+  bool has(const Option& o) const { return at[index(o)] != 0; }
+  // Whether the partner is given, with a value as it says: "ftdi" takes "ftdi" and "ftdi:ID".
+  bool has(const Partner& p) const {
+    const Option* o = findOption(p.name);
+    if (o == nullptr || !has(*o)) return false;
+    const std::string_view v = value[index(*o)];
+    return p.value.empty() ||
+           (v.starts_with(p.value) &&
+            (p.value.ends_with(':') || v.size() == p.value.size() || v[p.value.size()] == ':'));
+  }
+  // The options given, the first given first.
+  std::vector<const Option*> inOrder() const {
+    std::vector<const Option*> options;
+    for (const Option& o : kOptions) {
+      if (has(o)) options.push_back(&o);
+    }
+    std::stable_sort(options.begin(), options.end(), [this](const Option* a, const Option* b) {
+      return at[index(*a)] < at[index(*b)];
+    });
+    return options;
+  }
+  // What of ONLY is missing, for "gilt nur mit": empty when one of its options is given. When
+  // each of them is given only with the same options, and those are missing too, those are
+  // what is missing ("--size" without "--view" is only with "--view", not "--png").
+  std::string missing(std::string_view only) const {
+    const std::vector<Partner> partners = partnersOf(only);
+    std::string text;
+    for (const Partner& p : partners) {
+      if (has(p)) return {};
+      text += (text.empty() ? "" : " oder ") + std::string(p.text);
+    }
+    const Option* first = partners.empty() ? nullptr : findOption(partners[0].name);
+    if (first == nullptr || first->onlyWith.empty()) return text;
+    for (const Partner& p : partners) {
+      const Option* o = findOption(p.name);
+      if (!p.value.empty() || o == nullptr || o->onlyWith != first->onlyWith) return text;
+    }
+    const std::string deeper = missing(first->onlyWith);
+    return deeper.empty() ? text : deeper;
+  }
+};
+
+// The first rule of the rows that the options given break, with its message: an option not
+// given with another of a value first, then an option given without what it goes with, then
+// one given with what it does not go with, in the order of the rows of those; among the
+// options that break a rule, the one given first.
+bool checkPartners(const Given& given, std::string& error) {
+  const std::vector<const Option*> options = given.inOrder();
+  for (const Option* o : options) {
+    for (const Partner& p : notWithOf(*o)) {
+      if (!p.value.empty() && given.has(p)) {
+        error = "Option " + std::string(o->name) + " gilt nicht mit " + std::string(p.text);
+        return false;
+      }
+    }
+  }
+  for (const Option* o : options) {
+    if (o->onlyWith.empty()) continue;
+    const std::string missing = given.missing(o->onlyWith);
+    if (!missing.empty()) {
+      error = "Option " + std::string(o->name) + " gilt nur mit " + missing;
+      return false;
+    }
+  }
+  for (const Option& partner : kOptions) {
+    if (!given.has(partner)) continue;
+    for (const Option* o : options) {
+      for (const Partner& p : notWithOf(*o)) {
+        if (p.value.empty() && p.name == partner.name) {
+          error = "Option " + std::string(o->name) + " gilt nicht mit " + std::string(p.text);
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 // "[--name VALUES]" for the usage.
 std::string usageItem(const Option& o) {
   std::string item = "[" + std::string(o.name);
@@ -552,11 +688,30 @@ std::string buildUsage() {
   for (const Option& o : kOptions) {
     if (o.withRender && &o != &render) renderItems.push_back(usageItem(o));
   }
-  // The viewer's form: the recording, the display or a picture of it.
-  const std::vector<std::string> viewItems{
-      "--view DATEI.csv", usageItem(*findOption("--display")), usageItem(*findOption("--options")),
-      "[--png BILD.png [--from ZEIT] [--to ZEIT] [--size BREITExHÖHE]]",
-      "[--csv AUSZUG.csv [--from ZEIT] [--to ZEIT]]"};
+  // The viewer's form: the recording, what it takes on any display, then a group for each
+  // option given only with --view, with the options given only with that one inside.
+  const Option& view = *findOption("--view");
+  std::vector<std::string> viewItems{std::string(view.name) + " " + std::string(view.values)};
+  for (const Option& o : kOptions) {
+    if (&o != &view && o.view != ForView::No && o.belongs == Belongs::Anywhere &&
+        o.onlyWith.empty())
+      viewItems.push_back(usageItem(o));
+  }
+  const auto onlyWithIt = [](const Option& o, std::string_view name) {
+    for (const Partner& p : partnersOf(o.onlyWith)) {
+      if (p.name == name) return true;
+    }
+    return false;
+  };
+  for (const Option& group : kOptions) {
+    if (!onlyWithIt(group, view.name)) continue;
+    std::string item = usageItem(group);
+    item.pop_back();
+    for (const Option& inside : kOptions) {
+      if (onlyWithIt(inside, group.name)) item += " " + usageItem(inside);
+    }
+    viewItems.push_back(item + "]");
+  }
   return wrapped("Aufruf: orvenka ", items) + wrapped("       orvenka ", renderItems) +
          wrapped("       orvenka ", viewItems);
 }
@@ -641,12 +796,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   std::string_view headlessOption;   // the first option given that only a headless run uses
   std::string_view otherThanRender;  // the first option given that a render does not take
   std::string_view publishOption;    // the first option given that only --publish uses
-  std::string_view pngOption;        // --size, the first given
-  std::string_view rangeOption;      // the first of --from, --to
-  std::string_view otherThanView;    // the first option given that a view does not take
-  std::string_view displayOption;    // the first option given that a display takes
   std::string_view terminalOption;   // the first option given that only the terminal uses
-  std::array<bool, std::size(kOptions)> given{};
+  Given given;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -700,82 +851,25 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       while (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0')
         out.viewMore.emplace_back(argv[++i]);
     }
-    given[static_cast<std::size_t>(option - kOptions)] = true;
+    if (!given.has(*option)) given.at[Given::index(*option)] = i;
+    given.value[Given::index(*option)] = value;
     if (option->belongs == Belongs::Headless && headlessOption.empty()) headlessOption = arg;
     if (option->belongs == Belongs::Terminal && terminalOption.empty()) terminalOption = arg;
     if (option->belongs == Belongs::Publish && publishOption.empty()) publishOption = arg;
     if (!option->withRender && otherThanRender.empty()) otherThanRender = arg;
-    if (option->view == ForView::Png && pngOption.empty()) pngOption = arg;
-    if (option->view == ForView::Range && rangeOption.empty()) rangeOption = arg;
-    if (option->view == ForView::Display && displayOption.empty()) displayOption = arg;
-    if (option->view == ForView::No && otherThanView.empty()) otherThanView = arg;
   }
-  if (hosts::converterKind(out.converter) == hosts::ConverterKind::Replay && !out.sim.empty()) {
-    error = "Option --sim gilt nicht mit --converter replay: (die Aufzeichnung gibt die Werte)";
-    return false;
-  }
-  if (out.ftdiSettleMicros) {
-    const auto kind = hosts::converterKind(out.converter);
-    if (kind != hosts::ConverterKind::Ftdi && kind != hosts::ConverterKind::FtdiDevice) {
-      error = "Option --ftdi-settle gilt nur mit --converter ftdi";
-      return false;
-    }
-  }
-  if (out.viewRecording.empty()) {
-    std::string_view first = !out.viewPicture.empty() ? "--png"
-                             : !out.viewCsv.empty()   ? "--csv"
-                             : !pngOption.empty()     ? pngOption
-                                                      : rangeOption;
-    if (!first.empty()) {
-      error = "Option " + std::string(first) + " gilt nur mit --view";
-      return false;
-    }
-  } else {
-    if (!otherThanView.empty()) {
-      error = "Option " + std::string(otherThanView) + " gilt nicht mit --view";
-      return false;
-    }
-    if (!out.viewPicture.empty() && !out.viewCsv.empty()) {
-      error = "Option --csv gilt nicht mit --png";
-      return false;
-    }
-    if ((!out.viewPicture.empty() || !out.viewCsv.empty()) && !displayOption.empty()) {
-      error = "Option " + std::string(displayOption) + " gilt nicht mit " +
-              (out.viewPicture.empty() ? "--csv" : "--png");
-      return false;
-    }
-    if (out.viewPicture.empty() && !pngOption.empty()) {
-      error = "Option " + std::string(pngOption) + " gilt nur mit --png";
-      return false;
-    }
-    if (out.viewPicture.empty() && out.viewCsv.empty() && !rangeOption.empty()) {
-      error = "Option " + std::string(rangeOption) + " gilt nur mit --png oder --csv";
-      return false;
-    }
-  }
+  if (!checkPartners(given, error)) return false;
   if (!out.renderRecording.empty() && !otherThanRender.empty()) {
     error = "Option " + std::string(otherThanRender) + " gilt nicht mit --render";
     return false;
   }
-  if (out.service) {
-    if (!displayOption.empty() || out.display) {
-      error = "Option " + std::string(displayOption.empty() ? "--display" : displayOption) +
-              " gilt nicht mit --service (der Dienst hat keine Anzeige)";
-      return false;
-    }
-    if (!out.viewRecording.empty() || !out.renderRecording.empty()) {
-      error = std::string("Option ") + (out.viewRecording.empty() ? "--render" : "--view") +
-              " gilt nicht mit --service";
-      return false;
-    }
-  }
   // Every option given that needs another, in the table's order (one may need one that needs
   // a third: --alarm-stale-zero, --alarm-stale, --alarm).
   for (const Option& needing : kOptions) {
-    if (needing.needs.empty() || !given[static_cast<std::size_t>(&needing - kOptions)]) continue;
+    if (needing.needs.empty() || !given.has(needing)) continue;
     const std::string_view needed = needing.needs.substr(0, needing.needs.find(' '));
     const Option* other = findOption(needed);
-    if (!other || !given[static_cast<std::size_t>(other - kOptions)]) {
+    if (!other || !given.has(*other)) {
       error = "Option " + std::string(needing.name) + " braucht " + std::string(needing.needs);
       return false;
     }
