@@ -1,7 +1,7 @@
 // The window display as a user starts it: the real program, without a display (one line,
 // exit status 2, nothing else on standard error) and on an X server of the test's own
-// (Xvfb), where the stop signals end it with 128 + the signal and the window asks the window
-// manager for its minimum size.
+// (Xvfb), where the stop signals end it with 128 + the signal, the window asks the window
+// manager for its minimum size, and the viewer takes the mouse's clicks, wheel and drags.
 #if defined(ORVENKA_HAVE_SDL2)
 
 #include <fcntl.h>
@@ -13,12 +13,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hosts/window/xvfb_server.h"
 #include "support/program_run.h"
+#include "support/recording_lines.h"
 
 namespace {
 
@@ -244,6 +246,99 @@ TEST_F(WindowOnXvfb, TheWindowAsksForTheTextScreensSizeAsItsMinimum) {
   EXPECT_NE(hints.find("minimum size: 640 by 400"), std::string::npos) << hints;
   ::kill(program.pid(), SIGTERM);
   ASSERT_TRUE(program.waitForEnd(10));
+}
+
+// The time of day (seconds after 10:00:00) of the first and the last line of an exported range,
+// once the file is there whole; -1 each when it does not come.
+std::pair<int, int> rangeOf(const fs::path& file) {
+  std::string text, before;
+  for (int i = 0; i < 500; ++i) {
+    text = readFile(file);
+    if (!text.empty() && text.back() == '\n' && text == before) break;
+    before = text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::size_t first = text.find('\n') + 1;
+  const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
+  if (text.empty() || text.back() != '\n' || first <= 1 || last <= first - 1) return {-1, -1};
+  const auto seconds = [&](std::size_t at) {
+    // 2000-01-01T10:MM:SS.cc
+    return std::atoi(text.substr(at + 14, 2).c_str()) * 60 +
+           std::atoi(text.substr(at + 17, 2).c_str());
+  };
+  return {seconds(first), seconds(last)};
+}
+
+// The viewer's mouse through the X server: xdotool moves and clicks the real pointer (XTEST),
+// SDL takes the events, the viewer maps them through the picture's placement and its plot. A
+// right click puts the second cursor and a click the first, the export key writes the range
+// between them; the wheel zooms around the pointer and a drag pans, which the next click and
+// export show.
+TEST_F(WindowOnXvfb, TheViewerTakesClicksTheWheelAndDrags) {
+  if (findOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  TempFolder folder("window-mouse");
+  // Ten minutes of a sample a second.
+  std::vector<testing_support::RecordingLine> lines;
+  for (int i = 0; i < 600; ++i)
+    lines.push_back({testing_support::at2000(i), {1000 + i}});
+  std::ofstream(folder.path() / "rec.csv", std::ios::binary)
+      << testing_support::recordingText(lines);
+  WindowProgram program(folder.path(), environment(), {}, {"--view", "rec.csv"});
+  ASSERT_TRUE(waitForWindow(server_.display(), program)) << program.errors();
+  const std::string x = "DISPLAY=" + server_.display() + " xdotool ";
+  std::string window, geometry;
+  ASSERT_TRUE(commandOutput(x + "search --name Orvenka | head -1", window));
+  window = window.substr(0, window.find('\n'));
+  ASSERT_TRUE(commandOutput(x + "getwindowgeometry --shell " + window, geometry));
+  const auto number = [&](const std::string& name) {
+    const std::size_t at = geometry.find(name + "=");
+    return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + name.size() + 1);
+  };
+  const int width = number("WIDTH"), height = number("HEIGHT");
+  ASSERT_GT(width, 0) << geometry;
+  // A point of the 640 x 480 picture, in the window (the picture fills it, 4:3).
+  const auto at = [&](int px, int py) {
+    return std::to_string(px * width / 640) + " " + std::to_string(py * height / 480);
+  };
+  const auto act = [&](const std::string& what) {
+    std::string out;
+    // The X server hands the events to the window in their order: the export's key comes
+    // after the clicks before it, and its file is waited for.
+    EXPECT_TRUE(commandOutput(x + what + " 2>&1", out)) << what << ": " << out;
+  };
+  const auto exportKey = [&] { act("windowfocus --sync " + window + " key c"); };
+  // The plot runs from x 48 to 631 over the ten minutes: 583 pixels for 600 s.
+  const auto secondsAt = [](int px) { return (px - 48) * 600 / 583; };
+  // The viewer's loop runs (and takes the pointer) once an export of the whole view is there.
+  exportKey();
+  ASSERT_EQ(rangeOf(folder.path() / "rec.bereich-1.csv"), std::make_pair(0, 599))
+      << program.errors();
+  act("mousemove --window " + window + " " + at(150, 250) + " click 3");
+  act("mousemove --window " + window + " " + at(450, 250) + " click 1");
+  exportKey();
+  const auto [b, a] = rangeOf(folder.path() / "rec.bereich-2.csv");
+  EXPECT_NEAR(b, secondsAt(150), 6) << program.errors();
+  EXPECT_NEAR(a, secondsAt(450), 6);
+  // The wheel zooms in around the pointer (x 300): x 450 now lies nearer to its time.
+  act("mousemove --window " + window + " " + at(300, 250) + " click 4");
+  act("mousemove --window " + window + " " + at(450, 250) + " click 1");
+  exportKey();
+  const auto [b2, a2] = rangeOf(folder.path() / "rec.bereich-3.csv");
+  EXPECT_EQ(b2, b) << "the second cursor stays on its sample";
+  EXPECT_GT(a2, secondsAt(300) + 5);
+  EXPECT_LT(a2, a - 30);
+  // A drag 100 pixels to the left pans the view on: x 450 then lies later.
+  act("mousemove --window " + window + " " + at(450, 250) + " mousedown 1");
+  act("mousemove --window " + window + " " + at(350, 250));
+  act("mouseup 1");
+  act("mousemove --window " + window + " " + at(450, 250) + " click 1");
+  exportKey();
+  const auto [b3, a3] = rangeOf(folder.path() / "rec.bereich-4.csv");
+  EXPECT_EQ(b3, b);
+  EXPECT_GT(a3, a2 + 30);
+  ::kill(program.pid(), SIGTERM);
+  ASSERT_TRUE(program.waitForEnd(10));
+  EXPECT_EQ(program.status(), 143);
 }
 
 }  // namespace
