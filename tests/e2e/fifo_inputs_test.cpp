@@ -58,17 +58,54 @@ TEST_F(FifoInputs, AFifoNoOneWritesHoldsNothingInItsOpen) {
   }
 }
 
-// A FIFO that no one reads where the recording's settings go: the start ends with the device's
-// runtime error instead of waiting in the open for ever.
-TEST_F(FifoInputs, AFifoInTheSettingsPlaceEndsTheStartWithADeviceError) {
-  ASSERT_EQ(::mkfifo((dir / "lauf.opt").c_str(), 0600), 0);
+// A FIFO or a device where a file beside the recording goes (its settings, its alarm list) is
+// refused at the start with one line and status 2, before the recording is made; the run never
+// reaches a write into it. Runs that hang are ended from outside, which fails the test.
+TEST_F(FifoInputs, AFifoOrADeviceBesideTheRecordingIsRefusedAtTheStart) {
   std::ofstream(dir / "run.script") << "key alt-e\nwait 2m\n";
-  const testing_support::ProgramResult result = testing_support::runCommand(
-      dir, "--display headless --script run.script --record lauf.csv", "timeout -s KILL 30 ");
-  ASSERT_TRUE(result.exited) << "ended by a signal (it waited in an open)";
-  EXPECT_EQ(result.status, 160) << result.errors;
-  EXPECT_NE(result.errors.find("Laufzeitfehler 160"), std::string::npos) << result.errors;
-  EXPECT_NE(result.errors.find("lauf.opt"), std::string::npos) << result.errors;
+  const struct {
+    std::string beside;
+    bool device;  // /dev/null behind a link, else a FIFO
+    std::string args;
+    std::string line;
+  } cases[] = {
+      {"lauf.opt", false, "",
+       "--record: Einstellungen zur Aufzeichnung: lauf.opt ist keine reguläre "
+       "Datei (eine FIFO)"},
+      {"lauf.alarms.csv", false, " --alarm",
+       "--alarm: Alarmliste lauf.alarms.csv ist keine reguläre Datei (eine FIFO)"},
+      {"lauf.opt", true, "",
+       "--record: Einstellungen zur Aufzeichnung: lauf.opt ist keine reguläre Datei (ein Gerät)"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir / c.beside);
+    if (c.device) {
+      fs::create_symlink("/dev/null", dir / c.beside);
+    } else {
+      ASSERT_EQ(::mkfifo((dir / c.beside).c_str(), 0600), 0);
+    }
+    const testing_support::ProgramResult result = testing_support::runCommand(
+        dir, "--display headless --script run.script --record lauf.csv" + c.args,
+        "timeout -s KILL 30 ");
+    ASSERT_TRUE(result.exited) << c.beside << ": ended by a signal (it waited in an open)";
+    EXPECT_EQ(result.status, 2) << c.beside << ": " << result.errors;
+    EXPECT_EQ(result.errors, "orvenka: " + c.line + "\n");
+    EXPECT_FALSE(fs::exists(dir / "lauf.csv")) << c.beside << ": a recording was left behind";
+    fs::remove(dir / c.beside);
+  }
+}
+
+// A FIFO where the recording's index goes is no index: the viewer reads the recording without
+// it instead of waiting in the index's open for a writer.
+TEST_F(FifoInputs, AFifoInTheIndexPlaceHoldsNotTheViewer) {
+  ASSERT_EQ(command("--view rec.csv --png file.png"), 0) << errors;
+  fs::remove(dir / "rec.index");
+  ASSERT_EQ(::mkfifo((dir / "rec.index").c_str(), 0600), 0);
+  const testing_support::ProgramResult result =
+      testing_support::runCommand(dir, "--view rec.csv --png fifo.png", "timeout -s KILL 30 ");
+  ASSERT_TRUE(result.exited) << "ended by a signal (it waited in the index's open)";
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_TRUE(readFile(dir / "fifo.png") == readFile(dir / "file.png"));
 }
 
 // --view of a pipe reads it whole, as --render does: the same picture as from the file.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/common/read_file.h"
 #include "app/common/report_error.h"
 #include "platform/machine.h"
 
@@ -209,6 +210,12 @@ void AlarmDetector::configure(const AlarmOptions& options) {
 
 bool AlarmDetector::openList(const std::string& path, std::string& error) {
   const std::string_view header = options_.pairs ? kAlarmEventHeader : kAlarmHeader;
+  // The list is continued and read back beside the recording: a FIFO or a device in its place
+  // would hold the read below in its open, or take the lines and keep none.
+  if (const std::string kind = notRegularKind(path); !kind.empty()) {
+    error = "Alarmliste " + path + " ist keine reguläre Datei (" + kind + ")";
+    return false;
+  }
   // A list of the other form is not continued: its lines would not match the header.
   {
     std::ifstream existing(path);

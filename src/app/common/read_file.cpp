@@ -48,6 +48,15 @@ int openForReading(const std::string& path) {
   return fd;
 }
 
+std::string notRegularKind(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {};
+  if (S_ISFIFO(status.st_mode)) return "eine FIFO";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "ein Gerät";
+  if (S_ISSOCK(status.st_mode)) return "ein Socket";
+  return {};
+}
+
 int readWholeFile(const std::string& path, std::string& text, std::size_t most) {
   const int fd = openForReading(path);
   if (fd < 0) return errno;

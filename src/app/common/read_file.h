@@ -13,6 +13,11 @@ namespace app {
 // usual. Returns the descriptor, or -1 with errno.
 int openForReading(const std::string& path);
 
+// What stands at `path` (behind its links) where it is none of the files the program writes
+// beside a recording: "eine FIFO", "ein Gerät", "ein Socket"; empty for a regular file, a folder
+// (whose writes fail with their own error) and a name not there yet.
+std::string notRegularKind(const std::string& path);
+
 // Reads the file at `path` into `text`, at most `most` bytes. Returns 0, the errno of the failed
 // open or read (a folder fails its first read with EISDIR), or EFBIG when the file holds more
 // than `most` bytes.

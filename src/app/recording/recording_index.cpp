@@ -221,7 +221,9 @@ bool IndexView::readHeader(std::uint64_t fileSize, std::string& why) {
 
 bool IndexView::openFile(const std::string& path, std::size_t roomBlocks, std::string& why) {
   unmap();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO in the index's place would hold the open for a writer; it opens at once and is
+  // refused below as no regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     why = errno == ENOENT ? "kein Index" : std::strerror(errno);
     return false;

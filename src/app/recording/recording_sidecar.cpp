@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/common/observers.h"
+#include "app/common/read_file.h"
 #include "app/recording/save_guard.h"
 #include "files/settings_files.h"
 #include "platform/cp437.h"
@@ -99,6 +100,12 @@ bool SettingsSidecar::start(const std::string& recordPath, std::string& error) {
     error =
         "Einstellungen zur Aufzeichnung: " + path +
         (missing ? " enthält Zeichen außerhalb der Codepage 437" : " ist länger als 255 Zeichen");
+    return false;
+  }
+  // The settings are replaced whole beside the recording and read back by the viewer: a FIFO
+  // or a device in their place would take the save (or hold it) and give nothing back.
+  if (const std::string kind = notRegularKind(path); !kind.empty()) {
+    error = "Einstellungen zur Aufzeichnung: " + path + " ist keine reguläre Datei (" + kind + ")";
     return false;
   }
   // A file that cannot be written (a folder in the way) is found now, before the recording
