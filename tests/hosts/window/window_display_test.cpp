@@ -224,6 +224,27 @@ TEST_F(WindowOnXvfb, StopSignalsEndItWith128PlusTheSignalAndTheWindowClosed) {
   }
 }
 
+// The viewer as a user starts it where no session bus is (a plain X display, ssh -X): libdbus
+// fails to launch one and keeps a buffer to the exit, which the asan preset's suppressions name;
+// the program then ends as a stop signal ends it, with no leak report on standard error.
+TEST_F(WindowOnXvfb, TheViewerWithoutASessionBusEndsCleanly) {
+  TempFolder folder("window-no-bus");
+  std::vector<testing_support::RecordingLine> lines;
+  for (int i = 0; i < 60; ++i)
+    lines.push_back({testing_support::at2000(i), {1000 + i}});
+  std::ofstream(folder.path() / "rec.csv", std::ios::binary)
+      << testing_support::recordingText(lines);
+  WindowProgram program(folder.path(),
+                        {{"DISPLAY=" + server_.display()},
+                         {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
+                        {}, {"--view", "rec.csv"});
+  ASSERT_TRUE(waitForWindow(server_.display(), program)) << program.errors();
+  ::kill(program.pid(), SIGTERM);
+  ASSERT_TRUE(program.waitForEnd(10));
+  EXPECT_EQ(program.status(), 143) << program.errors();
+  EXPECT_EQ(program.errors(), "");
+}
+
 TEST_F(WindowOnXvfb, ASignalIgnoredAtTheStartStaysIgnored) {
   // As under nohup: the hang-up does not end the window, SIGTERM still does.
   TempFolder folder("window-nohup");
