@@ -30,6 +30,12 @@ TEST(CommandKeys, TheScriptNamesEveryKeyWithItsCode) {
     EXPECT_EQ(commandKeyOf(platform::scan::altLetter(k.letter)), &k);
   }
   EXPECT_EQ(commandKeyOf(platform::scan::altLetter('z')), nullptr);
+  // The script takes every Alt letter, a command key's or not (the program ignores the others).
+  for (char c = 'a'; c <= 'z'; ++c) {
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(hosts::keyBytesOf("alt-" + std::string(1, c), bytes)) << c;
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, platform::scan::altLetter(c)})) << c;
+  }
 }
 
 // The manual page's KEYS: ".B Alt\-D" then ".BR Datei :" for each key, in the table's order.
