@@ -10,11 +10,15 @@
 
 namespace {
 
-std::string readme() {
-  std::ifstream in(std::string(ORVENKA_SOURCE_DIR) + "/README.md");
+std::string source(const char* path) {
+  std::ifstream in(std::string(ORVENKA_SOURCE_DIR) + "/" + path);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string readme() {
+  return source("README.md");
 }
 
 TEST(GraphicsModes, TheReadmeListsEveryModeWithItsLineInTheTablesOrder) {
@@ -30,6 +34,18 @@ TEST(GraphicsModes, TheReadmeListsEveryModeWithItsLineInTheTablesOrder) {
         << row.name;
   }
   EXPECT_NE(text.find("--graphics " + hosts::graphicsModeNames("|")), std::string::npos);
+  // The row of the options table, its bars escaped for the table.
+  EXPECT_NE(text.find("| `--graphics " + hosts::graphicsModeNames("\\|") + "` |"),
+            std::string::npos);
+}
+
+// The manual page's SYNOPSIS names the choices as the usage does (its OPTIONS item is held to
+// --help by manual_page.options_match_help).
+TEST(GraphicsModes, TheManualPagesSynopsisNamesEveryMode) {
+  const std::string page = source("docs/orvenka.1");
+  ASSERT_FALSE(page.empty());
+  EXPECT_NE(page.find(".OP \\-\\-graphics " + hosts::graphicsModeNames("|") + "\n"),
+            std::string::npos);
 }
 
 TEST(GraphicsModes, EachNameFindsItsRow) {
