@@ -26,18 +26,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "every sample has a value per channel");
   for (const std::uint16_t q : r.conversions.quarters)
     require(q <= 4095 || q == hosts::RecordedConversions::kNotRecorded, "values on the grid");
+  // A time that goes back within a pass starts a new segment, and each is told.
+  std::size_t timeBacks = 0;
   for (std::size_t i = 0; i < r.samples.size(); ++i) {
     const app::RecordedSample& s = r.samples[i];
     // Dg takes every value the recorder's counter writes, negative ones after it wrapped.
     require(s.number >= 0, "Nr is not negative");
-    if (s.number == 0) continue;
-    require(i > 0 && r.samples[i - 1].number == s.number - 1, "Nr goes on by one");
+    // The first sample may stand within a run (an excerpt, a day's file going on).
+    if (s.number == 0 || i == 0) continue;
+    require(r.samples[i - 1].number == s.number - 1, "Nr goes on by one");
     // On UTC where both lines give their offset, else on the clock's own time.
     const app::RecordedSample& b = r.samples[i - 1];
     const bool onUtc = b.hasOffset && s.hasOffset;
-    require(onUtc ? b.utcHundredths <= s.utcHundredths : b.hundredths <= s.hundredths,
-            "time never goes back in a pass");
+    if (!(onUtc ? b.utcHundredths <= s.utcHundredths : b.hundredths <= s.hundredths)) ++timeBacks;
   }
+  require(timeBacks <= r.skipped.size(), "a time that goes back in a pass is told");
   require(app::lastRunStart(r) <= r.samples.size(), "the last run starts at a sample");
   if (!r.samples.empty()) {
     const platform::ClockTime t = app::timeOfDayOf(r.samples.back());
