@@ -118,8 +118,12 @@ void BM_WriterCsvLines(benchmark::State& state) {
 }
 BENCHMARK(BM_WriterCsvLines);
 
+// range(0) 0: each written line read back by the line reader; 1: what each line reads as taken
+// from the records the sampling thread handed with it (what the recorder does), formed there
+// beside the line (that part is the sampling thread's, outside the timing).
 void BM_WriterIndexOfLines(benchmark::State& state) {
   startRun();
+  const bool fromRecords = state.range(0) == 1;
   const std::filesystem::path path = benchFile(".csv");
   std::filesystem::remove(app::indexPathOf(path.string()));
   std::ofstream(path, std::ios::binary) << app::kRecordHeader;
@@ -129,21 +133,35 @@ void BM_WriterIndexOfLines(benchmark::State& state) {
   // The lines as the CSV has them (the fingerprint reads the file), one batch again and again.
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   std::vector<char> batch(kBatch * app::kRecordLineCapacity);
+  std::vector<app::RecordedLine> reads(kBatch);
+  std::vector<std::size_t> starts(kBatch);
   std::size_t used = 0;
   for (int k = 0; k < kBatch; ++k) {
     sampleNo = static_cast<std::int16_t>(k + 1);
+    const app::Sample sample = app::currentSample();
+    starts[static_cast<std::size_t>(k)] = used;
+    if (!app::recordedLineOf(sample, reads[static_cast<std::size_t>(k)]))
+      state.SkipWithError("no record of the line");
     used = static_cast<std::size_t>(
-        app::putRecordLine(batch.data() + used, batch.data() + batch.size(), app::currentSample()) -
+        app::putRecordLine(batch.data() + used, batch.data() + batch.size(), sample) -
         batch.data());
   }
+  app::LineRecords records;
+  records.reset(4096);
+  std::uint64_t at = 0;
   int n = 0, batches = 0;
   for (auto _ : state) {
     if (++n < kBatch) continue;
     n = 0;
     state.PauseTiming();
     if (::write(fd, batch.data(), used) < 0) state.SkipWithError("write failed");
+    if (fromRecords) {
+      for (int k = 0; k < kBatch; ++k)
+        records.put(at + starts[static_cast<std::size_t>(k)], reads[static_cast<std::size_t>(k)]);
+    }
     state.ResumeTiming();
-    indexer.written(std::string_view(batch.data(), used));
+    indexer.written(std::string_view(batch.data(), used), at, records);
+    at += used;
     if (++batches % 4 == 0) indexer.commit();
   }
   ::close(fd);
@@ -151,7 +169,20 @@ void BM_WriterIndexOfLines(benchmark::State& state) {
   std::filesystem::remove(path);
   std::filesystem::remove(app::indexPathOf(path.string()));
 }
-BENCHMARK(BM_WriterIndexOfLines);
+BENCHMARK(BM_WriterIndexOfLines)->Arg(0)->Arg(1);
+
+// The sampling thread's part of the records: what a line reads as, formed from the sample
+// beside its line (BM_RecordLineEightChannels forms the line alone).
+void BM_RecordedLineOfSample(benchmark::State& state) {
+  startRun();
+  const app::Sample sample = app::currentSample();
+  app::RecordedLine read;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(app::recordedLineOf(sample, read));
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_RecordedLineOfSample);
 
 // The whole program headless in a child process: unit "s", eight channels, 60 runs of 601
 // samples (36,060 samples), without (0) and with (1) --record into a file on the disk (the

@@ -64,6 +64,10 @@ struct LineLog::Writer {
   void loop();
   // Writes `lines`, counting in `linesDone` those that went in whole.
   int writeLines(std::string_view lines, std::uint64_t& linesDone);
+  // The byte of `lines` (within chunk) among those handed over.
+  std::uint64_t byteOf(std::string_view lines) const {
+    return chunkAt + static_cast<std::uint64_t>(lines.data() - chunk.data());
+  }
   // Waits on `done` until `ready`, or until one write or sync has hung for the stall time;
   // false for a hang.
   template <typename Ready>
@@ -95,6 +99,8 @@ struct LineLog::Writer {
   std::condition_variable done;  // the program: bytes have been written and synced
   std::atomic<int> failure{0};   // errno value of the writer's first failure
   std::vector<char> chunk;       // the writer's copy of the bytes it writes
+  std::uint64_t chunkAt = 0;     // the byte of chunk's first among those handed over
+  LineRecords records;           // what the lines read as, where they were handed with it
 
   // The files: the one written now, its size, its number among the numbered files of `base`.
   LineLogFiles files;
@@ -213,6 +219,9 @@ bool LineLog::open(const std::string& path, std::string_view header, std::string
   w.fileBytes = unknownSize ? start.size() : size;
   w.ring.assign(timing_.bufferBytes, '\0');
   w.chunk.assign(kChunkBytes < timing_.bufferBytes ? kChunkBytes : timing_.bufferBytes, '\0');
+  // A record a line of some 128 bytes or more: as many as the bytes' ring holds lines.
+  if (observer_) w.records.reset(std::max<std::size_t>(64, timing_.bufferBytes / 128));
+  droppedRecords_ = 0;
   handedLines_ = 0;
   unwritten_ = 0;
   toldBehind_ = false;
@@ -315,7 +324,36 @@ std::uint64_t LineLog::pendingLines() const {
   return handedLines_ > written ? handedLines_ - written : 0;
 }
 
-void LineLog::append(std::string_view bytes) {
+void LineRecords::reset(std::size_t capacity) {
+  ring_.assign(capacity, Record{});
+  handed_.store(0);
+  taken_.store(0);
+}
+
+bool LineRecords::put(std::uint64_t at, const RecordedLine& line) {
+  const std::uint64_t n = handed_.load(std::memory_order_relaxed);
+  if (n - taken_.load(std::memory_order_acquire) >= ring_.size()) return false;
+  Record& slot = ring_[n % ring_.size()];
+  slot.at = at;
+  slot.line = line;
+  handed_.store(n + 1, std::memory_order_release);
+  return true;
+}
+
+bool LineRecords::take(std::uint64_t at, RecordedLine& out) {
+  const std::uint64_t handed = handed_.load(std::memory_order_acquire);
+  for (std::uint64_t t = taken_.load(std::memory_order_relaxed); t < handed; ++t) {
+    const Record& r = ring_[t % ring_.size()];
+    if (r.at > at) return false;
+    const bool found = r.at == at;
+    if (found) out = r.line;
+    taken_.store(t + 1, std::memory_order_release);
+    if (found) return true;
+  }
+  return false;
+}
+
+void LineLog::append(std::string_view bytes, const RecordedLine* read) {
   if (!open_) return;
   Writer& w = *writer_;
   if (const int failure = w.failure.load(std::memory_order_acquire); failure != 0) {
@@ -351,6 +389,8 @@ void LineLog::append(std::string_view bytes) {
   std::memcpy(w.ring.data() + at, bytes.data(), first);
   std::memcpy(w.ring.data(), bytes.data() + first, bytes.size() - first);
   handedLines_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  // Put before the bytes are published: a writer that sees the line sees its record.
+  if (read != nullptr && !w.records.empty() && !w.records.put(handed, *read)) ++droppedRecords_;
   // Published before the writer's idleness is read: a writer that went idle before it sees
   // the bytes when it checks again, or is seen idle here and woken.
   w.handed.store(handed + bytes.size(), std::memory_order_seq_cst);
@@ -368,7 +408,7 @@ int LineLog::Writer::writeLines(std::string_view lines, std::uint64_t& linesDone
   const int e = file->append(lines);
   if (e == 0) {
     linesDone = static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n'));
-    if (observer) observer->written(lines);
+    if (observer) observer->written(lines, byteOf(lines), records);
     return 0;
   }
   // The device took none of them: each line that still fits goes in on its own, so that the
@@ -378,7 +418,7 @@ int LineLog::Writer::writeLines(std::string_view lines, std::uint64_t& linesDone
     const std::size_t length = end == std::string_view::npos ? lines.size() : end + 1;
     if (length == lines.size()) return e;  // the last line has failed already
     if (const int again = file->append(lines.substr(0, length)); again != 0) return again;
-    if (observer) observer->written(lines.substr(0, length));
+    if (observer) observer->written(lines.substr(0, length), byteOf(lines), records);
     ++linesDone;
     lines.remove_prefix(length);
   }
@@ -494,6 +534,7 @@ void LineLog::Writer::loop() {
         if (took == 0) took = used < chunk.size() ? used : chunk.size();
       }
       taken.store(from + took, std::memory_order_release);
+      chunkAt = from;
     }
     // The end once everything is written, a move still asked for made.
     const bool stopping = stop && handedNow == took && !moveNow && moveAtNow == kNoMove;

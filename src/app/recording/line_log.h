@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/recording/record_file.h"
+#include "app/recording/recording_format.h"
 #include "platform/bounded_text.h"
 #include "platform/halt.h"
 
@@ -49,14 +50,41 @@ struct LineLogTiming {
   std::uint64_t keepFreeBytes = 0;
 };
 
+// The lines as read, handed over with them (LineLog::append's `read`) in a second ring of
+// fixed-size records, so that the writer thread need not read a line back: the program's thread
+// alone puts a record in (a copy, no lock, no allocation), the writer alone takes one out. A
+// record that finds no room is counted and left out; its line is then read.
+class LineRecords {
+ public:
+  // Room for `capacity` records, emptied (allocates: before the threads use it).
+  void reset(std::size_t capacity);
+  bool empty() const { return ring_.empty(); }
+  // On the program's thread: the record of the line at byte `at` of those handed over since
+  // open, put before the line's bytes are published. False when there is no room.
+  bool put(std::uint64_t at, const RecordedLine& line);
+  // On the writer thread: the record of the line at byte `at`, when it has one (the records of
+  // lines before it, given up for a full device, are dropped on the way).
+  bool take(std::uint64_t at, RecordedLine& out);
+
+ private:
+  struct Record {
+    std::uint64_t at = 0;
+    RecordedLine line;
+  };
+  std::vector<Record> ring_;
+  std::atomic<std::uint64_t> handed_{0};
+  std::atomic<std::uint64_t> taken_{0};
+};
+
 // What the writer thread tells of the file it writes, on that thread: the file opened (also
 // each file it moves to) with the space the log keeps free on its device, the whole lines just
-// written into it, each sync, and the file closed.
+// written into it (`at`: the byte of the first of them among those handed over since open,
+// whose records `records` holds), each sync, and the file closed.
 class LineObserver {
  public:
   virtual ~LineObserver() = default;
   virtual void opened(const std::string& path, std::uint64_t keepFreeBytes) = 0;
-  virtual void written(std::string_view lines) = 0;
+  virtual void written(std::string_view lines, std::uint64_t at, LineRecords& records) = 0;
   virtual void synced() = 0;
   virtual void closed() = 0;
 };
@@ -93,8 +121,10 @@ class LineLog {
   // allocating. A failure the writer has met ends the program here with the runtime error of
   // the file (its DOS code, 101 for a full disk); every line before it stays whole. When the
   // buffer has no room (the disk has fallen behind by all of it) the lines are counted as not
-  // written, and the host is told once (unless setLineLogsWaitForRoom asks to wait).
-  void append(std::string_view bytes);
+  // written, and the host is told once (unless setLineLogsWaitForRoom asks to wait). `read`,
+  // when given, is what the line (one line) reads as: the observer takes it instead of reading
+  // the line (app/recording/recording_format.h: recordedLineOf).
+  void append(std::string_view bytes, const RecordedLine* read = nullptr);
   // Spreads the log over several files from its next open.
   void setFiles(LineLogFiles files) { files_ = std::move(files); }
   // Before open: `observer` is told of the file by the writer thread (nullptr: nobody).
@@ -127,6 +157,9 @@ class LineLog {
   void resumeAfterFull();
   // Lines that found no room in the buffer since open.
   std::uint64_t unwrittenLines() const { return unwritten_; }
+  // Lines handed over with what they read as, whose record found no room since open (the
+  // observer reads them instead).
+  std::uint64_t droppedRecords() const { return droppedRecords_; }
   // Lines handed over and not (yet) written: those a writer that hangs still holds.
   std::uint64_t pendingLines() const;
   // Whether the writer has hung in one write past its stall time, at finish.
@@ -156,6 +189,7 @@ class LineLog {
 
   std::uint64_t handedLines_ = 0;  // lines handed over since open
   std::uint64_t unwritten_ = 0;
+  std::uint64_t droppedRecords_ = 0;
   bool toldBehind_ = false;
   bool stalled_ = false;  // the writer hung in a write past its stall time
 };

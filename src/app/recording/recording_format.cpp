@@ -286,4 +286,41 @@ char* putRecordLine(char* out, char* end, const Sample& sample) {
   return putChar(out, end, '\n');
 }
 
+bool recordedLineOf(const Sample& sample, RecordedLine& out) {
+  // The limits readRecordLine puts on what putRecordLine writes of each field.
+  const platform::CalendarDate& date = sample.instant.date;
+  const platform::ClockTime& t = sample.instant.time;
+  const std::chrono::year_month_day ymd{std::chrono::year(date.year),
+                                        std::chrono::month(static_cast<unsigned>(date.month)),
+                                        std::chrono::day(static_cast<unsigned>(date.day))};
+  if (date.year > 9999 || !ymd.ok() || t.hour > 23 || t.minute > 59 || t.second > 59 ||
+      t.hundredths > 99)
+    return false;
+  const int offset = sample.instant.hasOffset ? sample.instant.offsetMinutes : 0;
+  if (offset < -(23 * 60 + 59) || offset > 23 * 60 + 59) return false;
+  if (sample.pass < -32768 || sample.pass > 32767 || sample.number < 0 || sample.number > 32767)
+    return false;
+  if (sample.channelCount < 1 || sample.channelCount > kRecordValueColumns) return false;
+  for (int c = 0; c < kRecordValueColumns; ++c) {
+    std::uint16_t q = kNotRecordedValue;
+    if (c < sample.channelCount) {
+      // Its 17 digits read back as the same double, which is on the grid or a fault.
+      const int counts = quarterCountsOf(sample.values[static_cast<std::size_t>(c + 1)]);
+      if (counts < 0) return false;
+      q = static_cast<std::uint16_t>(counts);
+    }
+    out.quarters[static_cast<std::size_t>(c)] = q;
+  }
+  const std::int64_t days = std::chrono::sys_days(ymd).time_since_epoch().count();
+  RecordedSample& s = out.sample;
+  s.hundredths = ((days * 24 + t.hour) * 60 + t.minute) * 6000 + t.second * 100 + t.hundredths;
+  s.utcHundredths = s.hundredths - std::int64_t{offset} * 6000;
+  s.hasOffset = sample.instant.hasOffset;
+  s.offsetMinutes = static_cast<std::int16_t>(offset);
+  s.pass = static_cast<std::int16_t>(sample.pass);
+  s.number = static_cast<std::int16_t>(sample.number);
+  out.channels = sample.channelCount;
+  return true;
+}
+
 }  // namespace app

@@ -122,4 +122,9 @@ std::string noSampleMessage(std::size_t lineNo);
 // with 17 significant digits, empty above the channel count. Returns the end of what it put.
 char* putRecordLine(char* out, char* end, const Sample& sample);
 
+// What readRecordLine reads from the line putRecordLine puts for `sample`, formed from the
+// sample itself without the text: true with `out` filled where the line reads without a fault,
+// false where it would not (or might not), and the line is to be read. Allocates nothing.
+bool recordedLineOf(const Sample& sample, RecordedLine& out);
+
 }  // namespace app

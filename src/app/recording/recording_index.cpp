@@ -645,6 +645,18 @@ bool IndexWriter::addLine(std::string_view line) {
   return add(read.sample.utcHundredths, read.sample, read.quarters.data(), read.channels);
 }
 
+bool IndexWriter::addRead(const RecordedLine& read) {
+  ++counts_.lines;
+  if (samples_ > 0 && read.sample.utcHundredths < lastTime_) {
+    ++counts_.skipped;
+    if (counts_.warnings.size() < L::kWarnings)
+      counts_.warnings.push_back(
+          skippedLineMessage(counts_.lines, LineVerdict::of(LineFault::TimeBack)));
+    return true;
+  }
+  return add(read.sample.utcHundredths, read.sample, read.quarters.data(), read.channels);
+}
+
 void IndexWriter::sealGroups() {
   Block& k = *block_;
   for (int level = 0; level < L::kBlockLevels; ++level) {

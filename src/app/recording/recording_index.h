@@ -297,6 +297,9 @@ class IndexWriter {
   // its sample; a damaged line or one whose time goes back is counted and kept as a warning.
   // False when the index has no room for the sample.
   bool addLine(std::string_view line);
+  // Adds the sample of a line already read without a fault (its time going back is counted
+  // and kept as a warning, as addLine does).
+  bool addRead(const RecordedLine& read);
   std::size_t size() const { return samples_; }
   std::int64_t lastTime() const { return lastTime_; }
   IndexCounts& counts() { return counts_; }

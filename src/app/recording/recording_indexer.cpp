@@ -62,7 +62,7 @@ void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeByt
     on_ = true;
     std::vector<char> gap(static_cast<std::size_t>(size - covered_));
     if (!readAll(recording_, gap, covered_)) return closed();
-    written(std::string_view(gap.data(), gap.size()));
+    add(std::string_view(gap.data(), gap.size()), 0, nullptr);
     commit();
     return;
   }
@@ -88,12 +88,21 @@ void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeByt
   on_ = true;
 }
 
-void RecordingIndexer::written(std::string_view lines) {
+void RecordingIndexer::written(std::string_view lines, std::uint64_t at, LineRecords& records) {
+  add(lines, at, &records);
+}
+
+void RecordingIndexer::add(std::string_view lines, std::uint64_t at, LineRecords* records) {
   if (!on_) return;
+  RecordedLine read;
   while (!lines.empty()) {
     const std::size_t end = lines.find('\n');
     if (end == std::string_view::npos) break;  // the writer writes whole lines
-    if (!writer_.addLine(lines.substr(0, end))) {
+    const bool added = records != nullptr && records->take(at, read)
+                           ? writer_.addRead(read)
+                           : writer_.addLine(lines.substr(0, end));
+    at += end + 1;
+    if (!added) {
       on_ = false;  // full: the rest is left to the viewer
       return;
     }

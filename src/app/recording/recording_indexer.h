@@ -26,7 +26,7 @@ class RecordingIndexer final : public LineObserver {
   ~RecordingIndexer() override { closed(); }
 
   void opened(const std::string& path, std::uint64_t keepFreeBytes) override;
-  void written(std::string_view lines) override;
+  void written(std::string_view lines, std::uint64_t at, LineRecords& records) override;
   void synced() override;
   void closed() override;
 
@@ -36,6 +36,10 @@ class RecordingIndexer final : public LineObserver {
   void commit();
 
  private:
+  // Adds the lines (whole ones) that begin at byte `at` of those handed over, each from its
+  // record in `records` where it has one, else read.
+  void add(std::string_view lines, std::uint64_t at, LineRecords* records);
+
   bool on_ = false;
   int recording_ = -1;  // the recording, read for the fingerprint
   int index_ = -1;      // the index, locked while written

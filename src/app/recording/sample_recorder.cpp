@@ -64,7 +64,10 @@ void SampleRecorder::recordSample(const Sample& sample) {
       fileDate_ = sample.instant.date;
   }
   char* const out = putRecordLine(line_.data(), line_.data() + line_.size(), sample);
-  log_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
+  // What the line reads as goes with it, so that the index need not read it back.
+  const bool known = recordedLineOf(sample, read_);
+  log_.append(std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())),
+              known ? &read_ : nullptr);
 }
 
 bool SampleRecorder::close(std::string& error) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +204,69 @@ TEST_F(SampleRecorderTest, LineFromTheSampleItIsHandedNotFromTheRecords) {
   sample.values = {9, 1.5, -0.25, 9};
   r->recordSample(sample);
   EXPECT_EQ(written(), "2024-10-27T02:59:59.00+02:00,2,7,1.5,-0.25,,,,,,\n");
+}
+
+// What the recorder hands the index beside each line is what the line reads as: for samples
+// of every kind (on and off the converter's grid, -0, NaN, the edges of date, time, offset,
+// pass and number), each one formed from the sample reads the same from its line, and an
+// ordinary sample always has one.
+TEST(RecordedLineOf, IsWhatItsLineReadsAs) {
+  std::mt19937_64 random(36);
+  const auto pick = [&](auto... choices) {
+    const long values[] = {static_cast<long>(choices)...};
+    return values[random() % sizeof...(choices)];
+  };
+  int formed = 0, ordinaryFormed = 0, ordinary = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const bool plain = i % 2 == 0;
+    app::Sample s;
+    s.runOn = true;
+    s.instant.date = {static_cast<std::uint16_t>(plain ? 2024 : pick(1970, 2024, 999, 9999, 10000)),
+                      static_cast<std::uint8_t>(plain ? 2 : pick(1, 2, 12, 13, 0)),
+                      static_cast<std::uint8_t>(plain ? 29 : pick(1, 29, 30, 31, 32))};
+    s.instant.time = {static_cast<std::uint16_t>(plain ? 13 : pick(0, 23, 24)),
+                      static_cast<std::uint16_t>(plain ? 7 : pick(0, 59, 60)),
+                      static_cast<std::uint16_t>(plain ? 9 : pick(0, 59, 60)),
+                      static_cast<std::uint16_t>(plain ? 99 : pick(0, 99, 100))};
+    s.instant.hasOffset = plain ? true : random() % 2 == 0;
+    s.instant.offsetMinutes =
+        static_cast<int>(plain ? -330 : pick(0, 120, -330, 23 * 60 + 59, 24 * 60, -24 * 60));
+    s.pass = plain ? 3 : pick(0, -1, 32767, -32768, 32768, -32769);
+    s.number = plain ? 600 : pick(0, 32767, 32768, -1);
+    s.channelCount = static_cast<int>(plain ? 1 + random() % 8 : pick(0, 1, 8, 9));
+    for (int c = 1; c <= kChannels; ++c) {
+      const double onGrid = app::voltsOfQuarterCounts(static_cast<int>(random() % 4096));
+      s.values[static_cast<std::size_t>(c)] =
+          plain ? onGrid
+                : static_cast<double>(pick(0, 1, 2, 3, 4)) == 0 ? onGrid
+                : random() % 4 == 0                             ? -0.0
+                : random() % 3 == 0 ? std::nan("")
+                : random() % 2 == 0 ? onGrid + 1e-9
+                                    : 5.0037 + 0.001 * static_cast<double>(random() % 3);
+    }
+    char line[app::kRecordLineCapacity];
+    const char* end = app::putRecordLine(line, line + sizeof line, s);
+    app::RecordedLine fromLine, fromSample;
+    const app::LineVerdict v = app::readRecordLine(
+        std::string_view(line, static_cast<std::size_t>(end - line - 1)), fromLine);
+    const bool known = app::recordedLineOf(s, fromSample);
+    const std::string what(line, static_cast<std::size_t>(end - line));
+    if (plain) ++ordinary;
+    if (!known) continue;
+    ++formed;
+    if (plain) ++ordinaryFormed;
+    ASSERT_TRUE(v.ok()) << what;
+    EXPECT_EQ(fromSample.sample.hundredths, fromLine.sample.hundredths) << what;
+    EXPECT_EQ(fromSample.sample.utcHundredths, fromLine.sample.utcHundredths) << what;
+    EXPECT_EQ(fromSample.sample.hasOffset, fromLine.sample.hasOffset) << what;
+    EXPECT_EQ(fromSample.sample.offsetMinutes, fromLine.sample.offsetMinutes) << what;
+    EXPECT_EQ(fromSample.sample.pass, fromLine.sample.pass) << what;
+    EXPECT_EQ(fromSample.sample.number, fromLine.sample.number) << what;
+    EXPECT_EQ(fromSample.channels, fromLine.channels) << what;
+    EXPECT_EQ(fromSample.quarters, fromLine.quarters) << what;
+  }
+  EXPECT_EQ(ordinaryFormed, ordinary);
+  EXPECT_GT(formed, ordinaryFormed);  // some of the others too (the edges that still read)
 }
 
 TEST_F(SampleRecorderTest, NothingWhileNoRunIsOn) {
