@@ -84,10 +84,13 @@ void BM_RecordLineToDisk(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordLineToDisk);
 
-// What the recorder does for a line, in batches of 25 (a sync's worth at 100 samples a second):
-// the CSV's own (the line formed, then written with the others of its batch) and the index's
-// on the writer thread (each written line read and added, the index committed every 100 lines,
-// once a second as the recorder does), on files in the folder as above.
+// What the recorder does for a line, in batches of 25 (a sync's worth at 100 samples a second),
+// on files in the folder as above. range(0) 0: the CSV's own (the line formed, then written with
+// the others of its batch); 1: the same and the index as the first round had it (each written
+// line read back by the line reader and added); 2: the same and the index as the recorder keeps
+// it now (what the line reads as formed beside it and put in the ring of records, taken from
+// there by the writer). The index is committed every 100 lines, once a second as the recorder
+// does. The added cost of the index is the difference to range 0, measured in the same loop.
 std::filesystem::path benchFile(const char* name) {
   const char* dir = std::getenv("ORVENKA_BENCH_DIR");
   return (dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path()) /
@@ -96,80 +99,48 @@ std::filesystem::path benchFile(const char* name) {
 
 constexpr int kBatch = 25;
 
-void BM_WriterCsvLines(benchmark::State& state) {
+void BM_WriterLines(benchmark::State& state) {
   startRun();
-  const std::filesystem::path path = benchFile(".csv");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  std::vector<char> batch(kBatch * app::kRecordLineCapacity);
-  std::size_t used = 0;
-  int n = 0;
-  for (auto _ : state) {
-    used = static_cast<std::size_t>(
-        app::putRecordLine(batch.data() + used, batch.data() + batch.size(), app::currentSample()) -
-        batch.data());
-    if (++n == kBatch) {
-      if (::write(fd, batch.data(), used) < 0) state.SkipWithError("write failed");
-      used = 0;
-      n = 0;
-    }
-  }
-  ::close(fd);
-  std::filesystem::remove(path);
-}
-BENCHMARK(BM_WriterCsvLines);
-
-// range(0) 0: each written line read back by the line reader; 1: what each line reads as taken
-// from the records the sampling thread handed with it (what the recorder does), formed there
-// beside the line (that part is the sampling thread's, outside the timing).
-void BM_WriterIndexOfLines(benchmark::State& state) {
-  startRun();
-  const bool fromRecords = state.range(0) == 1;
+  const int kind = static_cast<int>(state.range(0));
   const std::filesystem::path path = benchFile(".csv");
   std::filesystem::remove(app::indexPathOf(path.string()));
   std::ofstream(path, std::ios::binary) << app::kRecordHeader;
   app::RecordingIndexer indexer;
-  indexer.opened(path.string(), 0);
-  if (!indexer.isWriting()) state.SkipWithError("the index is not written");
-  // The lines as the CSV has them (the fingerprint reads the file), one batch again and again.
+  if (kind > 0) {
+    indexer.opened(path.string(), 0);
+    if (!indexer.isWriting()) state.SkipWithError("the index is not written");
+  }
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   std::vector<char> batch(kBatch * app::kRecordLineCapacity);
-  std::vector<app::RecordedLine> reads(kBatch);
-  std::vector<std::size_t> starts(kBatch);
+  app::LineRecords records;
+  records.reset(4096);
+  app::RecordedLine read;
+  std::uint64_t handed = 0, written = 0;
   std::size_t used = 0;
-  for (int k = 0; k < kBatch; ++k) {
-    sampleNo = static_cast<std::int16_t>(k + 1);
+  int n = 0, batches = 0;
+  for (auto _ : state) {
     const app::Sample sample = app::currentSample();
-    starts[static_cast<std::size_t>(k)] = used;
-    if (!app::recordedLineOf(sample, reads[static_cast<std::size_t>(k)]))
-      state.SkipWithError("no record of the line");
+    if (kind == 2 && app::recordedLineOf(sample, read)) records.put(handed + used, read);
     used = static_cast<std::size_t>(
         app::putRecordLine(batch.data() + used, batch.data() + batch.size(), sample) -
         batch.data());
-  }
-  app::LineRecords records;
-  records.reset(4096);
-  std::uint64_t at = 0;
-  int n = 0, batches = 0;
-  for (auto _ : state) {
     if (++n < kBatch) continue;
     n = 0;
-    state.PauseTiming();
     if (::write(fd, batch.data(), used) < 0) state.SkipWithError("write failed");
-    if (fromRecords) {
-      for (int k = 0; k < kBatch; ++k)
-        records.put(at + starts[static_cast<std::size_t>(k)], reads[static_cast<std::size_t>(k)]);
+    if (kind > 0) {
+      indexer.written(std::string_view(batch.data(), used), written, records);
+      if (++batches % 4 == 0) indexer.commit();
     }
-    state.ResumeTiming();
-    indexer.written(std::string_view(batch.data(), used), at, records);
-    at += used;
-    if (++batches % 4 == 0) indexer.commit();
+    handed += used;
+    written += used;
+    used = 0;
   }
   ::close(fd);
   indexer.closed();
   std::filesystem::remove(path);
   std::filesystem::remove(app::indexPathOf(path.string()));
 }
-BENCHMARK(BM_WriterIndexOfLines)->Arg(0)->Arg(1);
+BENCHMARK(BM_WriterLines)->Arg(0)->Arg(1)->Arg(2);
 
 // The sampling thread's part of the records: what a line reads as, formed from the sample
 // beside its line (BM_RecordLineEightChannels forms the line alone).

@@ -111,6 +111,24 @@ std::string indexPathOf(std::string_view recordPath) {
   return besideRecording(recordPath, kIndexSuffix);
 }
 
+namespace {
+
+// The pieces between the first and the last 4 KiB: the hash they give, or false.
+bool piecesHash(int fd, std::uint64_t covered, std::uint64_t& h) {
+  std::array<char, 256> piece{};
+  h = hashOf(&covered, sizeof covered);
+  constexpr int kPieces = 14;
+  for (int k = 1; k <= kPieces; ++k) {
+    const std::uint64_t at = covered / (kPieces + 1) * static_cast<std::uint64_t>(k);
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), covered - at));
+    if (!preadAll(fd, piece.data(), n, at)) return false;
+    h = hashOf(piece.data(), n, h);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out) {
   // The first 4 KiB, then 14 pieces of 256 bytes spread between and the last 4 KiB: a file
   // written over in place (a copy keeps the inode) reads otherwise in one of them.
@@ -120,17 +138,31 @@ bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out) {
   if (!preadAll(fd, block.data(), first, 0)) return false;
   out.covered = covered;
   out.firstHash = hashOf(block.data(), first);
-  std::uint64_t h = hashOf(&covered, sizeof covered);
-  constexpr int kPieces = 14;
-  constexpr std::size_t kPiece = 256;
-  for (int k = 1; k <= kPieces; ++k) {
-    const std::uint64_t at = covered / (kPieces + 1) * static_cast<std::uint64_t>(k);
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, covered - at));
-    if (!preadAll(fd, block.data(), n, at)) return false;
-    h = hashOf(block.data(), n, h);
-  }
+  std::uint64_t h = 0;
+  if (!piecesHash(fd, covered, h)) return false;
   if (!preadAll(fd, block.data(), first, covered - first)) return false;
   out.lastHash = hashOf(block.data(), first, h);
+  return true;
+}
+
+bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out, std::string_view tail,
+                   std::uint64_t& firstHash) {
+  const std::size_t first =
+      static_cast<std::size_t>(std::min<std::uint64_t>(covered, kFingerprintBlock));
+  if (tail.size() != first) return fingerprintOf(fd, covered, out);
+  if (first < kFingerprintBlock || firstHash == 0) {
+    std::array<char, kFingerprintBlock> block{};
+    if (!preadAll(fd, block.data(), first, 0)) return false;
+    out.firstHash = hashOf(block.data(), first);
+    // The first 4 KiB of a file that only grows stay as they are.
+    if (first == kFingerprintBlock) firstHash = out.firstHash;
+  } else {
+    out.firstHash = firstHash;
+  }
+  out.covered = covered;
+  std::uint64_t h = 0;
+  if (!piecesHash(fd, covered, h)) return false;
+  out.lastHash = hashOf(tail.data(), tail.size(), h);
   return true;
 }
 

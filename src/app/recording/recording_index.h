@@ -136,6 +136,11 @@ struct IndexFingerprint {
 // The fingerprint of the first `covered` bytes of the open file `fd`; false when they cannot be
 // read.
 bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out);
+// The same for a writer that has just written the bytes up to `covered`: `tail` holds their
+// last min(covered, 4 KiB) bytes, and `firstHash` the hash of the first 4 KiB once covered
+// holds them (kept by the caller, 0 before), so that only the pieces between are read.
+bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out, std::string_view tail,
+                   std::uint64_t& firstHash);
 
 // What the reading of the recording gave besides its samples: kept in the index, so that an
 // index opened says what the loader would.

@@ -8,8 +8,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/recording/recording_format.h"
@@ -41,6 +43,9 @@ bool readAll(int fd, std::vector<char>& bytes, std::uint64_t at) {
 void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeBytes) {
   closed();
   keepFree_ = keepFreeBytes;
+  tailLength_ = 0;
+  tailKnown_ = false;
+  firstHash_ = 0;
   recording_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (recording_ < 0 || ::fstat(recording_, &st) != 0 || !S_ISREG(st.st_mode)) return closed();
@@ -60,6 +65,11 @@ void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeByt
       return closed();
     covered_ = now.covered;
     on_ = true;
+    std::vector<char> last(static_cast<std::size_t>(std::min<std::uint64_t>(covered_, 4096)));
+    if (readAll(recording_, last, covered_ - last.size())) {
+      keepTail(std::string_view(last.data(), last.size()));
+      tailKnown_ = true;
+    }
     std::vector<char> gap(static_cast<std::size_t>(size - covered_));
     if (!readAll(recording_, gap, covered_)) return closed();
     add(std::string_view(gap.data(), gap.size()), 0, nullptr);
@@ -79,6 +89,8 @@ void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeByt
   }
   writer_.counts().lines = 1;
   covered_ = size;
+  tailKnown_ = true;
+  keepTail(kRecordHeader);
   IndexFingerprint fp;
   if (!fingerprintOf(recording_, covered_, fp) || writer_.commit(fp) != 0 ||
       ::rename(part.c_str(), indexPath.c_str()) != 0) {
@@ -107,8 +119,21 @@ void RecordingIndexer::add(std::string_view lines, std::uint64_t at, LineRecords
       return;
     }
     covered_ += end + 1;
+    keepTail(lines.substr(0, end + 1));
     lines.remove_prefix(end + 1);
   }
+}
+
+void RecordingIndexer::keepTail(std::string_view bytes) {
+  constexpr std::size_t kKept = 4096;
+  if (bytes.size() >= kKept) bytes = bytes.substr(bytes.size() - kKept);
+  if (tailLength_ + bytes.size() > tail_.size()) {
+    const std::size_t keep = std::min(tailLength_, kKept);
+    std::memmove(tail_.data(), tail_.data() + tailLength_ - keep, keep);
+    tailLength_ = keep;
+  }
+  std::memcpy(tail_.data() + tailLength_, bytes.data(), bytes.size());
+  tailLength_ += bytes.size();
 }
 
 void RecordingIndexer::synced() {
@@ -127,7 +152,14 @@ void RecordingIndexer::commit() {
     return;
   }
   IndexFingerprint fp;
-  if (!fingerprintOf(recording_, covered_, fp) || writer_.commit(fp) != 0) on_ = false;
+  const std::size_t kept =
+      static_cast<std::size_t>(std::min<std::uint64_t>({covered_, 4096, tailLength_}));
+  const bool known =
+      tailKnown_
+          ? fingerprintOf(recording_, covered_, fp,
+                          std::string_view(tail_.data() + tailLength_ - kept, kept), firstHash_)
+          : fingerprintOf(recording_, covered_, fp);
+  if (!known || writer_.commit(fp) != 0) on_ = false;
   committed_ = std::chrono::steady_clock::now();
 }
 

@@ -2,6 +2,7 @@
 // log's writer thread with the lines it has just written: never the sampling thread's work.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,7 @@ class RecordingIndexer final : public LineObserver {
   // Adds the lines (whole ones) that begin at byte `at` of those handed over, each from its
   // record in `records` where it has one, else read.
   void add(std::string_view lines, std::uint64_t at, LineRecords* records);
+  void keepTail(std::string_view bytes);
 
   bool on_ = false;
   int recording_ = -1;  // the recording, read for the fingerprint
@@ -46,6 +48,12 @@ class RecordingIndexer final : public LineObserver {
   std::uint64_t covered_ = 0;
   std::uint64_t keepFree_ = 0;  // the space the recording keeps free, which the index keeps too
   IndexWriter writer_;
+  // The last bytes covered (at most 4 KiB of them, valid while tailKnown_), and the hash of the
+  // first 4 KiB once known: a commit's fingerprint reads only the pieces between.
+  std::array<char, 8192> tail_{};
+  std::size_t tailLength_ = 0;
+  bool tailKnown_ = false;
+  std::uint64_t firstHash_ = 0;
   std::chrono::steady_clock::time_point committed_{};
 };
 

@@ -59,7 +59,7 @@ class SampleRecorder {
   platform::CalendarDate fileDate_;
   std::array<char, 4096> nextName_{};
   std::array<char, kRecordLineCapacity> line_{};  // the line being formed, reused per sample
-  RecordedLine read_;                              // what it reads as
+  RecordedLine read_;                             // what it reads as
 };
 
 // Puts `recorder` in the recorder's slot of the sinks (in place of the one before); nullptr

@@ -237,12 +237,12 @@ TEST(RecordedLineOf, IsWhatItsLineReadsAs) {
     for (int c = 1; c <= kChannels; ++c) {
       const double onGrid = app::voltsOfQuarterCounts(static_cast<int>(random() % 4096));
       s.values[static_cast<std::size_t>(c)] =
-          plain ? onGrid
-                : static_cast<double>(pick(0, 1, 2, 3, 4)) == 0 ? onGrid
-                : random() % 4 == 0                             ? -0.0
-                : random() % 3 == 0 ? std::nan("")
-                : random() % 2 == 0 ? onGrid + 1e-9
-                                    : 5.0037 + 0.001 * static_cast<double>(random() % 3);
+          plain                                           ? onGrid
+          : static_cast<double>(pick(0, 1, 2, 3, 4)) == 0 ? onGrid
+          : random() % 4 == 0                             ? -0.0
+          : random() % 3 == 0                             ? std::nan("")
+          : random() % 2 == 0                             ? onGrid + 1e-9
+                              : 5.0037 + 0.001 * static_cast<double>(random() % 3);
     }
     char line[app::kRecordLineCapacity];
     const char* end = app::putRecordLine(line, line + sizeof line, s);

@@ -1,7 +1,9 @@
 // The recording's index against its lines: a view through the index built, the index kept and
 // the lines read into memory alone give the same samples and the same pictures; an index that
 // does not match its recording, or that is cut or damaged, is made again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -416,3 +418,32 @@ TEST_F(SeveralFilesTest, OverlapsMissingFilesAndEmptyPatternsAreNamed) {
 }
 
 }  // namespace
+
+// The recorder's fingerprint from the bytes it has just written (the last 4 KiB in memory, the
+// first 4 KiB's hash kept) is the one read from the file, at every size a file grows through.
+TEST(IndexFingerprint, FromTheWrittenTailIsTheFilesOwn) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("orvenka-fingerprint-" + std::to_string(::getpid()));
+  std::mt19937 random(36);
+  std::string bytes(3 * 4096 + 77, '\0');
+  for (char& c : bytes)
+    c = static_cast<char>('0' + random() % 40);
+  std::ofstream(path, std::ios::binary) << bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::uint64_t firstHash = 0;
+  int kept = 0;
+  for (const std::size_t covered : {std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                                    std::size_t{4097}, std::size_t{9000}, bytes.size()}) {
+    app::IndexFingerprint fromFile, fromTail;
+    ASSERT_TRUE(app::fingerprintOf(fd, covered, fromFile));
+    const std::size_t last = std::min<std::size_t>(covered, 4096);
+    ASSERT_TRUE(app::fingerprintOf(
+        fd, covered, fromTail, std::string_view(bytes).substr(covered - last, last), firstHash));
+    EXPECT_EQ(fromTail, fromFile) << covered;
+    if (firstHash != 0) ++kept;
+  }
+  EXPECT_EQ(kept, 4);  // kept from 4096 bytes on
+  ::close(fd);
+  std::filesystem::remove(path);
+}
