@@ -3,13 +3,16 @@
 #include "app/recording/recording_index.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -166,13 +169,93 @@ bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out, std::st
   return true;
 }
 
+// ---- the guard of mapped files ------------------------------------------------------------
+//
+// A file mapped here that another process cuts faults (SIGBUS) where a page lies past its new
+// end. The handler puts an empty page of the process's own over that page, so the read goes on
+// with zeros, and marks the mapping; its view is then made anew (IndexView::cut). A fault
+// anywhere else goes on to the handler before, or ends the process as it would have.
+namespace {
+
+struct Guarded {
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::uintptr_t> end{0};
+  std::atomic<bool> cut{false};
+};
+std::array<Guarded, 64> guarded;
+struct sigaction busBefore {};
+std::atomic<bool> busGuarded{false};
+std::uintptr_t pageBytes = 4096;
+
+void onBusFault(int signalNumber, siginfo_t* info, void* context) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (info->si_code > 0) {  // a fault of the memory, not a signal sent
+    for (Guarded& g : guarded) {
+      if (at < g.begin.load(std::memory_order_acquire) || at >= g.end.load()) continue;
+      void* page = reinterpret_cast<void*>(at & ~(pageBytes - 1));
+      if (::mmap(page, pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                 -1, 0) == MAP_FAILED)
+        break;
+      g.cut.store(true);
+      return;
+    }
+  }
+  if ((busBefore.sa_flags & SA_SIGINFO) != 0 && busBefore.sa_sigaction != nullptr) {
+    busBefore.sa_sigaction(signalNumber, info, context);
+    return;
+  }
+  if (busBefore.sa_handler != SIG_DFL && busBefore.sa_handler != SIG_IGN) {
+    busBefore.sa_handler(signalNumber);
+    return;
+  }
+  // The default: the fault again, now ending the process.
+  ::signal(SIGBUS, SIG_DFL);
+  if (info->si_code <= 0) ::raise(SIGBUS);
+}
+
+int guardMapping(const char* base, std::size_t bytes) {
+  if (!busGuarded.exchange(true)) {
+    pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    struct sigaction a {};
+    a.sa_sigaction = &onBusFault;
+    sigemptyset(&a.sa_mask);
+    a.sa_flags = SA_SIGINFO | SA_NODEFER;
+    ::sigaction(SIGBUS, &a, &busBefore);
+  }
+  for (std::size_t i = 0; i < guarded.size(); ++i) {
+    Guarded& g = guarded[i];
+    std::uintptr_t free = 0;
+    if (!g.begin.compare_exchange_strong(free, reinterpret_cast<std::uintptr_t>(base))) continue;
+    g.cut.store(false);
+    g.end.store(reinterpret_cast<std::uintptr_t>(base) + bytes);
+    return static_cast<int>(i);
+  }
+  return -1;  // more than the slots: mapped unguarded, as before
+}
+
+void unguardMapping(int slot) {
+  if (slot < 0) return;
+  guarded[static_cast<std::size_t>(slot)].end.store(0);
+  guarded[static_cast<std::size_t>(slot)].begin.store(0);
+}
+
+}  // namespace
+
 // ---- reading -------------------------------------------------------------------------------
 
 IndexView::~IndexView() {
   unmap();
 }
 
+bool IndexView::cut() const {
+  for (const Part& p : parts_)
+    if (p.view->cut()) return true;
+  return guard_ >= 0 && guarded[static_cast<std::size_t>(guard_)].cut.load();
+}
+
 void IndexView::unmap() {
+  unguardMapping(guard_);
+  guard_ = -1;
   if (base_ != nullptr) ::munmap(base_, mapped_);
   base_ = nullptr;
   mapped_ = 0;
@@ -309,6 +392,7 @@ bool IndexView::openFile(const std::string& path, std::size_t roomBlocks, std::s
   // A view reads a few pages here and there: each fault takes its own page, not those around it
   // (which would count in the process's memory by the dozen).
   if (whole > 0) ::madvise(base_, whole, MADV_RANDOM);
+  if (whole > 0) guard_ = guardMapping(base_, whole);
   if (whole < fileMapped &&
       !preadAll(fd, base_ + whole, fileMapped - whole, static_cast<std::uint64_t>(whole))) {
     ::close(fd);

@@ -177,6 +177,10 @@ class IndexView {
   void refresh();
   // How many files it joins (1 when it is one).
   std::size_t parts() const { return parts_.empty() ? 1 : parts_.size(); }
+  // Whether the file it maps was cut by another process under it: the pages past the new end
+  // read as zeros (a fault there is caught and an empty page put in its place), so the view
+  // gives wrong pixels until it is made anew, never a crash.
+  bool cut() const;
 
   const IndexFingerprint& fingerprint() const { return fingerprint_; }
   const IndexCounts& counts() const { return counts_; }
@@ -266,6 +270,7 @@ class IndexView {
 
   char* base_ = nullptr;
   std::size_t mapped_ = 0;  // bytes of the region
+  int guard_ = -1;          // its slot among the guarded mappings, -1: none
   std::size_t capacityBlocks_ = 0;
   std::size_t samples_ = 0;
   std::size_t blocks_ = 0;

@@ -695,7 +695,9 @@ Growth takeNewLines(ViewRecording& rec, std::string& error) {
     error = "Aufzeichnung " + rec.path + " ist keine Datei mehr";
     return Growth::Failed;
   }
-  if (static_cast<std::uint64_t>(st.st_ino) != rec.fileIdentity || size < rec.bytesTaken)
+  // An index cut under the view by another process: made anew from the lines.
+  if (static_cast<std::uint64_t>(st.st_ino) != rec.fileIdentity || size < rec.bytesTaken ||
+      (rec.index && rec.index->cut()))
     return readAgain();
   Fd f;
   f.fd = openForReading(rec.path);

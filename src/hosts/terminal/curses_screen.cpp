@@ -129,7 +129,7 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction gFatalSaved[std::size(kFatalSignals)];
 bool gFatalInstalled = false;
 
-void mouseOffAndDie(int signalNumber) {
+void mouseOffAndDie(int signalNumber, siginfo_t* info, void*) {
   const int fd = gMouseOnAt;
   if (fd >= 0) {
     const ssize_t n = ::write(fd, kMouseReportsOff, sizeof kMouseReportsOff - 1);
@@ -139,7 +139,10 @@ void mouseOffAndDie(int signalNumber) {
   while (i < std::size(kFatalSignals) && kFatalSignals[i] != signalNumber)
     ++i;
   if (i < std::size(kFatalSignals)) sigaction(signalNumber, &gFatalSaved[i], nullptr);
-  raise(signalNumber);
+  // A fault of the memory happens again as the handler returns and goes to the handler before
+  // with its address (the index's guard of mapped files takes a file cut under it); a signal
+  // sent is raised again.
+  if (info == nullptr || info->si_code <= 0 || signalNumber == SIGABRT) raise(signalNumber);
 }
 
 void watchFatalSignals(bool on) {
@@ -147,9 +150,9 @@ void watchFatalSignals(bool on) {
   for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
     if (on) {
       struct sigaction a {};
-      a.sa_handler = &mouseOffAndDie;
+      a.sa_sigaction = &mouseOffAndDie;
       sigemptyset(&a.sa_mask);
-      a.sa_flags = SA_NODEFER;
+      a.sa_flags = SA_NODEFER | SA_SIGINFO;
       sigaction(kFatalSignals[i], &a, &gFatalSaved[i]);
     } else {
       sigaction(kFatalSignals[i], &gFatalSaved[i], nullptr);

@@ -324,6 +324,36 @@ TEST(ViewIndex, AFolderThatTakesNoIndexViewsFromMemoryAndSaysSo) {
     EXPECT_EQ(entry.path().string().find(".neu"), std::string::npos) << entry.path();
 }
 
+// An index cut by another process under a view that follows its recording: the pages past the
+// cut read as zeros instead of ending the program (SIGBUS), and the next look at the recording
+// makes the view anew from its lines.
+TEST(ViewIndex, AnIndexCutUnderAFollowingViewIsMadeAgain) {
+  const testing_support::TempFolder folder("view-index-cut");
+  const std::string path = (folder.path() / "rec.csv").string();
+  std::ofstream(path, std::ios::binary) << eightChannelsOverABlock();
+  {
+    ViewData first;
+    ASSERT_TRUE(load(path, first, true));
+  }
+  ViewData viewed;
+  ASSERT_TRUE(load(path, viewed, true));
+  ASSERT_TRUE(viewed.rec.index);
+  EXPECT_FALSE(viewed.rec.index->cut());
+  // The header and the directory stay, every block's pages go.
+  std::filesystem::resize_file(app::indexPathOf(path), app::index_layout::kBlocksAt + 4096);
+  std::uint64_t read = 0;
+  for (std::size_t i = 0; i < viewed.rec.size(); ++i)
+    read += viewed.rec.value(i, 0) + static_cast<std::uint64_t>(viewed.rec.index->time(i) & 1);
+  EXPECT_TRUE(viewed.rec.index->cut()) << read;
+  append(path, 10);
+  std::string error;
+  EXPECT_EQ(app::view::takeNewLines(viewed.rec, error), app::view::Growth::Replaced) << error;
+  EXPECT_FALSE(viewed.rec.index->cut());
+  ViewData lines;
+  ASSERT_TRUE(load(path, lines, false));
+  expectSameSamples(lines.rec, viewed.rec, "after the cut");
+}
+
 // Several recordings as one timeline: a recording split in three at places that are no block's
 // edge gives the samples, extremes and pictures of the whole; overlapping files are refused,
 // and a missing file or a pattern without a file is named.
