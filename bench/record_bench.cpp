@@ -89,8 +89,10 @@ BENCHMARK(BM_RecordLineToDisk);
 // the others of its batch); 1: the same and the index as the first round had it (each written
 // line read back by the line reader and added); 2: the same and the index as the recorder keeps
 // it now (what the line reads as formed beside it and put in the ring of records, taken from
-// there by the writer). The index is committed every 100 lines, once a second as the recorder
-// does. The added cost of the index is the difference to range 0, measured in the same loop.
+// there by the writer). The index is committed every 1,000 lines, every ten seconds at 100
+// lines a second as the recorder does once it runs (range(1) 1: every 100 lines, once a second,
+// as it does at its start and as the first round did always). The added cost of the index is the
+// difference to range 0, measured in the same loop.
 std::filesystem::path benchFile(const char* name) {
   const char* dir = std::getenv("ORVENKA_BENCH_DIR");
   return (dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path()) /
@@ -129,7 +131,7 @@ void BM_WriterLines(benchmark::State& state) {
     if (::write(fd, batch.data(), used) < 0) state.SkipWithError("write failed");
     if (kind > 0) {
       indexer.written(std::string_view(batch.data(), used), written, records);
-      if (++batches % 4 == 0) indexer.commit();
+      if (++batches % (state.range(1) == 1 ? 4 : 40) == 0) indexer.commit();
     }
     handed += used;
     written += used;
@@ -140,7 +142,7 @@ void BM_WriterLines(benchmark::State& state) {
   std::filesystem::remove(path);
   std::filesystem::remove(app::indexPathOf(path.string()));
 }
-BENCHMARK(BM_WriterLines)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_WriterLines)->Args({0, 0})->Args({1, 1})->Args({2, 1})->Args({2, 0});
 
 // The sampling thread's part of the records: what a line reads as, formed from the sample
 // beside its line (BM_RecordLineEightChannels forms the line alone).

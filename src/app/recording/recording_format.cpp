@@ -304,8 +304,12 @@ bool recordedLineOf(const Sample& sample, RecordedLine& out) {
   for (int c = 0; c < kRecordValueColumns; ++c) {
     std::uint16_t q = kNotRecordedValue;
     if (c < sample.channelCount) {
-      // Its 17 digits read back as the same double, which is on the grid or a fault.
-      const int counts = quarterCountsOf(sample.values[static_cast<std::size_t>(c + 1)]);
+      // Its 17 digits read back as the same double, which is on the grid or a fault. The
+      // nearest count first (what a scan gives), the search of quarterCountsOf where it is not.
+      const double volts = sample.values[static_cast<std::size_t>(c + 1)];
+      const double nearest = volts * (1023.0 * 4.0 / 5.0) + 0.5;
+      int counts = nearest >= 0.0 && nearest < 4096.0 ? static_cast<int>(nearest) : -1;
+      if (counts < 0 || voltsOfQuarterCounts(counts) != volts) counts = quarterCountsOf(volts);
       if (counts < 0) return false;
       q = static_cast<std::uint16_t>(counts);
     }

@@ -45,6 +45,7 @@ void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeByt
   keepFree_ = keepFreeBytes;
   tailLength_ = 0;
   tailKnown_ = false;
+  interval_ = std::chrono::seconds(1);
   firstHash_ = 0;
   recording_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
@@ -137,9 +138,13 @@ void RecordingIndexer::keepTail(std::string_view bytes) {
 }
 
 void RecordingIndexer::synced() {
-  // At most once a second: a crash leaves the lines of the second before it out of the index,
-  // which the next recorder or viewer reads from the recording.
-  if (on_ && std::chrono::steady_clock::now() - committed_ >= std::chrono::seconds(1)) commit();
+  // A crash leaves the lines since the last commit out of the index, which the next recorder or
+  // viewer reads from the recording: a second's at first, then up to ten seconds' (1,000 lines
+  // at 100 a second, some 200 KB), since each commit reads and puts some pages.
+  if (on_ && std::chrono::steady_clock::now() - committed_ >= interval_) {
+    commit();
+    interval_ = std::min<std::chrono::milliseconds>(interval_ * 2, kLongestCommitInterval);
+  }
 }
 
 void RecordingIndexer::commit() {

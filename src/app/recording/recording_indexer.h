@@ -15,7 +15,8 @@ namespace app {
 
 // What the writer of a recording's lines tells its index. A recording whose index beside it
 // matches its lines (or that is new) gets each written line in its index, committed at most
-// once a second after a sync of the lines (data first, its header last); one whose index does not
+// once a second, then at doubling intervals up to ten seconds, after a sync of the lines (data
+// first, its header last); one whose index does not
 // match is left to the viewer, which makes it anew. A failure of the index never touches the
 // recording: the index stops, as it does where its next commit would take the space the recording
 // keeps free.
@@ -33,7 +34,7 @@ class RecordingIndexer final : public LineObserver {
 
   // Whether the index is being written (for tests).
   bool isWriting() const { return on_; }
-  // Puts what was written so far and the header (synced() does so at most once a second).
+  // Puts what was written so far and the header (synced() does so at the commit interval).
   void commit();
 
  private:
@@ -55,6 +56,8 @@ class RecordingIndexer final : public LineObserver {
   bool tailKnown_ = false;
   std::uint64_t firstHash_ = 0;
   std::chrono::steady_clock::time_point committed_{};
+  std::chrono::milliseconds interval_{1000};  // from one commit to the next, doubling
+  static constexpr std::chrono::milliseconds kLongestCommitInterval{10000};
 };
 
 }  // namespace app
