@@ -1,7 +1,8 @@
 // Fuzz target: the index beside a recording (run.index) as any bytes, and those bytes laid over
-// a real index. Whatever the file holds, it is refused with a reason or read without a read
-// outside it: every sample's time within its block's bounds, a lookup by time inside the
-// samples, and a span's extremes from the pyramid.
+// a real index, its header sealed again or not (sealed, a changed header passes the checksum and
+// reaches the checks of its counts and blocks). Whatever the file holds, it is refused with a
+// reason or read without a read outside it: every sample's time within its block's bounds, a lookup
+// by time inside the samples, and a span's extremes from the pyramid.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,7 +56,7 @@ const std::vector<char>& realIndex() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first byte chooses: the input as the whole file, or laid over the real index at a
-  // place the next four bytes give.
+  // place the next four bytes give; its second bit: the header sealed again after.
   std::vector<char> file;
   if (size > 5 && data[0] % 2 == 1) {
     file = realIndex();
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at %= static_cast<std::uint32_t>(file.size());
     const std::size_t n = std::min(size - 5, file.size() - at);
     std::memcpy(file.data() + at, data + 5, n);
+    if ((data[0] & 2) != 0) app::sealIndexHeader(file.data(), file.size());
   } else {
     file.assign(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
   }

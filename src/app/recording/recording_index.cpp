@@ -110,6 +110,14 @@ void mergeValues(IndexGroup& into, const std::uint16_t* v) {
 
 }  // namespace
 
+void sealIndexHeader(char* bytes, std::size_t size) {
+  if (size < L::kWarningsAt + L::kWarnings * L::kWarningSlot) return;
+  Header h;
+  std::memcpy(&h, bytes, sizeof h);
+  h.checksum = checksumOf(h, warningsHashOf(bytes + L::kWarningsAt));
+  std::memcpy(bytes, &h, sizeof h);
+}
+
 std::string indexPathOf(std::string_view recordPath) {
   return besideRecording(recordPath, kIndexSuffix);
 }

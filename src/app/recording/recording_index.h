@@ -142,6 +142,11 @@ bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out);
 bool fingerprintOf(int fd, std::uint64_t covered, IndexFingerprint& out, std::string_view tail,
                    std::uint64_t& firstHash);
 
+// Puts the checksum a writer gives the header and kept warnings at the start of `bytes` (an
+// index file's first bytes, at least its header and warnings): for the fuzz target, whose
+// changed headers then reach the checks behind the checksum. Nothing when `size` is too short.
+void sealIndexHeader(char* bytes, std::size_t size);
+
 // What the reading of the recording gave besides its samples: kept in the index, so that an
 // index opened says what the loader would.
 struct IndexCounts {
