@@ -42,14 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(channels >= 1 && channels <= 8, "one to eight channels");
   require(!one.times.empty(), "a taken recording has a sample");
   for (std::size_t i = 0; i < one.size(); ++i) {
-    require(i == 0 || one.times[i - 1] <= one.times[i], "times never go back");
+    require(i == 0 || one.times[i - 1] <= one.times[i], "times never go back on the axis");
     for (std::size_t c = 0; c < channels; ++c) {
       const std::uint16_t q = one.value(i, static_cast<int>(c));
       require(q <= 4095 || q == app::view::kNoValue, "a value per channel on the grid");
     }
   }
   require(one.warnings.size() <= app::view::kKeptWarnings, "at most the kept warnings");
-  require(one.skipped >= one.warnings.size(), "every warning a skipped line");
+  require(one.skipped + one.index->segments() >= one.warnings.size(),
+          "every warning a skipped line or a segment's start");
   require(one.times.size() + one.skipped <= one.lines, "no more samples than lines");
   app::view::ViewRecording many;
   std::string manyError;

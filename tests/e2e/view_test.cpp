@@ -4,10 +4,12 @@
 // one line naming the file and its line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "support/program_folder.h"
 #include "support/program_run.h"
@@ -350,6 +352,69 @@ TEST_F(ViewProgram, AnExportKeepsNrAsRecorded) {
   EXPECT_EQ(readFile(dir / "kept.csv"), header + good);
   ASSERT_EQ(command("--view damaged.csv --csv after.csv --from 10:00:03"), 0) << errors;
   EXPECT_EQ(readFile(dir / "after.csv"), header + good.substr(good.find("T10:00:03.00") - 10));
+}
+
+// A time that goes back starts a segment: the viewer shows every line (the export of the whole
+// view gives the file back, line for line) and says once on standard error where; the second
+// look, through the index kept beside the file, draws the same. The last case is the recorder's
+// own: two headless runs into one file, both starting at the virtual clock's start.
+TEST_F(ViewProgram, ATimeThatGoesBackStartsASegmentAndEveryLineIsShown) {
+  const std::int64_t far = (std::int64_t{2932896} * 86400 + 86399) * 100;  // 31.12.9999 23:59:59
+  std::vector<RecordingLine> setBack, dated9999;
+  for (int i = 0; i < 1200; ++i)
+    setBack.push_back({at2000(i < 600 ? i : i - 3600), {1000 + i % 300}});
+  for (int i = 0; i < 10; ++i)
+    dated9999.push_back({at2000(i), {1000}});
+  dated9999.push_back({far, {1500}});
+  for (int i = 0; i < 1000; ++i)
+    dated9999.push_back({at2000(10 + i), {1000 + i % 300}});
+  const struct {
+    const char* what;
+    std::vector<RecordingLine> lines;  // none: two headless runs record the file
+    int backLine;
+  } cases[] = {
+      {"clock set back", setBack, 602},
+      {"one line dated 9999", dated9999, 13},
+      {"two headless runs", {}, 0},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir / "rec.csv");
+    fs::remove(dir / "rec.index");
+    fs::remove(dir / "rec.opt");
+    int backLine = c.backLine;
+    if (c.lines.empty()) {
+      std::ofstream(dir / "run.script") << "key alt-e\nwait 10m\n";
+      for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(command("--display headless --script run.script --record rec.csv"), 0) << errors;
+      // The second run's first line: the first whose time (its first 22 characters, which
+      // sort as the times do) is before the line's before it.
+      std::istringstream text(readFile(dir / "rec.csv"));
+      std::string line, before;
+      std::getline(text, line);
+      for (int number = 2; std::getline(text, line); ++number) {
+        if (!before.empty() && line.compare(0, 22, before, 0, 22) < 0) {
+          backLine = number;
+          break;
+        }
+        before = line;
+      }
+      ASSERT_GT(backLine, 0) << "the second run does not go back";
+    } else {
+      writeRecording(c.lines);
+    }
+    const std::string warning = "orvenka: rec.csv, Zeile " + std::to_string(backLine) +
+                                ": die Zeit geht zurück, ein neuer Abschnitt beginnt\n";
+    ASSERT_EQ(command("--view rec.csv --csv all.csv"), 0) << c.what << ": " << errors;
+    EXPECT_EQ(errors, warning) << c.what;
+    EXPECT_EQ(readFile(dir / "all.csv"), readFile(dir / "rec.csv")) << c.what;
+    fs::remove(dir / "all.csv");
+    fs::remove(dir / "all.opt");
+    ASSERT_EQ(command("--view rec.csv --png first.png"), 0) << c.what << ": " << errors;
+    EXPECT_EQ(errors, warning) << c.what;
+    ASSERT_EQ(command("--view rec.csv --png again.png"), 0) << c.what << ": " << errors;
+    EXPECT_EQ(errors, warning) << c.what;
+    EXPECT_TRUE(readFile(dir / "first.png") == readFile(dir / "again.png")) << c.what;
+  }
 }
 
 // Across the change to winter time (29 October 2000, 03:00 CEST becomes 02:00 CET at 01:00 UTC)

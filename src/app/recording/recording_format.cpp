@@ -259,6 +259,11 @@ std::string skippedLineMessage(std::size_t lineNo, const LineVerdict& verdict) {
          (verdict.cutShort ? ", abgeschnittene Zeile übersprungen" : ", übersprungen");
 }
 
+std::string newSegmentMessage(std::size_t lineNo) {
+  return damagedLineMessage(lineNo, LineVerdict::of(LineFault::TimeBack)) +
+         ", ein neuer Abschnitt beginnt";
+}
+
 std::string emptyRecordingMessage() {
   return lineText(1) + "leere Datei, keine Kopfzeile einer Aufzeichnung";
 }

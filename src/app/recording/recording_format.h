@@ -111,6 +111,9 @@ std::string damagedLineMessage(std::size_t lineNo, const LineVerdict& verdict);
 // "Zeile N: " and the words of a line skipped: "…, abgeschnittene Zeile übersprungen" for a
 // line cut short, "…, übersprungen" for another one a reader skips.
 std::string skippedLineMessage(std::size_t lineNo, const LineVerdict& verdict);
+// "Zeile N: die Zeit geht zurück, ein neuer Abschnitt beginnt": the line is taken, in a segment
+// of its own.
+std::string newSegmentMessage(std::size_t lineNo);
 // The messages of a file that is no recording, or holds none of its samples ("Zeile N: …").
 std::string emptyRecordingMessage();
 std::string noHeaderMessage();

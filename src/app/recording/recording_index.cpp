@@ -25,9 +25,10 @@ namespace L = index_layout;
 namespace {
 
 constexpr char kMagic[8] = {'O', 'R', 'V', 'I', 'N', 'D', 'E', 'X'};
-constexpr std::uint32_t kVersion = 5;
-// Times beyond some 350 years either side of 1970 are no recorder's: a damaged index.
-constexpr std::int64_t kFarthestTime = std::int64_t{1} << 40;
+constexpr std::uint32_t kVersion = 6;
+// Times beyond some 11,000 years either side of 1970 are no recorder's (a line may be dated up
+// to 9999, and the segments after it stand later still): a damaged index.
+constexpr std::int64_t kFarthestTime = std::int64_t{1} << 45;
 constexpr std::size_t kFingerprintBlock = 4096;
 
 struct Header {
@@ -46,8 +47,11 @@ struct Header {
   std::uint64_t covered;
   std::uint64_t firstHash;
   std::uint64_t lastHash;
-  std::uint64_t checksum;  // of the header with this field 0, and the warnings' area
+  std::uint32_t segments;  // shifts at kSegmentsAt
+  std::uint32_t reserved;
+  std::uint64_t checksum;  // of the header with this field 0, the warnings' area and the shifts
 };
+static_assert(sizeof(Header) <= L::kSegmentsAt);
 
 std::uint64_t hashOf(const void* data, std::size_t n, std::uint64_t h = 0xcbf29ce484222325ull) {
   // FNV-1a over 8-byte words and the rest bytewise: enough to know a file again, not a defence.
@@ -68,11 +72,13 @@ std::uint64_t warningsHashOf(const char* warnings) {
   return hashOf(warnings, L::kWarnings * L::kWarningSlot);
 }
 
-// The header's checksum, with this field 0, over the hash of the warnings' area.
-std::uint64_t checksumOf(const Header& header, std::uint64_t warningsHash) {
+// The header's checksum, with this field 0, over the hash of the warnings' area and the
+// segments' shifts.
+std::uint64_t checksumOf(const Header& header, std::uint64_t warningsHash,
+                         const std::int64_t* shifts) {
   Header h = header;
   h.checksum = 0;
-  return hashOf(&h, sizeof h, warningsHash);
+  return hashOf(&h, sizeof h, hashOf(shifts, std::size_t{header.segments} * 8, warningsHash));
 }
 
 bool preadAll(int fd, void* to, std::size_t n, std::uint64_t at) {
@@ -299,7 +305,9 @@ bool IndexView::readHeader(std::uint64_t fileSize, std::string& why) {
     why = "Index einer anderen Fassung";
     return false;
   }
-  if (h.checksum != checksumOf(h, warningsHashOf(base_ + L::kWarningsAt))) {
+  const auto* shifts = reinterpret_cast<const std::int64_t*>(base_ + L::kSegmentsAt);
+  if (h.segments > L::kMostSegments ||
+      h.checksum != checksumOf(h, warningsHashOf(base_ + L::kWarningsAt), shifts)) {
     why = "Index beschädigt (Prüfsumme)";
     return false;
   }
@@ -339,6 +347,7 @@ bool IndexView::readHeader(std::uint64_t fileSize, std::string& why) {
   channels_ = static_cast<int>(h.channels);
   hasOffset_ = (h.flags & 1) != 0;
   fingerprint_ = {h.covered, h.firstHash, h.lastHash};
+  shifts_.assign(shifts, shifts + h.segments);
   return true;
 }
 
@@ -526,6 +535,24 @@ const IndexChange& IndexView::changeAt(std::size_t i) const {
   return c == ch ? *ch : *std::prev(c);
 }
 
+std::int64_t IndexView::shiftAt(std::size_t i) const {
+  if (!parts_.empty()) {
+    const Part& p = partOfSample(i);
+    return p.view->shiftAt(i - p.first);
+  }
+  // A damaged segment number gives no shift, never a read outside.
+  const std::uint16_t s = changeAt(i).segment;
+  return s == 0 || s > shifts_.size() ? 0 : shifts_[s - 1u];
+}
+
+std::size_t IndexView::segments() const {
+  if (parts_.empty()) return shifts_.size();
+  std::size_t n = 0;
+  for (const Part& p : parts_)
+    n += p.view->segments();
+  return n;
+}
+
 std::int16_t IndexView::numberAt(std::size_t i) const {
   if (!parts_.empty()) {
     const Part& p = partOfSample(i);
@@ -634,6 +661,13 @@ void IndexWriter::startAfter(IndexView& view) {
   Header h;
   std::memcpy(&h, view.base_, sizeof h);
   lastNumber_ = samples_ > 0 ? static_cast<std::int16_t>(h.lastNumber) : -1;
+  shifts_ = view.shifts_;
+  shiftsPut_ = shifts_.size();
+  if (samples_ > 0) {
+    lastTime_ = view.time(samples_ - 1);
+    lastRecorded_ = lastTime_ - view.shiftAt(samples_ - 1);
+    lastStep_ = samples_ > 1 ? lastTime_ - view.time(samples_ - 2) : 0;
+  }
   Block& k = *block_;
   if (samples_ == 0 || view.block(view.blocks() - 1).count == L::kBlockSamples) {
     k.reset(view.blocks());
@@ -660,7 +694,6 @@ void IndexWriter::startAfter(IndexView& view) {
   k.changesPut = k.changes.size();
   sealGroups();
   k.groupsPut = k.done;
-  lastTime_ = view.time(samples_ - 1);
 }
 
 bool IndexWriter::continueFile(int fd, IndexView& view) {
@@ -691,8 +724,16 @@ int IndexWriter::put(std::uint64_t at, const void* bytes, std::size_t n) {
   return 0;
 }
 
-bool IndexWriter::add(std::int64_t time, const RecordedSample& sample,
+bool IndexWriter::add(std::int64_t recorded, const RecordedSample& sample,
                       const std::uint16_t* quarters, int channels) {
+  // A time that goes back: the samples from it on stand after the last one, a step later (at
+  // least a second, at most an hour).
+  const bool segmentStart = goesBack(recorded);
+  if (segmentStart && !segmentRoom()) return false;
+  const std::int64_t shift =
+      segmentStart ? lastTime_ + std::clamp<std::int64_t>(lastStep_, 100, 360000) - recorded
+                   : (shifts_.empty() ? 0 : shifts_.back());
+  const std::int64_t time = recorded + shift;
   Block* k = block_.get();
   if (k->count == L::kBlockSamples) {
     if (k->number + 1 >= L::kMostBlocks) return false;
@@ -736,18 +777,22 @@ bool IndexWriter::add(std::int64_t time, const RecordedSample& sample,
     }
   }
   if (newRun) k->runs.push_back({index, 0, time});
+  if (segmentStart) shifts_.push_back(shift);
+  const auto segment = static_cast<std::uint16_t>(shifts_.size());
   const bool runStart = samples_ == 0 || sample.number != lastNumber_ + 1;
   if (j == 0 || runStart || k->changes.back().offsetMinutes != sample.offsetMinutes ||
-      k->changes.back().pass != sample.pass)
-    k->changes.push_back(
-        {index | (runStart ? kRunStart : 0), sample.offsetMinutes, sample.pass, sample.number, 0});
+      k->changes.back().pass != sample.pass || k->changes.back().segment != segment)
+    k->changes.push_back({index | (runStart ? kRunStart : 0), sample.offsetMinutes, sample.pass,
+                          sample.number, segment});
   e.firstTime = std::min(e.firstTime, time);
   e.lastTime = std::max(e.lastTime, time);
   e.count = static_cast<std::uint32_t>(j + 1);
   ++k->count;
+  lastStep_ = samples_ > 0 ? time - lastTime_ : 0;
   ++samples_;
   lastNumber_ = sample.number;
   lastTime_ = time;
+  lastRecorded_ = recorded;
   hasOffset_ = hasOffset_ || sample.hasOffset;
   channels_ = std::max(channels_, channels);
   return true;
@@ -758,14 +803,16 @@ bool IndexWriter::addLine(std::string_view line) {
   RecordedLine read;
   LineVerdict verdict = line.size() > kLongestRecordingLine ? LineVerdict::of(LineFault::TooLong)
                                                             : readRecordLine(line, read);
-  if (verdict.ok() && samples_ > 0 && read.sample.utcHundredths < lastTime_)
-    verdict = LineVerdict::of(LineFault::TimeBack);
+  const bool back = verdict.ok() && goesBack(read.sample.utcHundredths);
+  if (back && !segmentRoom()) verdict = LineVerdict::of(LineFault::TimeBack);
   if (!verdict.ok()) {
     ++counts_.skipped;
     if (counts_.warnings.size() < L::kWarnings)
       counts_.warnings.push_back(skippedLineMessage(counts_.lines, verdict));
     return true;
   }
+  if (back && counts_.warnings.size() < L::kWarnings)
+    counts_.warnings.push_back(newSegmentMessage(counts_.lines));
   return add(read.sample.utcHundredths, read.sample, read.quarters.data(), read.channels);
 }
 
@@ -918,6 +965,10 @@ int IndexWriter::commit(const IndexFingerprint& fingerprint) {
     warningsHash_ = warningsHashOf(warnings.data());
     warningsPut_ = kept;
   }
+  if (shifts_.size() != shiftsPut_) {
+    if (const int r = put(L::kSegmentsAt, shifts_.data(), shifts_.size() * 8); r != 0) return r;
+    shiftsPut_ = shifts_.size();
+  }
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
   h.version = kVersion;
@@ -934,7 +985,8 @@ int IndexWriter::commit(const IndexFingerprint& fingerprint) {
   h.covered = fingerprint.covered;
   h.firstHash = fingerprint.firstHash;
   h.lastHash = fingerprint.lastHash;
-  h.checksum = checksumOf(h, warningsHash_);
+  h.segments = static_cast<std::uint32_t>(shifts_.size());
+  h.checksum = checksumOf(h, warningsHash_, shifts_.data());
   if (const int r = put(0, &h, sizeof h); r != 0) return r;
   if (view_ != nullptr) {
     view_->samples_ = samples_;
@@ -943,6 +995,7 @@ int IndexWriter::commit(const IndexFingerprint& fingerprint) {
     view_->hasOffset_ = hasOffset_;
     view_->fingerprint_ = fingerprint;
     view_->counts_ = counts_;
+    view_->shifts_ = shifts_;
   }
   return 0;
 }

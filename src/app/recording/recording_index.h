@@ -1,8 +1,8 @@
 // The binary index beside a recording (run.csv -> run.index): every sample's quarter counts, its
-// time as runs of regular steps with their exceptions, the UTC offsets, passes and runs, and the
-// min/max pyramid, in blocks at fixed places so that it is written by appending and read through
-// mmap. The recording stays the master: the index holds a fingerprint of the bytes it was made
-// from, and one that does not match, or that is cut, damaged or foreign, is never used.
+// time as runs of regular steps with their exceptions, the UTC offsets, passes, runs and
+// segments, and the min/max pyramid, in blocks at fixed places so that it is written by appending
+// and read through mmap. The recording stays the master: the index holds a fingerprint of the bytes
+// it was made from, and one that does not match, or that is cut, damaged or foreign, is never used.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,7 @@ std::string indexPathOf(std::string_view recordPath);
 // an area a block does not fill stays a hole of the file (it costs no disk). What one edge of a
 // view's column reads lies together: a block's page of wide groups beside its runs, and each
 // 1024 samples' values beside their page of narrow groups (a fault maps the pages around it).
-//   0         the header (one page)
+//   0         the header (one page), the segments' shifts from 1 KiB on
 //   4 KiB     the kept warnings: 10 slots of 1600 bytes
 //   20 KiB    the directory: 65536 entries of 80 bytes, one per block
 //   5140 KiB  the blocks of 65536 samples: the page of its groups of 1024 to 65536 samples, its
@@ -46,6 +46,10 @@ inline constexpr std::size_t kWarningSlot = 1600;
 inline constexpr std::size_t kPage = 4096;
 inline constexpr std::size_t kHeaderBytes = kPage;
 inline constexpr std::size_t kWarningsAt = kHeaderBytes;
+// A time that goes back starts a segment: its samples stand on the axis after those before,
+// shifted by a whole number of hundredths kept here (segment 0 is not shifted).
+inline constexpr std::size_t kSegmentsAt = 1024;
+inline constexpr std::size_t kMostSegments = (kHeaderBytes - kSegmentsAt) / 8;
 inline constexpr std::size_t kDirectoryAt = 20480;
 inline constexpr std::size_t kEntryBytes = 80;
 inline constexpr std::size_t kBlocksAt = kDirectoryAt + kMostBlocks * kEntryBytes;
@@ -95,8 +99,9 @@ struct IndexException {
   std::uint32_t index;
   std::int32_t delta;
 };
-// From sample `index & kIndexMask` (of the block) on, the UTC offset and the pass, and the Nr of
-// that sample (the samples after it go on by one); a block's first entry is at its first sample.
+// From sample `index & kIndexMask` (of the block) on, the UTC offset, the pass and the segment,
+// and the Nr of that sample (the samples after it go on by one); a block's first entry is at its
+// first sample.
 // kRunStart: Nr does not go on by one from the sample before (a run of the recorder starts here,
 // or a line between was skipped).
 struct IndexChange {
@@ -104,7 +109,7 @@ struct IndexChange {
   std::int16_t offsetMinutes;
   std::int16_t pass;
   std::int16_t number;
-  std::uint16_t reserved;
+  std::uint16_t segment;
 };
 static_assert(sizeof(IndexChange) * index_layout::kBlockSamples == index_layout::kChangesBytes);
 inline constexpr std::uint32_t kIndexMask = 0x00FFFFFF;
@@ -238,6 +243,11 @@ class IndexView {
   const IndexChange& changeAt(std::size_t i) const;
   // Sample `i`'s Nr as its line has it.
   std::int16_t numberAt(std::size_t i) const;
+  // What sample `i`'s segment adds to its recorded time on the axis (0 in the first segment):
+  // time(i) - shiftAt(i) is the time its line has.
+  std::int64_t shiftAt(std::size_t i) const;
+  // The segments after the first, each starting where a time went back.
+  std::size_t segments() const;
   // Block `b`'s changes, block(b).changes of them, in the order of their samples.
   const IndexChange* changesOf(std::size_t b) const {
     if (!parts_.empty()) {
@@ -283,7 +293,8 @@ class IndexView {
   bool hasOffset_ = false;
   IndexFingerprint fingerprint_;
   IndexCounts counts_;
-  std::vector<Part> parts_;  // the files it joins, none when it is one
+  std::vector<std::int64_t> shifts_;  // of segments 1 ... n
+  std::vector<Part> parts_;           // the files it joins, none when it is one
 };
 
 // Writes an index by appending samples: into a file (pwrite, the recorder and the viewer's
@@ -304,8 +315,10 @@ class IndexWriter {
   // Appends after what `view` holds into the index file `fd` that it maps (the view itself does
   // not see what is appended: map the file again).
   bool continueFile(int fd, IndexView& view);
-  // Adds one sample: its time on the viewer's axis, the line's place in time and run, and its
-  // values. False when the index has no room for it (kMostBlocks, or the region's room).
+  // Adds one sample: its time as recorded, the line's place in time and run, and its values. A
+  // time that goes back starts a segment, whose samples stand on the axis after the last
+  // sample before it (one of its steps later). False when the index has no room for it
+  // (kMostBlocks, or the region's room; a segment without room: see segmentRoom()).
   bool add(std::int64_t time, const RecordedSample& sample, const std::uint16_t* quarters,
            int channels);
   // Reads one line of a recording (without its line end) as the viewer's loader does and adds
@@ -317,6 +330,10 @@ class IndexWriter {
   bool addRead(const RecordedLine& read);
   std::size_t size() const { return samples_; }
   std::int64_t lastTime() const { return lastTime_; }
+  // A sample recorded at `time` goes back from the one before: it starts a new segment.
+  bool goesBack(std::int64_t time) const { return samples_ > 0 && time < lastRecorded_; }
+  // Room for another segment (else a sample that goes back is skipped).
+  bool segmentRoom() const { return shifts_.size() < index_layout::kMostSegments; }
   IndexCounts& counts() { return counts_; }
   // Puts what was added since the last commit, then the header with `fingerprint`. Returns 0 or
   // the errno value of a failed write (ENOSPC for a full disk). Into a view: its counts follow.
@@ -340,7 +357,11 @@ class IndexWriter {
   struct Block;
   std::unique_ptr<Block> block_;
   std::int16_t lastNumber_ = -1;
-  std::int64_t lastTime_ = 0;
+  std::int64_t lastTime_ = 0;      // on the axis
+  std::int64_t lastRecorded_ = 0;  // as recorded
+  std::int64_t lastStep_ = 0;      // between the last two samples on the axis
+  std::vector<std::int64_t> shifts_;
+  std::size_t shiftsPut_ = 0;
   // The warnings in the area put (kNoWarningsPut: none put yet), and the area's hash.
   static constexpr std::size_t kNoWarningsPut = static_cast<std::size_t>(-1);
   std::size_t warningsPut_ = kNoWarningsPut;

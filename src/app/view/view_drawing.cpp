@@ -106,6 +106,9 @@ constexpr TimeStep kTimeSteps[] = {
     {240 * kMonth, 5, 240},
     {600 * kMonth, 5, 600},
     {1200 * kMonth, 5, 1200},
+    {6000 * kMonth, 5, 6000},  // a line dated far off (9999) next to today's
+    {12000 * kMonth, 5, 12000},
+    {24000 * kMonth, 5, 24000},
 };
 
 // The characters of a tick's text of `kind`.
@@ -246,6 +249,21 @@ std::vector<OffsetSpan> offsetChangesInView(const ViewData& d, const ViewState& 
   return changes;
 }
 
+// The first samples of the segments that start within the view (a time went back there).
+std::vector<std::size_t> segmentStartsInView(const ViewData& d, const ViewState& v) {
+  std::vector<std::size_t> starts;
+  if (!d.rec.index || d.rec.index->segments() == 0) return starts;
+  std::int64_t shift = 0;
+  for (const OffsetSpan& span : offsetSpans(d.rec, true)) {
+    if (span.shift == shift) continue;
+    shift = span.shift;
+    if (span.first >= d.rec.size()) continue;
+    const std::int64_t t = d.rec.times[span.first];
+    if (t > v.from && t < v.from + v.span) starts.push_back(span.first);
+  }
+  return starts;
+}
+
 void drawTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
   c.line(l.left - 1, l.bottom + 1, l.right, l.bottom + 1, kWhite);
   for (const TimeTick& tick : timeTicks(d, v, l)) {
@@ -253,6 +271,13 @@ void drawTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, Canvas
     const int w = 8 * static_cast<int>(tick.text.size());
     const int tx = std::clamp(tick.x - w / 2, 0, l.width - w);
     c.text(tx, l.bottom + 10, tick.text, kWhite);
+  }
+  // Where a segment starts (a time went back), the axis is broken: a gap between two strokes.
+  for (const std::size_t first : segmentStartsInView(d, v)) {
+    const int x = l.left + columnOf(v, l.columns(), d.rec.times[first]);
+    c.line(x - 1, l.bottom + 1, x + 1, l.bottom + 1, 0);
+    c.line(x - 4, l.bottom + 4, x - 2, l.bottom - 2, kWhite);
+    c.line(x + 2, l.bottom + 4, x + 4, l.bottom - 2, kWhite);
   }
   // Where the offset changes within the view, the axis says so under its ticks: the offset
   // before at the left, each new one from its column on.
@@ -285,8 +310,11 @@ void drawTraces(const ViewData& d, const ViewState& v, const YRange& r, const La
     bounds[static_cast<std::size_t>(x)] =
         std::max(bounds[static_cast<std::size_t>(x) - 1], rec.times.lowerBound(t));
   }
+  // Where a segment starts the line breaks, as the axis does.
+  const bool segmented = rec.index->segments() > 0;
   const auto joined = [&](std::size_t i) {  // samples i - 1 and i are one line
-    return i > 0 && i < n && rec.times[i] - rec.times[i - 1] <= d.gapLimit;
+    return i > 0 && i < n && rec.times[i] - rec.times[i - 1] <= d.gapLimit &&
+           (!segmented || rec.index->shiftAt(i) == rec.index->shiftAt(i - 1));
   };
   for (int ch = rec.channels - 1; ch >= 0; --ch) {
     if (!v.shown[static_cast<std::size_t>(ch)]) continue;
@@ -331,10 +359,8 @@ void drawHeader(const ViewData& d, const ViewState& v, const Layout& l, Canvas& 
                                     : kDark;
     c.text(lx, 4, format("K%d", ch + 1), colour);
   }
-  const std::int64_t a = rec.times.front(), b = rec.times.back();
-  std::string span =
-      dateTimeText(a + std::int64_t{rec.offsetAt(0)} * 6000).substr(0, 19) + " - " +
-      dateTimeText(b + std::int64_t{rec.offsetAt(rec.size() - 1)} * 6000).substr(0, 19);
+  std::string span = dateTimeText(rec.localAt(0)).substr(0, 19) + " - " +
+                     dateTimeText(rec.localAt(rec.size() - 1)).substr(0, 19);
   if (rec.hasOffset) span += " " + offsetText(rec.offsetAt(sampleFrom(rec, v.from)));
   span += format("  %zu Messungen", rec.size());
   c.text(0, 23, span, kGrey);
@@ -385,9 +411,7 @@ void drawReadout(const ViewData& d, const ViewState& v, const Layout& l, Canvas&
   const ViewRecording& rec = d.rec;
   const int columns = l.columns();
   const std::size_t i = cursorSample(d, v, columns);
-  const auto local = [&](std::size_t k) {
-    return rec.times[k] + std::int64_t{rec.offsetAt(k)} * 6000;
-  };
+  const auto local = [&](std::size_t k) { return rec.localAt(k); };
   // Where the offset changes within the view, each time says its own.
   const bool changing = !offsetChangesInView(d, v).empty();
   const auto zoneOf = [&](std::size_t k) {
@@ -463,9 +487,7 @@ std::vector<std::string> statisticsRows(const ViewData& d, const ViewState& v, i
     rows.emplace_back("keine Messung im Bereich");
     return rows;
   }
-  const auto local = [&](std::size_t k) {
-    return rec.times[k] + std::int64_t{rec.offsetAt(k)} * 6000;
-  };
+  const auto local = [&](std::size_t k) { return rec.localAt(k); };
   rows.push_back(std::string(v.hasSecond() ? "Bereich A-B " : "Bereich der Ansicht ") +
                  dateTimeText(local(range.first)) + " - " +
                  dateTimeText(local(range.end - 1)).substr(11));
@@ -519,17 +541,34 @@ std::vector<TimeTick> timeTicks(const ViewData& d, const ViewState& v, const Lay
     }
   }
   std::vector<TimeTick> ticks;
-  const std::int64_t localFrom = v.from + shift;
-  for (std::int64_t tick = firstTick(*step, localFrom); tick < localFrom + v.span;
-       tick = nextTick(*step, tick)) {
-    const int x = l.left + columnOf(v, columns, tick - shift);
-    if (x > l.right) break;
-    // Named in the offset in effect at the tick, which may change within the view.
-    const std::int64_t at = tick - shift;
-    const std::int64_t named = at + std::int64_t{d.rec.offsetAt(sampleNear(d.rec, at))} * 6000;
-    // Midnight is named by its date (a step of months by its month or year).
-    const bool midnight = named % kDay == 0 && step->months == 0;
-    ticks.push_back({x, tickText(civilOf(named), midnight ? 3 : step->kind)});
+  // Each segment in the view has ticks of its own times, from its start to the next one's.
+  std::vector<std::int64_t> pieces{v.from};
+  for (const std::size_t first : segmentStartsInView(d, v))
+    pieces.push_back(d.rec.times[first]);
+  pieces.push_back(v.from + v.span);
+  for (std::size_t p = 0; p + 1 < pieces.size(); ++p) {
+    const std::int64_t pieceShift =
+        p == 0 ? shift : -d.rec.labelShiftAt(sampleFrom(d.rec, pieces[p]));
+    const std::int64_t localFrom = pieces[p] + pieceShift;
+    const std::int64_t localTo = pieces[p + 1] + pieceShift;
+    for (std::int64_t tick = firstTick(*step, localFrom); tick < localTo;
+         tick = nextTick(*step, tick)) {
+      const int x = l.left + columnOf(v, columns, tick - pieceShift);
+      if (x > l.right) break;
+      // Named in the offset in effect at the tick, which may change within the view.
+      const std::int64_t at = tick - pieceShift;
+      const std::int64_t named = at - d.rec.labelShiftAt(sampleNear(d.rec, at));
+      // Midnight is named by its date (a step of months by its month or year).
+      const bool midnight = named % kDay == 0 && step->months == 0;
+      TimeTick labelled{x, tickText(civilOf(named), midnight ? 3 : step->kind)};
+      // A segment's first tick goes before the last one of the segment before where their
+      // texts would stand over each other.
+      if (p > 0 && !ticks.empty() &&
+          x - ticks.back().x <
+              4 * static_cast<int>(ticks.back().text.size() + labelled.text.size()) + 8)
+        ticks.pop_back();
+      ticks.push_back(std::move(labelled));
+    }
   }
   return ticks;
 }

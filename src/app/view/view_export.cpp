@@ -60,7 +60,7 @@ bool readTimeOption(const ViewRecording& rec, std::string_view s, std::int64_t& 
     return true;
   }
   if (!readTimeOfDay(s, ofDay)) return false;
-  const std::int64_t firstLocal = rec.times.front() + std::int64_t{rec.offsetAt(0)} * 6000;
+  const std::int64_t firstLocal = rec.localAt(0);
   std::int64_t day = firstLocal / kHundredthsPerDay * kHundredthsPerDay;
   if (day + ofDay < firstLocal) day += kHundredthsPerDay;
   out = toTime(day + ofDay);
@@ -85,13 +85,12 @@ bool readRangeOptions(const ViewRecording& rec, const std::string& fromText,
   const std::int64_t first = rec.times.front(), last = rec.times.back();
   if (!fromText.empty() && from > last) {
     reportError("Option --from: die Zeit liegt nach dem Ende der Aufzeichnung (" +
-                dateTimeText(last + std::int64_t{rec.offsetAt(rec.size() - 1)} * 6000) + ") '" +
-                fromText + "'");
+                dateTimeText(rec.localAt(rec.size() - 1)) + ") '" + fromText + "'");
     return false;
   }
   if (!toText.empty() && to <= first) {
     reportError("Option --to: die Zeit liegt nicht nach dem Anfang der Aufzeichnung (" +
-                dateTimeText(first + std::int64_t{rec.offsetAt(0)} * 6000) + ") '" + toText + "'");
+                dateTimeText(rec.localAt(0)) + ") '" + toText + "'");
     return false;
   }
   if (to <= from) {
@@ -114,7 +113,7 @@ Sample sampleOf(const ViewRecording& rec, std::size_t k) {
   constexpr std::int64_t kDay = 8640000;
   Sample s;
   const int offset = rec.offsetAt(k);
-  const std::int64_t local = rec.times[k] + std::int64_t{offset} * 6000;
+  const std::int64_t local = rec.localAt(k);
   std::int64_t days = local / kDay, rest = local % kDay;
   if (rest < 0) {
     rest += kDay;

@@ -406,7 +406,8 @@ std::span<const ViewPointerAction> viewPointerActions() {
 
 bool readJumpTime(const ViewData& d, std::int64_t around, std::string_view s, std::int64_t& out) {
   constexpr std::int64_t kDay = kHundredthsPerDay;
-  const std::int64_t shift = std::int64_t{d.rec.offsetAt(sampleNear(d.rec, around))} * 6000;
+  // From the axis's time to the lines' own (offset and segment) around the cursor.
+  const std::int64_t shift = -d.rec.labelShiftAt(sampleNear(d.rec, around));
   std::int64_t time = 0;
   if (s.size() >= 16 && s[2] == '.' && s[5] == '.' && s[10] == ' ') {
     int day = 0, month = 0, year = 0;
@@ -425,7 +426,7 @@ bool readJumpTime(const ViewData& d, std::int64_t around, std::string_view s, st
   // In the offset of the time's own hour (after a change to winter time, say).
   out = timeOfLocal(d.rec, day + time);
   if (out < d.rec.times.front() || out > d.rec.times.back()) {
-    const std::int64_t first = d.rec.times.front() + shift;
+    const std::int64_t first = d.rec.localAt(0);
     day = first / kDay * kDay;
     if (day + time < first) day += kDay;
     out = timeOfLocal(d.rec, day + time);

@@ -117,6 +117,10 @@ struct Chunk {
   std::size_t lines = 0;
   std::size_t skipped = 0;
   std::vector<Warning> warnings;
+  // The samples whose time goes back from the one before in the chunk, with their lines (from
+  // 1 within the chunk), and the line of its first sample.
+  std::vector<std::pair<std::size_t, std::size_t>> backs;
+  std::size_t firstSampleLine = 0;
   std::uint64_t consumed = 0;  // after its last whole line
   int error = 0;
 };
@@ -129,11 +133,12 @@ void warn(Chunk& c, std::size_t line, const LineVerdict& verdict) {
   }
 }
 
-// Parses chunk `c`; samples before `before` (and going back within it) are skipped.
-void parseChunk(int fd, Chunk& c, std::int64_t before, bool takeUnfinished) {
+// Parses chunk `c`; the samples whose time goes back within it are noted in `backs`.
+void parseChunk(int fd, Chunk& c, bool takeUnfinished) {
   c.samples.clear();
   c.values.clear();
   c.warnings.clear();
+  c.backs.clear();
   c.lines = c.skipped = 0;
   c.channels = 0;
   // The samples grow as they are read: room taken from a guess at the line length would let
@@ -141,7 +146,7 @@ void parseChunk(int fd, Chunk& c, std::int64_t before, bool takeUnfinished) {
   RangeLines lines(fd, c.begin, c.end);
   std::string_view line;
   RecordedLine p;
-  std::int64_t last = before;
+  std::int64_t last = kNoTime;
   c.consumed = c.begin;
   for (;;) {
     const RangeLines::Next next = lines.next(line);
@@ -162,10 +167,9 @@ void parseChunk(int fd, Chunk& c, std::int64_t before, bool takeUnfinished) {
       warn(c, c.lines, verdict);
       continue;
     }
-    if (p.sample.utcHundredths < last) {
-      warn(c, c.lines, LineVerdict::of(LineFault::TimeBack));
-      continue;
-    }
+    if (c.samples.empty()) c.firstSampleLine = c.lines;
+    if (last != kNoTime && p.sample.utcHundredths < last)
+      c.backs.emplace_back(c.samples.size(), c.lines);
     last = p.sample.utcHundredths;
     c.samples.push_back(p.sample);
     c.values.insert(c.values.end(), p.quarters.begin(), p.quarters.end());
@@ -219,7 +223,25 @@ bool appendChunk(IndexWriter& w, Chunk& c) {
   }
   counts.skipped += c.skipped;
   counts.lines += c.lines;
+  std::size_t back = 0;
   for (std::size_t s = 0; s < c.samples.size(); ++s) {
+    // A time that goes back starts a segment, said with its line; without room for one more
+    // the sample is skipped as before.
+    if (w.goesBack(c.samples[s].utcHundredths)) {
+      while (back < c.backs.size() && c.backs[back].first < s)
+        ++back;
+      const std::size_t line =
+          firstLine + (back < c.backs.size() && c.backs[back].first == s ? c.backs[back].second
+                                                                         : c.firstSampleLine);
+      if (!w.segmentRoom()) {
+        ++counts.skipped;
+        if (counts.warnings.size() < kKeptWarnings)
+          counts.warnings.push_back(skippedLineMessage(line, LineVerdict::of(LineFault::TimeBack)));
+        continue;
+      }
+      if (counts.warnings.size() < kKeptWarnings)
+        counts.warnings.push_back(newSegmentMessage(line));
+    }
     if (!w.add(c.samples[s].utcHundredths, c.samples[s], c.values.data() + s * kValueColumns,
                c.channels))
       return false;
@@ -250,22 +272,16 @@ bool readLines(int fd, IndexWriter& w, std::uint64_t begin, std::uint64_t size, 
       at = k + 1 == parts ? end : std::max(at, lineStartFrom(fd, cut, end));
       chunks[k].end = at;
     }
-    const std::int64_t last = w.size() == 0 ? kNoTime : w.lastTime();
     const bool unfinished = takeUnfinished && end == size;
     {
       std::vector<std::thread> workers;
       for (unsigned k = 1; k < parts; ++k)
-        workers.emplace_back([&, k] { parseChunk(fd, chunks[k], kNoTime, unfinished); });
-      parseChunk(fd, chunks[0], last, unfinished);
+        workers.emplace_back([&, k] { parseChunk(fd, chunks[k], unfinished); });
+      parseChunk(fd, chunks[0], unfinished);
       for (std::thread& t : workers)
         t.join();
     }
     for (Chunk& c : chunks) {
-      if (c.error == 0 && w.size() > 0 && !c.samples.empty() &&
-          c.samples.front().utcHundredths < w.lastTime()) {
-        // A chunk read without the time before it: read again where it begins earlier.
-        parseChunk(fd, c, w.lastTime(), unfinished);
-      }
       if (c.error != 0) {
         error = fileError(path, c.error);
         return false;

@@ -67,6 +67,15 @@ struct ViewRecording {
   }
   // The UTC offset of sample `i`'s time in minutes (0 without offsets).
   int offsetAt(std::size_t i) const { return index->changeAt(i).offsetMinutes; }
+  // Sample `i`'s time as its line reads (local where it has an offset), off the axis's time by
+  // its offset and its segment's shift.
+  std::int64_t localAt(std::size_t i) const {
+    return times[i] + std::int64_t{offsetAt(i)} * 6000 - index->shiftAt(i);
+  }
+  // The axis's time less the line's own at sample `i`: what the labels take away.
+  std::int64_t labelShiftAt(std::size_t i) const {
+    return index->shiftAt(i) - std::int64_t{offsetAt(i)} * 6000;
+  }
 };
 
 // The most warnings kept for messages; the rest are only counted.
@@ -90,9 +99,10 @@ struct LoadOptions {
 std::function<void(double)> progressOnTerminal(const std::string& path);
 
 // Reads the recording file `path`: the header, then its index when one matches the file, the
-// lines the index does not hold in parallel chunks. A damaged line (columns, time, values) or one
-// whose time goes back is skipped with a warning; a missing header, an unreadable file or a file
-// without a sample fails with `error` naming the file and the line.
+// lines the index does not hold in parallel chunks. A damaged line (columns, time, values) is
+// skipped with a warning; one whose time goes back starts a segment (with a warning saying
+// where), whose samples stand on the axis after those before it; a missing header, an unreadable
+// file or a file without a sample fails with `error` naming the file and the line.
 bool loadRecording(const std::string& path, ViewRecording& out, std::string& error,
                    const LoadOptions& options);
 bool loadRecording(const std::string& path, ViewRecording& out, std::string& error,

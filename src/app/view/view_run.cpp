@@ -31,7 +31,12 @@ std::string cp437Of(std::string_view utf8) {
 void reportWarnings(const ViewRecording& rec, std::size_t kept, std::size_t skipped) {
   for (std::size_t i = kept; i < rec.warnings.size(); ++i)
     reportError(rec.path + ", " + rec.warnings[i]);
-  const std::size_t more = rec.skipped - skipped - (rec.warnings.size() - kept);
+  // The warnings name skipped lines and the starts of segments (lines that are kept).
+  std::size_t named = 0;
+  for (std::size_t i = kept; i < rec.warnings.size(); ++i)
+    named += rec.warnings[i].ends_with("übersprungen") ? 1 : 0;
+  const std::size_t unnamed = rec.skipped - skipped;
+  const std::size_t more = unnamed > named ? unnamed - named : 0;
   if (more > 0)
     reportError(rec.path + ": " + std::to_string(more) +
                 " weitere beschädigte Zeilen übersprungen");

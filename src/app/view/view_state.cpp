@@ -187,16 +187,18 @@ std::size_t sampleNear(const ViewRecording& rec, std::int64_t t) {
   return t - rec.times[i - 1] <= rec.times[i] - t ? i - 1 : i;
 }
 
-std::vector<OffsetSpan> offsetSpans(const ViewRecording& rec) {
+std::vector<OffsetSpan> offsetSpans(const ViewRecording& rec, bool withSegments) {
   std::vector<OffsetSpan> spans;
   if (rec.index) {
     for (std::size_t b = 0; b < rec.index->blocks(); ++b) {
       const IndexChange* changes = rec.index->changesOf(b);
       for (std::uint32_t k = 0; k < rec.index->block(b).changes; ++k) {
+        const std::size_t first = rec.index->blockStart(b) + (changes[k].index & kIndexMask);
         const int minutes = changes[k].offsetMinutes;
-        if (!spans.empty() && spans.back().minutes == minutes) continue;
-        spans.push_back(
-            {(b << index_layout::kBlockShift) + (changes[k].index & kIndexMask), minutes});
+        const std::int64_t shift = withSegments ? rec.index->shiftAt(first) : 0;
+        if (!spans.empty() && spans.back().minutes == minutes && spans.back().shift == shift)
+          continue;
+        spans.push_back({first, minutes, shift});
       }
     }
   }
@@ -205,13 +207,13 @@ std::vector<OffsetSpan> offsetSpans(const ViewRecording& rec) {
 }
 
 std::int64_t timeOfLocal(const ViewRecording& rec, std::int64_t local) {
-  const std::vector<OffsetSpan> spans = offsetSpans(rec);
+  const std::vector<OffsetSpan> spans = offsetSpans(rec, true);
   // A span holds the times from its first sample to the next span's first (the first and the
   // last span open to either side).
   std::int64_t best = 0;
   bool found = false;
   for (std::size_t k = 0; k < spans.size(); ++k) {
-    const std::int64_t t = local - std::int64_t{spans[k].minutes} * 6000;
+    const std::int64_t t = local + spans[k].labelShift();
     const bool after = k == 0 || t >= rec.times[spans[k].first];
     const bool before = k + 1 == spans.size() || t < rec.times[spans[k + 1].first];
     if (after && before && (!found || t < best)) {
@@ -221,8 +223,8 @@ std::int64_t timeOfLocal(const ViewRecording& rec, std::int64_t local) {
   }
   if (found) return best;
   // Between two spans: the offset of the sample nearest to it.
-  const std::int64_t guess = local - std::int64_t{spans.front().minutes} * 6000;
-  return local - std::int64_t{rec.offsetAt(sampleNear(rec, guess))} * 6000;
+  const std::int64_t guess = local + spans.front().labelShift();
+  return local + rec.labelShiftAt(sampleNear(rec, guess));
 }
 
 }  // namespace app::view

@@ -131,17 +131,20 @@ std::size_t sampleNear(const ViewRecording& rec, std::int64_t t);
 std::size_t sampleFrom(const ViewRecording& rec, std::int64_t t);
 
 // The UTC offsets of the recording, each from its first sample on (one entry, 0, without
-// offsets).
+// offsets); `withSegments`: a new span at each segment's start too, with its shift.
 struct OffsetSpan {
   std::size_t first = 0;
   int minutes = 0;
+  std::int64_t shift = 0;  // the segment's (IndexView::shiftAt)
+  // The axis's time less the lines' own (ViewRecording::labelShiftAt).
+  std::int64_t labelShift() const { return shift - std::int64_t{minutes} * 6000; }
 };
-std::vector<OffsetSpan> offsetSpans(const ViewRecording& rec);
+std::vector<OffsetSpan> offsetSpans(const ViewRecording& rec, bool withSegments = false);
 
 // The time (as the samples have it) of the local time `local`, in the offset the recording had
 // at that date and hour: in the hour that the change to winter time repeats the first one (the
 // summer offset); in the hour the change to summer time skips, and outside the recording, the
-// offset nearest to it.
+// offset nearest to it. A time that segments of the recording share is taken in the first.
 std::int64_t timeOfLocal(const ViewRecording& rec, std::int64_t local);
 
 }  // namespace app::view

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "support/allocation_counter.h"
@@ -179,8 +180,6 @@ TEST_F(ViewRecordingTest, ADamagedLineIsSkippedAndNamed) {
       {"2000-01-01T10:00:01.00+2:00,1,1,1.2218963831867058,,,,,,,", "keine Zeit"},
       {"2000-01-01T10:00:01.00,x,1,1.2218963831867058,,,,,,,",
        "Dg 'x' ist keine Zahl von -32768 bis 32767"},
-      {"2000-01-01T09:00:01.00,1,1,1.2218963831867058,,,,,,,",
-       "die Zeit geht zurück, übersprungen"},
   };
   for (const Case& c : cases) {
     write(std::string(recordingHeader()) +
@@ -193,6 +192,84 @@ TEST_F(ViewRecordingTest, ADamagedLineIsSkippedAndNamed) {
     ASSERT_EQ(rec.warnings.size(), 1u) << c.line;
     EXPECT_EQ(rec.warnings[0].rfind("Zeile 3: ", 0), 0u) << rec.warnings[0];
     EXPECT_NE(rec.warnings[0].find(c.why), std::string::npos) << rec.warnings[0];
+  }
+}
+
+// A time that goes back starts a segment: every line is shown, the segment after the last
+// sample before it on the axis, each sample still telling the time its line has; one warning
+// names the line. The same in one chunk and many, from the index built and from it reopened.
+TEST_F(ViewRecordingTest, ATimeThatGoesBackStartsASegmentOfItsOwn) {
+  const std::int64_t far = (std::int64_t{2932896} * 86400 + 86399) * 100;  // 31.12.9999 23:59:59
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> times;
+    std::vector<std::size_t> backs;  // the lines (from 2, after the header) that go back
+  };
+  std::vector<Case> cases(3);
+  // The clock set back an hour, steady 1 s steps after it; over 8 MiB, so that two threads
+  // read it, and set back at the first line of the second one's chunk (just after the half).
+  cases[0].what = "clock set back";
+  std::vector<RecordingLine> probe;
+  for (int i = 0; i < 170000; ++i)
+    probe.push_back({at2000(i), {i % 4096}});
+  const std::string probeText = recordingText(probe);
+  const auto half = static_cast<std::ptrdiff_t>(probeText.find('\n', probeText.size() / 2));
+  // Line ends before it, the header's too: the index of the sample after it.
+  const auto halfSample =
+      static_cast<std::size_t>(std::count(probeText.begin(), probeText.begin() + half, '\n'));
+  for (int i = 0; i < 170000; ++i)
+    cases[0].times.push_back(at2000(static_cast<std::size_t>(i) < halfSample ? i : i - 3600));
+  cases[0].backs = {halfSample + 2};
+  // One line dated 9999, then 1,000 ordinary ones.
+  cases[1].what = "one line dated 9999";
+  for (int i = 0; i < 10; ++i)
+    cases[1].times.push_back(at2000(i));
+  cases[1].times.push_back(far);
+  for (int i = 0; i < 1000; ++i)
+    cases[1].times.push_back(at2000(11 + i));
+  cases[1].backs = {13};
+  // A second run on the virtual clock, which starts at the same time each run, appended.
+  cases[2].what = "a second run appended";
+  for (int run = 0; run < 2; ++run) {
+    for (int i = 0; i < 300; ++i)
+      cases[2].times.push_back(at2000(i));
+  }
+  cases[2].backs = {302};
+  for (const Case& c : cases) {
+    // Large enough in the first case for the parallel read's chunks when many threads read.
+    std::vector<RecordingLine> lines;
+    for (std::size_t i = 0; i < c.times.size(); ++i)
+      lines.push_back({c.times[i], {static_cast<int>(i % 4096)}});
+    write(recordingText(lines));
+    std::filesystem::remove(folder.path() / "rec.index");
+    app::view::LoadOptions one;
+    one.takeUnfinished = true;
+    one.keepIndex = false;
+    one.threads = 1;
+    app::view::LoadOptions many = one;
+    many.threads = 2;
+    app::view::LoadOptions kept = one;
+    kept.keepIndex = true;
+    for (const app::view::LoadOptions* options : {&one, &many, &kept, &kept}) {
+      ViewRecording rec;
+      std::string error;
+      ASSERT_TRUE(app::view::loadRecording(path(), rec, error, *options)) << c.what << error;
+      ASSERT_EQ(rec.size(), c.times.size()) << c.what;
+      EXPECT_EQ(rec.skipped, 0u) << c.what;
+      ASSERT_EQ(rec.warnings.size(), c.backs.size()) << c.what;
+      for (std::size_t k = 0; k < c.backs.size(); ++k)
+        EXPECT_EQ(rec.warnings[k], "Zeile " + std::to_string(c.backs[k]) +
+                                       ": die Zeit geht zurück, ein neuer Abschnitt beginnt");
+      EXPECT_EQ(rec.index->segments(), c.backs.size()) << c.what;
+      for (std::size_t i = 0; i < rec.size(); ++i) {
+        ASSERT_EQ(rec.localAt(i), c.times[i]) << c.what << ", sample " << i;
+        ASSERT_EQ(rec.value(i, 0), static_cast<int>(i % 4096)) << c.what << ", sample " << i;
+        if (i > 0) {
+          ASSERT_GT(rec.times[i], rec.times[i - 1]) << c.what << ", sample " << i;
+        }
+      }
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "rec.index")) << c.what;
   }
 }
 
