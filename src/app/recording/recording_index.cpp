@@ -78,7 +78,9 @@ std::uint64_t checksumOf(const Header& header, std::uint64_t warningsHash,
                          const std::int64_t* shifts) {
   Header h = header;
   h.checksum = 0;
-  return hashOf(&h, sizeof h, hashOf(shifts, std::size_t{header.segments} * 8, warningsHash));
+  // A count beyond the page (a damaged header, refused by its reader) hashes the page's shifts.
+  const std::size_t segments = std::min<std::size_t>(header.segments, L::kMostSegments);
+  return hashOf(&h, sizeof h, hashOf(shifts, segments * 8, warningsHash));
 }
 
 bool preadAll(int fd, void* to, std::size_t n, std::uint64_t at) {
@@ -120,7 +122,8 @@ void sealIndexHeader(char* bytes, std::size_t size) {
   if (size < L::kWarningsAt + L::kWarnings * L::kWarningSlot) return;
   Header h;
   std::memcpy(&h, bytes, sizeof h);
-  h.checksum = checksumOf(h, warningsHashOf(bytes + L::kWarningsAt));
+  h.checksum = checksumOf(h, warningsHashOf(bytes + L::kWarningsAt),
+                          reinterpret_cast<const std::int64_t*>(bytes + L::kSegmentsAt));
   std::memcpy(bytes, &h, sizeof h);
 }
 
@@ -818,13 +821,17 @@ bool IndexWriter::addLine(std::string_view line) {
 
 bool IndexWriter::addRead(const RecordedLine& read) {
   ++counts_.lines;
-  if (samples_ > 0 && read.sample.utcHundredths < lastTime_) {
+  // As addLine: a time that goes back starts a segment, or is skipped without room for one.
+  const bool back = goesBack(read.sample.utcHundredths);
+  if (back && !segmentRoom()) {
     ++counts_.skipped;
     if (counts_.warnings.size() < L::kWarnings)
       counts_.warnings.push_back(
           skippedLineMessage(counts_.lines, LineVerdict::of(LineFault::TimeBack)));
     return true;
   }
+  if (back && counts_.warnings.size() < L::kWarnings)
+    counts_.warnings.push_back(newSegmentMessage(counts_.lines));
   return add(read.sample.utcHundredths, read.sample, read.quarters.data(), read.channels);
 }
 

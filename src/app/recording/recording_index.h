@@ -322,11 +322,11 @@ class IndexWriter {
   bool add(std::int64_t time, const RecordedSample& sample, const std::uint16_t* quarters,
            int channels);
   // Reads one line of a recording (without its line end) as the viewer's loader does and adds
-  // its sample; a damaged line or one whose time goes back is counted and kept as a warning.
-  // False when the index has no room for the sample.
+  // its sample; a damaged line is counted and kept as a warning, one whose time goes back kept
+  // as a warning too (it starts a segment). False when the index has no room for the sample.
   bool addLine(std::string_view line);
-  // Adds the sample of a line already read without a fault (its time going back is counted
-  // and kept as a warning, as addLine does).
+  // Adds the sample of a line already read without a fault (its time going back starts a
+  // segment with a warning, as addLine does).
   bool addRead(const RecordedLine& read);
   std::size_t size() const { return samples_; }
   std::int64_t lastTime() const { return lastTime_; }
