@@ -173,6 +173,36 @@ TEST_F(ViewProgram, PngIsTheSameWithAndWithoutTheIndex) {
   EXPECT_NE(errors.find("--png: das Bild rec.index ist rec.index"), std::string::npos) << errors;
 }
 
+// A disk that fills while the index is built (a small tmpfs of its own, in a mount namespace of
+// a user namespace): the view is read into memory and says so, leaves no part of the index on
+// the disk, and draws the picture of the view with its index.
+TEST_F(ViewProgram, ADiskThatFillsWhileTheIndexIsBuiltViewsFromMemory) {
+  if (std::system("unshare -rm sh -c 'mount -t tmpfs -o size=64k none /tmp' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no user namespace here (unshare -rm) to mount a small tmpfs";
+  writeRecording(twoRuns());
+  ASSERT_EQ(command("--view rec.csv --png indexed.png"), 0) << errors;
+  ASSERT_TRUE(fs::is_regular_file(dir / "rec.index"));
+  fs::create_directory(dir / "disk");
+  // Room for the recording and a few pages more: the index's pages do not fit.
+  const std::uintmax_t room = (fs::file_size(dir / "rec.csv") / 4096 + 4) * 4096;
+  const std::string script = "mount -t tmpfs -o size=" + std::to_string(room) +
+                             " none disk && cp rec.csv disk/ && '" + ORVENKA_BINARY +
+                             "' --view disk/rec.csv --png full.png 2>stderr.log; echo $? >status;"
+                             " ls -a disk >listing";
+  ASSERT_EQ(
+      std::system(("cd '" + dir.string() + "' && unshare -rm sh -c \"" + script + "\"").c_str()),
+      0);
+  EXPECT_EQ(readFile(dir / "status"), "0\n") << readFile(dir / "stderr.log");
+  const std::string said = readFile(dir / "stderr.log");
+  EXPECT_NE(said.find("Index disk/rec.index nicht angelegt (kein Platz mehr auf dem Datenträger"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("diese Ansicht hält die Aufzeichnung im Speicher"), std::string::npos)
+      << said;
+  EXPECT_EQ(readFile(dir / "listing"), ".\n..\nrec.csv\n");
+  EXPECT_TRUE(readFile(dir / "full.png") == readFile(dir / "indexed.png"));
+}
+
 // Several recordings are one timeline, named or by a pattern the program expands: the same
 // pictures as the recording they were split from; overlapping ones are refused.
 TEST_F(ViewProgram, SeveralFilesAreOneTimeline) {
