@@ -29,7 +29,7 @@ struct TerminalDescription {
   bool described = false;         // terminfo knows it, and it is no generic or hard-copy type
   bool cursorAddressing = false;  // cup: a cell can be written anywhere (a screen is possible)
   int colours = 0;                // terminfo's colors: 0 none, 8, 16, 256
-  bool mouse = false;             // kmous: it can report the mouse (the program does not ask)
+  bool mouse = false;             // kmous: it can report the mouse (the viewer asks it only then)
   // The environment.
   bool directColour = false;  // 24-bit colour: COLORTERM truecolor or 24bit, terminfo RGB or Tc
   bool utf8 = true;           // the character type is UTF-8

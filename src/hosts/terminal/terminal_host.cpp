@@ -271,7 +271,9 @@ bool TerminalHost::openScreen() {
 }
 
 void TerminalHost::reportPointer(bool on) {
-  pointerOn_ = on;
+  // Only a terminal whose description says it reports the mouse is asked to: another would
+  // show the request, or take the reports for keys.
+  pointerOn_ = on && terminal_.mouse;
   if (!on) pointer_.clear();
   if (out_) out_->setMouse(on);
 }

@@ -30,11 +30,11 @@ class ViewMouse : public testing::Test {
 
   // Starts the viewer in the pane and waits for its key line.
   // Sourced, so that the viewer is the shell's own child (the one a signal is sent to).
-  void startViewer(testing_support::Tmux& t) {
+  void startViewer(testing_support::Tmux& t, const std::string& term = "xterm-256color") {
     const std::filesystem::path commands = folder_.path() / "run.sh";
     std::ofstream(commands) << "cd '" << folder_.path().string() << "'\n"
-                            << "TERM=xterm-256color '" ORVENKA_BINARY
-                               "' --view rec.csv --graphics cells\n"
+                            << "TERM=" << term
+                            << " '" ORVENKA_BINARY "' --view rec.csv --graphics cells\n"
                             << "echo \"Ende $?\" | tee status\n";
     t.type(". " + commands.string());
     t.keys("Enter");
@@ -128,3 +128,15 @@ TEST_F(ViewMouse, TheReportsAreOffAfterEveryEnd) {
 }
 
 }  // namespace
+
+// A terminal whose description has no mouse (terminfo without kmous, as vt100) is not asked
+// for reports: the viewer works by its keys alone.
+TEST_F(ViewMouse, ATerminalWithoutAMouseIsNotAskedForReports) {
+  testing_support::Tmux t;
+  startViewer(t, "vt100");
+  EXPECT_NE(t.pane().find("Zoom"), std::string::npos) << t.pane();
+  EXPECT_EQ(t.format("#{mouse_sgr_flag}"), "0");
+  EXPECT_EQ(t.format("#{mouse_button_flag}"), "0");
+  t.keys("q");
+  EXPECT_NE(t.waitFor("Ende 0", true).find("Ende 0"), std::string::npos) << t.pane();
+}
