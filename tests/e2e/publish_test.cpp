@@ -190,13 +190,8 @@ TEST(PublishOption, ABuildWithoutLibmosquittoSaysSoAndEndsWithStatus2) {
 class PublishRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing_support::mosquittoProgram().empty())
-      GTEST_SKIP() << "mosquitto is not installed (Debian package mosquitto)";
-    if (!testing_support::haveMosquittoClients())
-      GTEST_SKIP() << "the Mosquitto clients are not installed (Debian package mosquitto-clients)";
-#if !defined(ORVENKA_HAVE_MOSQUITTO)
-    GTEST_SKIP() << "built without libmosquitto";
-#endif
+    const std::string missing = testing_support::publishingMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
   }
 
   // Runs the program headless in the test's folder; the exit status.

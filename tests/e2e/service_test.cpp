@@ -201,13 +201,8 @@ TEST_F(ServiceRun, TakesTheSamplesOfTheSystemsContinuousRun) {
 }
 
 TEST_F(ServiceRun, PublishesEverySampleAndGoesOfflineAtSigterm) {
-  if (testing_support::mosquittoProgram().empty())
-    GTEST_SKIP() << "mosquitto is not installed (Debian package mosquitto)";
-  if (!testing_support::haveMosquittoClients())
-    GTEST_SKIP() << "the Mosquitto clients are not installed (Debian package mosquitto-clients)";
-#if !defined(ORVENKA_HAVE_MOSQUITTO)
-  GTEST_SKIP() << "built without libmosquitto";
-#else
+  const std::string missing = testing_support::publishingMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
   testing_support::MqttBroker broker(dir / "broker");
   ASSERT_TRUE(broker.started());
   testing_support::MqttSubscriber subscriber(broker, "keller/#", dir / "received.txt");
@@ -235,7 +230,6 @@ TEST_F(ServiceRun, PublishesEverySampleAndGoesOfflineAtSigterm) {
   });
   EXPECT_EQ(samplesOf(got), recorded);
   EXPECT_NE(std::find(got.begin(), got.end(), "keller/availability offline"), got.end());
-#endif
 }
 
 TEST_F(ServiceRun, WithTheJournalOnStandardErrorEachLineHasItsPriority) {

@@ -66,6 +66,17 @@ bool haveMosquittoClients() {
          !findProgram("mosquitto_passwd").empty();
 }
 
+std::string publishingMissing() {
+  if (mosquittoProgram().empty()) return "mosquitto is not installed (Debian package mosquitto)";
+  if (!haveMosquittoClients())
+    return "the Mosquitto clients are not installed (Debian package mosquitto-clients)";
+#if !defined(ORVENKA_HAVE_MOSQUITTO)
+  return "built without libmosquitto";
+#else
+  return {};
+#endif
+}
+
 bool haveOpenssl() {
   return !findProgram("openssl").empty();
 }

@@ -18,6 +18,9 @@ std::string findProgram(const std::string& name);
 std::string mosquittoProgram();
 // Whether the command-line clients (mosquitto_sub, mosquitto_pub, mosquitto_passwd) are.
 bool haveMosquittoClients();
+// Why a test of publishing on a real broker cannot run here (the broker, its clients or the
+// build's libmosquitto missing), or empty where it can.
+std::string publishingMissing();
 // Whether openssl is there to make the certificates of a TLS broker.
 bool haveOpenssl();
 

@@ -49,33 +49,6 @@ TEST(AltKeys, MetaSendsEscapeIsSetBeforeTheFirstScreenAndPutBackOnEveryWayOut) {
   }
 }
 
-// Runs `argv` to its end; its standard output.
-std::string output(const std::vector<std::string>& argv, const std::string& display) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    setenv("DISPLAY", display.c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-      args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-    out.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return out;
-}
-
 std::string contents(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream s;
@@ -128,15 +101,16 @@ TEST(AltKeys, AStockXtermSendsAltGAndAltXAsCommands) {
     }
   };
   ASSERT_TRUE(waitFor(log, "Alt-X = ENDE")) << "the program did not start in xterm";
-  std::string window = output({"xdotool", "search", "--sync", "--class", "xterm"}, x.display());
+  std::string window =
+      testing_support::outputOn({"xdotool", "search", "--sync", "--class", "xterm"}, x.display());
   window = window.substr(0, window.find('\n'));
   ASSERT_FALSE(window.empty());
-  output({"xdotool", "windowfocus", "--sync", window}, x.display());
+  testing_support::outputOn({"xdotool", "windowfocus", "--sync", window}, x.display());
   // Alt-G opens the diagram: the program asks the terminal what it draws.
-  output({"xdotool", "key", "alt+g"}, x.display());
+  testing_support::outputOn({"xdotool", "key", "alt+g"}, x.display());
   EXPECT_TRUE(waitFor(log, "\033[16t")) << "Alt-G did not open the diagram";
   // Alt-X ends the program.
-  output({"xdotool", "key", "alt+x"}, x.display());
+  testing_support::outputOn({"xdotool", "key", "alt+x"}, x.display());
   const bool ended = waitFor(status, "\n");
   stopXterm();
   ASSERT_TRUE(ended) << "Alt-X did not end the program";

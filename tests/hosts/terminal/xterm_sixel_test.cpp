@@ -32,33 +32,6 @@ std::string contents(const std::filesystem::path& file) {
   return s.str();
 }
 
-// Runs `argv` with DISPLAY to its end; its standard output.
-std::string output(const std::vector<std::string>& argv, const std::string& display) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    setenv("DISPLAY", display.c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-      args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-    out.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return out;
-}
-
 // Waits up to 10 seconds for `file` to hold `text` from byte `from` on.
 bool waitFor(const std::filesystem::path& file, const std::string& text, std::size_t from = 0) {
   for (int i = 0; i < 200; ++i) {
@@ -160,12 +133,13 @@ TEST(XtermSixel, AtItsDefaultSizeTheWholeDiagramShowsAsTheShrunkSnapshot) {
     }
   } stopXterm{xterm};
   ASSERT_TRUE(waitFor(log, "Alt-X = ENDE")) << "the program did not start in xterm";
-  std::string window = output({"xdotool", "search", "--sync", "--class", "xterm"}, x.display());
+  std::string window =
+      testing_support::outputOn({"xdotool", "search", "--sync", "--class", "xterm"}, x.display());
   window = window.substr(0, window.find('\n'));
   ASSERT_FALSE(window.empty());
-  output({"xdotool", "windowfocus", "--sync", window}, x.display());
+  testing_support::outputOn({"xdotool", "windowfocus", "--sync", window}, x.display());
   const std::size_t before = contents(log).size();
-  output({"xdotool", "key", "alt+g"}, x.display());
+  testing_support::outputOn({"xdotool", "key", "alt+g"}, x.display());
   // The picture as the program sent it: where (a cell) and how large.
   ASSERT_TRUE(waitFor(log, "\033\\", before)) << "no sixel image";
   ASSERT_TRUE(waitFor(log, "\033P0;1;0q", before)) << "no sixel image";
@@ -179,7 +153,7 @@ TEST(XtermSixel, AtItsDefaultSizeTheWholeDiagramShowsAsTheShrunkSnapshot) {
   const int width = std::atoi(sent.c_str() + image + 13);
   const int height = std::atoi(sent.c_str() + sent.find(';', image + 13) + 1);
   // The window's text area: 80 x 25 cells inside xterm's inner border of 2 pixels.
-  const std::string info = output({"xwininfo", "-id", window}, x.display());
+  const std::string info = testing_support::outputOn({"xwininfo", "-id", window}, x.display());
   const int cellWidth = (numberAfter(info, "Width: ") - 4) / 80;
   const int cellHeight = (numberAfter(info, "Height: ") - 4) / 25;
   ASSERT_GT(cellWidth, 0);
@@ -193,7 +167,8 @@ TEST(XtermSixel, AtItsDefaultSizeTheWholeDiagramShowsAsTheShrunkSnapshot) {
     hosts::shrinkPicture(monitor.indices.data(), width, height, expected);
   // The text area: inside the terminal's own window (the shell window's child, whose place on
   // the screen the tree's line ends with, "484x329+0+0  +1+1"), inside its inner border.
-  const std::string tree = output({"xwininfo", "-id", window, "-tree"}, x.display());
+  const std::string tree =
+      testing_support::outputOn({"xwininfo", "-id", window, "-tree"}, x.display());
   const std::size_t child = tree.find("child");
   ASSERT_NE(child, std::string::npos) << tree;
   const std::string line = tree.substr(tree.find('\n', child) + 1);

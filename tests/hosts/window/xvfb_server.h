@@ -1,4 +1,4 @@
-// A private X server for the window tests and benchmarks: Xvfb on a display number it picks
+// A private X server for the tests and benchmarks that need one: Xvfb on a display number it picks
 // itself (-displayfd), local connections only, stopped and cleaned up when it goes out of scope.
 #pragma once
 
@@ -138,5 +138,32 @@ class XvfbServer {
   std::string display_;
   std::string reason_;
 };
+
+// Runs the X client `argv` on `display` to its end; what it printed on standard output.
+inline std::string outputOn(const std::vector<std::string>& argv, const std::string& display) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    setenv("DISPLAY", display.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return out;
+}
 
 }  // namespace testing_support
