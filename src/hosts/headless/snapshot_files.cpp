@@ -191,7 +191,8 @@ int writePalettePng(const std::uint8_t* indices, int width, int height, const st
     lib->destroy_write_struct(&png, &info);
     return failed(ENOMEM);
   }
-  // png_jmpbuf(), through the loaded function.
+  // png_jmpbuf(), through the loaded function. Past it only what lives in memory is used (the
+  // descriptor through file.f), as a longjmp may leave a register variable clobbered.
   if (setjmp(*lib->set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) {
     lib->destroy_write_struct(&png, &info);
     return failed(errno != 0 ? errno : EIO);
@@ -216,7 +217,7 @@ int writePalettePng(const std::uint8_t* indices, int width, int height, const st
   bool bad = std::fflush(file.f) != 0 || std::ferror(file.f) != 0;
   // A picture that replaces another is on the disk before it takes the name.
   if (!bad && place == PngPlace::Replace && !written.empty())
-    bad = ::fsync(fd) != 0 && errno != EINVAL;
+    bad = ::fsync(::fileno(file.f)) != 0 && errno != EINVAL;
   if (bad) return failed(errno != 0 ? errno : ENOSPC);
   const int rc = std::fclose(file.f);
   file.f = nullptr;
