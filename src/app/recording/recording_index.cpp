@@ -314,6 +314,12 @@ bool IndexView::readHeader(std::uint64_t fileSize, std::string& why) {
     why = "Index beschädigt (Prüfsumme)";
     return false;
   }
+  // A count beyond what the blocks can hold is refused before it is rounded up to blocks,
+  // where a count near the top of its range would wrap to a few blocks.
+  if (h.samples > (std::uint64_t{L::kMostBlocks} << L::kBlockShift)) {
+    why = "Index beschädigt (Zahlen)";
+    return false;
+  }
   const std::uint64_t blocks = (h.samples + L::kBlockSamples - 1) >> L::kBlockShift;
   if (h.channels > L::kStride || h.blocks != blocks || blocks > L::kMostBlocks ||
       h.warnings > L::kWarnings || h.samples == 0 || fileSize < L::fileBytes(blocks) ||
