@@ -108,12 +108,34 @@ void mergeGroup(IndexGroup& into, const IndexGroup& g) {
   }
 }
 
-void mergeValues(IndexGroup& into, const std::uint16_t* v) {
-  for (std::size_t c = 0; c < L::kStride; ++c) {
-    if (v[c] == kNotRecordedValue) continue;
-    into.min[c] = std::min(into.min[c], v[c]);
-    into.max[c] = std::max(into.max[c], v[c]);
+// The extremes of `n` samples' values from `v` (kStride a sample), the 8 columns side by side
+// in the lanes of one vector register (GCC's and Clang's vector types; SSE2 compares 16-bit lanes
+// as signed numbers, so each value is taken with its top bit flipped, which keeps the order). A
+// value not recorded (0xFFFF) is the highest: the minimum takes it as nothing; the maximum
+// takes each value plus 1, in which it wraps to 0, and gives the 1 back.
+IndexGroup extremesOf(const std::uint16_t* v, std::size_t n) {
+  static_assert(kNotRecordedValue == 0xFFFF && L::kStride == 8);
+  typedef std::uint16_t Unsigned __attribute__((vector_size(16)));
+  typedef std::int16_t Signed __attribute__((vector_size(16)));
+  constexpr Unsigned kTop = {0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000};
+  constexpr Unsigned kOne = {1, 1, 1, 1, 1, 1, 1, 1};
+  Signed lo = reinterpret_cast<Signed>(~kTop);  // 0xFFFF flipped: the highest
+  Signed hi = reinterpret_cast<Signed>(kTop);   // 0 flipped: the lowest
+  for (std::size_t s = 0; s < n; ++s, v += L::kStride) {
+    Unsigned x;
+    std::memcpy(&x, v, sizeof x);
+    const auto low = reinterpret_cast<Signed>(x ^ kTop);
+    const auto high = reinterpret_cast<Signed>((x + kOne) ^ kTop);
+    lo = low < lo ? low : lo;
+    hi = high > hi ? high : hi;
   }
+  const auto min = reinterpret_cast<Unsigned>(lo) ^ kTop;
+  const auto max = reinterpret_cast<Unsigned>(hi) ^ kTop;
+  IndexGroup g;
+  std::memcpy(g.min, &min, sizeof min);
+  for (std::size_t c = 0; c < L::kStride; ++c)
+    g.max[c] = static_cast<std::uint16_t>(max[c] == 0 ? 0 : max[c] - 1);
+  return g;
 }
 
 }  // namespace
@@ -641,7 +663,10 @@ IndexWriter::~IndexWriter() = default;
 bool IndexWriter::startFile(int fd) {
   fd_ = fd;
   view_ = nullptr;
-  if (::ftruncate(fd, 0) != 0) return false;
+  // A file cut to nothing is written back whole when it is closed (ext4 takes it for a file
+  // replaced in place), some 80 ms for a day's index: a new file is left as it is.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd, 0) != 0)) return false;
   fileSize_ = 0;
   samples_ = 0;
   channels_ = 0;
@@ -762,7 +787,6 @@ bool IndexWriter::add(std::int64_t recorded, const RecordedSample& sample,
   IndexBlock& e = entries_.back();
   std::uint16_t* v = k->values.data() + j * L::kStride;
   std::copy_n(quarters, L::kStride, v);
-  mergeValues(e.whole, v);
   // The time: on its run's step, an exception close to it, or a new run.
   const auto index = static_cast<std::uint32_t>(j);
   bool newRun = k->runs.empty();
@@ -848,11 +872,11 @@ void IndexWriter::sealGroups() {
     IndexGroup* out = k.groups.data() + memoryStart(level);
     for (std::size_t g = k.done[static_cast<std::size_t>(level)]; g < whole; ++g) {
       IndexGroup& x = out[g];
-      emptyGroup(x);
       if (level == 0) {
-        for (std::size_t s = g << L::kFirstShift; s < (g + 1) << L::kFirstShift; ++s)
-          mergeValues(x, k.values.data() + s * L::kStride);
+        x = extremesOf(k.values.data() + (g << L::kFirstShift) * L::kStride,
+                       std::size_t{1} << L::kFirstShift);
       } else {
+        emptyGroup(x);
         const IndexGroup* below = k.groups.data() + memoryStart(level - 1);
         mergeGroup(x, below[2 * g]);
         mergeGroup(x, below[2 * g + 1]);
@@ -860,6 +884,25 @@ void IndexWriter::sealGroups() {
     }
     k.done[static_cast<std::size_t>(level)] = whole;
   }
+}
+
+IndexGroup IndexWriter::wholeOfBlock() const {
+  // The widest groups sealed that fit one after the other (at most one of each level), then the
+  // samples after the last group of 16.
+  const Block& k = *block_;
+  IndexGroup whole;
+  emptyGroup(whole);
+  std::size_t covered = 0;
+  for (int level = L::kBlockLevels; level-- > 0;) {
+    const std::size_t size = std::size_t{1} << (L::kFirstShift + level);
+    const std::size_t g = covered / size;
+    if (covered + size <= k.count && g < k.done[static_cast<std::size_t>(level)]) {
+      mergeGroup(whole, k.groups[memoryStart(level) + g]);
+      covered += size;
+    }
+  }
+  mergeGroup(whole, extremesOf(k.values.data() + covered * L::kStride, k.count - covered));
+  return whole;
 }
 
 int IndexWriter::putBlock(std::size_t b) {
@@ -935,6 +978,7 @@ int IndexWriter::putBlock(std::size_t b) {
   // Its entry after its data.
   if (r == 0 && b < entries_.size()) {
     IndexBlock& e = entries_[b];
+    e.whole = wholeOfBlock();
     e.runs = static_cast<std::uint32_t>(k.runs.size());
     e.exceptions = static_cast<std::uint32_t>(k.exceptions.size());
     e.changes = static_cast<std::uint32_t>(k.changes.size());

@@ -343,6 +343,8 @@ class IndexWriter {
   int put(std::uint64_t at, const void* bytes, std::size_t n);
   int putBlock(std::size_t b);
   void sealGroups();
+  // The extremes of the current block's samples, from its sealed groups.
+  IndexGroup wholeOfBlock() const;
 
   int fd_ = -1;
   IndexView* view_ = nullptr;

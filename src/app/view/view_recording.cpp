@@ -22,16 +22,13 @@
 
 #include "app/common/read_file.h"
 #include "app/recording/recording_format.h"
+#include "app/recording/recording_index_build.h"
 
 namespace app::view {
 
 namespace {
 
 constexpr int kValueColumns = kRecordValueColumns;
-constexpr std::size_t kReadBlock = std::size_t{1} << 20;
-// Below this a file is read by one thread: starting more costs more than it saves.
-constexpr std::uint64_t kParallelFrom = std::uint64_t{8} << 20;
-constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
 
 struct Fd {
   int fd = -1;
@@ -40,158 +37,8 @@ struct Fd {
   }
 };
 
-// The lines of the bytes [begin, end) of a file, read in blocks with pread.
-class RangeLines {
- public:
-  RangeLines(int fd, std::uint64_t begin, std::uint64_t end) : fd_(fd), pos_(begin), end_(end) {
-    buffer_.resize(kReadBlock);
-  }
-  enum class Next { Line, Unfinished, TooLong, End, Failed };
-  // A line without its line end; Unfinished for bytes after the last line end of the range.
-  Next next(std::string_view& line) {
-    bool skipping = false;  // inside a line longer than the buffer
-    for (;;) {
-      const char* from = buffer_.data() + begin_;
-      const void* nl = std::memchr(from, '\n', end_in_ - begin_);
-      if (nl) {
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
-        line = std::string_view(from, at - begin_);
-        begin_ = at + 1;
-        if (skipping) return Next::TooLong;
-        return line.size() > kLongestRecordingLine ? Next::TooLong : Next::Line;
-      }
-      if (pos_ >= end_) {
-        if (begin_ == end_in_) return skipping ? Next::TooLong : Next::End;
-        line = std::string_view(from, end_in_ - begin_);
-        begin_ = end_in_;
-        return skipping || line.size() > kLongestRecordingLine ? Next::TooLong : Next::Unfinished;
-      }
-      if (begin_ > 0) {
-        std::memmove(buffer_.data(), from, end_in_ - begin_);
-        end_in_ -= begin_;
-        begin_ = 0;
-      }
-      if (end_in_ == buffer_.size()) {
-        skipping = true;
-        end_in_ = 0;
-      }
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_in_, end_ - pos_));
-      const ssize_t n = ::pread(fd_, buffer_.data() + end_in_, want, static_cast<off_t>(pos_));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = n < 0 ? errno : EIO;
-        return Next::Failed;
-      }
-      pos_ += static_cast<std::uint64_t>(n);
-      end_in_ += static_cast<std::size_t>(n);
-    }
-  }
-  // The file's offset just after the last line returned.
-  std::uint64_t consumed() const { return pos_ - (end_in_ - begin_); }
-  int error() const { return error_; }
-
- private:
-  int fd_;
-  std::uint64_t pos_;
-  std::uint64_t end_;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_in_ = 0;
-  int error_ = 0;
-};
-
-struct Warning {
-  std::size_t line = 0;  // from 1 within the chunk
-  LineVerdict verdict;   // its field copied into `field`
-  std::string field;
-};
-
-// What one chunk of the file gave.
-struct Chunk {
-  std::uint64_t begin = 0;
-  std::uint64_t end = 0;
-  std::vector<RecordedSample> samples;
-  std::vector<std::uint16_t> values;  // 8 a sample
-  int channels = 0;
-  std::size_t lines = 0;
-  std::size_t skipped = 0;
-  std::vector<Warning> warnings;
-  // The samples whose time goes back from the one before in the chunk, with their lines (from
-  // 1 within the chunk), and the line of its first sample.
-  std::vector<std::pair<std::size_t, std::size_t>> backs;
-  std::size_t firstSampleLine = 0;
-  std::uint64_t consumed = 0;  // after its last whole line
-  int error = 0;
-};
-
-void warn(Chunk& c, std::size_t line, const LineVerdict& verdict) {
-  ++c.skipped;
-  if (c.warnings.size() < kKeptWarnings) {
-    Warning& w = c.warnings.emplace_back(Warning{line, verdict, std::string(verdict.field)});
-    w.verdict.field = {};
-  }
-}
-
-// Parses chunk `c`; the samples whose time goes back within it are noted in `backs`.
-void parseChunk(int fd, Chunk& c, bool takeUnfinished) {
-  c.samples.clear();
-  c.values.clear();
-  c.warnings.clear();
-  c.backs.clear();
-  c.lines = c.skipped = 0;
-  c.channels = 0;
-  // The samples grow as they are read: room taken from a guess at the line length would let
-  // the file's first lines (thousands of empty ones) ask for many times what it holds.
-  RangeLines lines(fd, c.begin, c.end);
-  std::string_view line;
-  RecordedLine p;
-  std::int64_t last = kNoTime;
-  c.consumed = c.begin;
-  for (;;) {
-    const RangeLines::Next next = lines.next(line);
-    if (next == RangeLines::Next::End) break;
-    if (next == RangeLines::Next::Failed) {
-      c.error = lines.error();
-      return;
-    }
-    if (next == RangeLines::Next::Unfinished && !takeUnfinished) break;
-    ++c.lines;
-    c.consumed = lines.consumed();
-    if (next == RangeLines::Next::TooLong) {
-      warn(c, c.lines, LineVerdict::of(LineFault::TooLong));
-      continue;
-    }
-    const LineVerdict verdict = readRecordLine(line, p);
-    if (!verdict.ok()) {
-      warn(c, c.lines, verdict);
-      continue;
-    }
-    if (c.samples.empty()) c.firstSampleLine = c.lines;
-    if (last != kNoTime && p.sample.utcHundredths < last)
-      c.backs.emplace_back(c.samples.size(), c.lines);
-    last = p.sample.utcHundredths;
-    c.samples.push_back(p.sample);
-    c.values.insert(c.values.end(), p.quarters.begin(), p.quarters.end());
-    c.channels = std::max(c.channels, p.channels);
-  }
-}
-
 std::string fileError(const std::string& path, int code) {
   return "Aufzeichnung " + path + " lässt sich nicht lesen: " + fileErrorText(code);
-}
-
-// The first line end at or after `from` (the start of the next line), or `size`.
-std::uint64_t lineStartFrom(int fd, std::uint64_t from, std::uint64_t size) {
-  char block[4096];
-  for (std::uint64_t pos = from; pos < size;) {
-    const ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(pos));
-    if (n <= 0) return size;
-    if (const void* nl = std::memchr(block, '\n', static_cast<std::size_t>(n)))
-      return pos + static_cast<std::uint64_t>(static_cast<const char*>(nl) - block) + 1;
-    pos += static_cast<std::uint64_t>(n);
-  }
-  return size;
 }
 
 // The end of the last whole line in [from, size): just after its line end, or `from`.
@@ -207,95 +54,6 @@ std::uint64_t lastLineEnd(int fd, std::uint64_t from, std::uint64_t size) {
     end = begin;
   }
   return from;
-}
-
-// The file's bytes read at once: each of the threads takes a part of this many.
-constexpr std::uint64_t kWindowPerThread = std::uint64_t{64} << 20;
-
-// Appends chunk `c` to the index of `w` (whose lines so far number the chunk's first line).
-bool appendChunk(IndexWriter& w, Chunk& c) {
-  IndexCounts& counts = w.counts();
-  const std::size_t firstLine = counts.lines;
-  for (Warning& x : c.warnings) {
-    x.verdict.field = x.field;
-    if (counts.warnings.size() < kKeptWarnings)
-      counts.warnings.push_back(skippedLineMessage(firstLine + x.line, x.verdict));
-  }
-  counts.skipped += c.skipped;
-  counts.lines += c.lines;
-  std::size_t back = 0;
-  for (std::size_t s = 0; s < c.samples.size(); ++s) {
-    // A time that goes back starts a segment, said with its line; without room for one more
-    // the sample is skipped as before.
-    if (w.goesBack(c.samples[s].utcHundredths)) {
-      while (back < c.backs.size() && c.backs[back].first < s)
-        ++back;
-      const std::size_t line =
-          firstLine + (back < c.backs.size() && c.backs[back].first == s ? c.backs[back].second
-                                                                         : c.firstSampleLine);
-      if (!w.segmentRoom()) {
-        ++counts.skipped;
-        if (counts.warnings.size() < kKeptWarnings)
-          counts.warnings.push_back(skippedLineMessage(line, LineVerdict::of(LineFault::TimeBack)));
-        continue;
-      }
-      if (counts.warnings.size() < kKeptWarnings)
-        counts.warnings.push_back(newSegmentMessage(line));
-    }
-    if (!w.add(c.samples[s].utcHundredths, c.samples[s], c.values.data() + s * kValueColumns,
-               c.channels))
-      return false;
-  }
-  std::vector<RecordedSample>().swap(c.samples);
-  std::vector<std::uint16_t>().swap(c.values);
-  return true;
-}
-
-// Reads the bytes [begin, size) of the open file into `w`, each window of them in `threads`
-// chunks; `taken` ends after the last line read.
-bool readLines(int fd, IndexWriter& w, std::uint64_t begin, std::uint64_t size, bool takeUnfinished,
-               unsigned threads, const std::string& path,
-               const std::function<void(double)>& progress, std::uint64_t& taken,
-               std::string& error) {
-  if (size - begin < kParallelFrom) threads = 1;
-  const std::uint64_t first = begin;
-  while (begin < size) {
-    std::uint64_t end = size;
-    if (size - begin > kWindowPerThread * threads)
-      end = lineStartFrom(fd, begin + kWindowPerThread * threads, size);
-    std::vector<Chunk> chunks(end - begin < kParallelFrom ? 1 : threads);
-    const auto parts = static_cast<unsigned>(chunks.size());
-    std::uint64_t at = begin;
-    for (unsigned k = 0; k < parts; ++k) {
-      chunks[k].begin = at;
-      const std::uint64_t cut = begin + (end - begin) * (k + 1) / parts;
-      at = k + 1 == parts ? end : std::max(at, lineStartFrom(fd, cut, end));
-      chunks[k].end = at;
-    }
-    const bool unfinished = takeUnfinished && end == size;
-    {
-      std::vector<std::thread> workers;
-      for (unsigned k = 1; k < parts; ++k)
-        workers.emplace_back([&, k] { parseChunk(fd, chunks[k], unfinished); });
-      parseChunk(fd, chunks[0], unfinished);
-      for (std::thread& t : workers)
-        t.join();
-    }
-    for (Chunk& c : chunks) {
-      if (c.error != 0) {
-        error = fileError(path, c.error);
-        return false;
-      }
-      if (!appendChunk(w, c)) {
-        error = path + ": zu viele Messungen für den Index";
-        return false;
-      }
-      if (c.lines > 0) taken = c.consumed;
-    }
-    begin = end;
-    if (progress) progress(static_cast<double>(end - first) / static_cast<double>(size - first));
-  }
-  return true;
 }
 
 // The room in blocks for the samples of `bytes` of lines (the shortest line has 36 bytes).
@@ -323,7 +81,8 @@ int buildIndexFile(int fd, const std::string& path, const std::string& indexPath
     failure = errno;
   } else {
     w.counts().lines = 1;
-    if (!readLines(fd, w, headerEnd, end, false, threads, path, options.progress, taken, error)) {
+    if (!addLinesOfFile(fd, w, headerEnd, end, false, threads, path, options.progress, taken,
+                        error)) {
       failedToRead = true;
       failure = EIO;
     } else if (w.size() == 0) {
@@ -352,7 +111,7 @@ void extendIndexFile(int fd, const std::string& path, const std::string& indexPa
   std::uint64_t taken = from;
   std::string error;
   IndexFingerprint fp;
-  if (!readLines(fd, w, from, end, false, threads, path, {}, taken, error) ||
+  if (!addLinesOfFile(fd, w, from, end, false, threads, path, {}, taken, error) ||
       !fingerprintOf(fd, taken, fp) || w.commit(fp) != 0)
     return;  // the header still names what it held before
   std::string why;
@@ -375,7 +134,7 @@ bool mapIndex(int fd, const std::string& path, std::uint64_t headerEnd, std::uin
     if (fp.covered >= headerEnd && fp.covered <= size && fingerprintOf(fd, fp.covered, now) &&
         now == fp) {
       // Lines appended since: into the file too when there are many.
-      if (end - fp.covered >= kParallelFrom)
+      if (end - fp.covered >= kParallelLinesFrom)
         extendIndexFile(fd, path, indexPath, fp.covered, end, threads, view, room);
       return view.isOpen();
     }
@@ -585,8 +344,8 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
     out.more->startAfter(*out.index);
     out.more->counts().lines = 1;
   }
-  if (!readLines(f.fd, *out.more, taken, size, options.takeUnfinished, threads, path,
-                 options.progress, taken, error))
+  if (!addLinesOfFile(f.fd, *out.more, taken, size, options.takeUnfinished, threads, path,
+                      options.progress, taken, error))
     return false;
   out.more->commit({taken, 0, 0});
   out.bytesTaken = taken;
@@ -723,7 +482,7 @@ Growth takeNewLines(ViewRecording& rec, std::string& error) {
   const std::size_t before = rec.size();
   std::uint64_t taken = rec.bytesTaken;
   // No room left for them in the map: the recording read again, with room.
-  if (!readLines(f.fd, *rec.more, rec.bytesTaken, size, false, 1, rec.path, {}, taken, error))
+  if (!addLinesOfFile(f.fd, *rec.more, rec.bytesTaken, size, false, 1, rec.path, {}, taken, error))
     return readAgain();
   rec.more->commit({taken, 0, 0});
   rec.bytesTaken = taken;

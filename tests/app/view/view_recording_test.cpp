@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
+#include "app/recording/recording_index_build.h"
 #include "support/allocation_counter.h"
 #include "support/program_run.h"
 #include "support/recording_lines.h"
@@ -207,13 +209,15 @@ TEST_F(ViewRecordingTest, ATimeThatGoesBackStartsASegmentOfItsOwn) {
   };
   std::vector<Case> cases(3);
   // The clock set back an hour, steady 1 s steps after it; over 8 MiB, so that two threads
-  // read it, and set back at the first line of the second one's chunk (just after the half).
+  // read it, and set back at the first line of the second piece they read.
   cases[0].what = "clock set back";
   std::vector<RecordingLine> probe;
   for (int i = 0; i < 170000; ++i)
     probe.push_back({at2000(i), {i % 4096}});
   const std::string probeText = recordingText(probe);
-  const auto half = static_cast<std::ptrdiff_t>(probeText.find('\n', probeText.size() / 2));
+  const auto half = static_cast<std::ptrdiff_t>(
+      probeText.find('\n', std::string_view(recordingHeader()).size() + app::kLinesPieceBytes));
+  ASSERT_LT(static_cast<std::size_t>(half), probeText.size() - 1000);
   // Line ends before it, the header's too: the index of the sample after it.
   const auto halfSample =
       static_cast<std::size_t>(std::count(probeText.begin(), probeText.begin() + half, '\n'));
