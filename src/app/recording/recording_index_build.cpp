@@ -181,9 +181,9 @@ bool appendChunk(IndexWriter& w, const Chunk& c) {
     if (w.goesBack(c.samples[s].utcHundredths)) {
       while (back < c.backs.size() && c.backs[back].first < s)
         ++back;
-      const std::size_t inChunk =
-          back < c.backs.size() && c.backs[back].first == s ? c.backs[back].second
-                                                             : c.firstSampleLine;
+      const std::size_t inChunk = back < c.backs.size() && c.backs[back].first == s
+                                      ? c.backs[back].second
+                                      : c.firstSampleLine;
       tellUpTo(inChunk);
       const std::size_t line = firstLine + inChunk;
       if (!w.segmentRoom()) {
@@ -310,8 +310,7 @@ bool addLinesOfFile(int fd, IndexWriter& w, std::uint64_t begin, std::uint64_t s
       return false;
     }
     if (c.lines > 0) taken = c.consumed;
-    if (progress)
-      progress(static_cast<double>(c.end - begin) / static_cast<double>(size - begin));
+    if (progress) progress(static_cast<double>(c.end - begin) / static_cast<double>(size - begin));
     return true;
   };
   if (threads <= 1) {

@@ -33,8 +33,8 @@ struct Built {
   app::IndexCounts counts;
 };
 
-Built build(const std::string& path, std::uint64_t headerEnd, bool takeUnfinished,
-            unsigned threads, std::uint64_t pieceBytes) {
+Built build(const std::string& path, std::uint64_t headerEnd, bool takeUnfinished, unsigned threads,
+            std::uint64_t pieceBytes) {
   Built b;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   const auto size = static_cast<std::uint64_t>(::lseek(fd, 0, SEEK_END));
@@ -81,7 +81,8 @@ TEST(IndexFromLines, ManyPiecesInFewSlotsReadAsOneThreadReadsItAll) {
   const std::size_t back = text.find('\n', headerEnd + 40 * kPiece) + 1;
   ASSERT_EQ(text.substr(back, 4), "2000");
   text.replace(back, 4, "1999");
-  const auto backLineNo = 1 + std::count(text.begin(), text.begin() + static_cast<long>(back), '\n');
+  const auto backLineNo =
+      1 + std::count(text.begin(), text.begin() + static_cast<long>(back), '\n');
   text += "2000-01-03T00:00:00.00,1,0,1.2";  // cut off
   const testing_support::TempFolder folder{"index-from-lines"};
   const std::string path = (folder.path() / "rec.csv").string();
