@@ -33,6 +33,7 @@
 #include "app/service/service_run.h"
 #include "app/snapshot_guard.h"
 #include "app/view/view_export.h"
+#include "app/view/view_loading.h"
 #include "app/view/view_run.h"
 #include "hosts/common/real_clock.h"
 #include "hosts/headless/headless_host.h"
@@ -290,13 +291,13 @@ std::unique_ptr<hosts::LoadedWindow> loadWindow() {
   return window;
 }
 
-int runWindow(hosts::LoadedWindow& window, const RunOnHost& run = app::runProgram) {
+int runWindow(hosts::LoadedWindow& window) {
   std::string error;
   if (!window.start(error)) {
     app::reportError(error);
     return 2;
   }
-  return run(window.host());
+  return app::runProgram(window.host());
 }
 #endif
 
@@ -389,10 +390,19 @@ int main(int argc, char** argv) {
       return startError(cl.script, error);
   }
   if (!cl.viewRecording.empty()) {
-    // The recording is read before any screen: a bad one is a line on standard error.
-    app::view::ViewData data;
     std::vector<std::string> names{cl.viewRecording};
     names.insert(names.end(), cl.viewMore.begin(), cl.viewMore.end());
+#if defined(ORVENKA_HAVE_SDL2)
+    // The window opens while the recording is read when that takes a while, and shows how far
+    // its index is built.
+    if (display == app::Display::Window) {
+      return app::view::viewWhileLoading(
+          window->host(), [&window](std::string& e) { return window->start(e); }, names,
+          cl.options);
+    }
+#endif
+    // The recording is read before any other screen: a bad one is a line on standard error.
+    app::view::ViewData data;
     if (!app::view::openRecordings(names, cl.options, data)) return 2;
     const RunOnHost view = [&data](platform::Host& host) { return app::view::runView(host, data); };
     switch (display) {
@@ -401,10 +411,7 @@ int main(int argc, char** argv) {
       case app::Display::Terminal:
         return runTerminal(graphics, view);
       case app::Display::Window:
-#if defined(ORVENKA_HAVE_SDL2)
-        return runWindow(*window, view);
-#endif
-        break;
+        break;  // above, or not built
     }
     return 2;
   }

@@ -294,13 +294,17 @@ class PieceQueue {
 bool addLinesOfFile(int fd, IndexWriter& w, std::uint64_t begin, std::uint64_t size,
                     bool takeUnfinished, unsigned threads, const std::string& path,
                     const std::function<void(double)>& progress, std::uint64_t& taken,
-                    std::string& error, std::uint64_t pieceBytes) {
+                    std::string& error, std::uint64_t pieceBytes, const std::atomic<bool>* stop) {
   if (begin >= size) return true;
   if (size - begin < kParallelLinesFrom) threads = 1;
   pieceBytes = std::max<std::uint64_t>(pieceBytes, 1);
   const Pieces pieces{fd, begin, size, pieceBytes, (size - begin + pieceBytes - 1) / pieceBytes};
   // Adds the piece read into `c`; false (with `error`) to stop.
   const auto add = [&](const Chunk& c) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      error = kLinesStopped;
+      return false;
+    }
     if (c.error != 0) {
       error = fileError(path, c.error);
       return false;

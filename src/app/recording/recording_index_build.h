@@ -4,6 +4,7 @@
 // thread while the threads read the next ones. Damaged lines are skipped and named.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,10 +52,14 @@ class RangeLines {
 // line end are a line only with `takeUnfinished`. `taken` ends after the last line read;
 // `progress`, when given, is told the part read (0 to 1) on the caller's thread. False with
 // `error` (its first word the file `path`) when the file cannot be read or the index has no
-// room for its samples. `pieceBytes` is for tests (many pieces in a small file).
+// room for its samples. `pieceBytes` is for tests (many pieces in a small file). A `stop` set
+// (by another thread) ends it before the next piece is added, false with `error`
+// kLinesStopped.
 bool addLinesOfFile(int fd, IndexWriter& w, std::uint64_t begin, std::uint64_t size,
                     bool takeUnfinished, unsigned threads, const std::string& path,
                     const std::function<void(double)>& progress, std::uint64_t& taken,
-                    std::string& error, std::uint64_t pieceBytes = kLinesPieceBytes);
+                    std::string& error, std::uint64_t pieceBytes = kLinesPieceBytes,
+                    const std::atomic<bool>* stop = nullptr);
+inline constexpr const char* kLinesStopped = "abgebrochen";
 
 }  // namespace app

@@ -185,7 +185,7 @@ bool loadForExport(const std::vector<std::string>& files, const std::string& opt
   }
   LoadOptions load;
   load.takeUnfinished = true;
-  load.progress = progressOnTerminal(files.front());
+  load.progress = progressOnTerminal();
   const auto tell = [](const ViewRecording& part) {
     if (!part.indexNote.empty()) reportError(part.indexNote);
     for (const std::string& w : part.warnings)

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <glob.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -39,6 +41,12 @@ struct Fd {
 
 std::string fileError(const std::string& path, int code) {
   return "Aufzeichnung " + path + " lässt sich nicht lesen: " + fileErrorText(code);
+}
+
+// The progress of the file `path` as addLinesOfFile reports it.
+std::function<void(double)> progressOf(const LoadOptions& options, const std::string& path) {
+  if (!options.progress) return {};
+  return [&options, &path](double part) { options.progress(path, part); };
 }
 
 // The end of the last whole line in [from, size): just after its line end, or `from`.
@@ -81,8 +89,8 @@ int buildIndexFile(int fd, const std::string& path, const std::string& indexPath
     failure = errno;
   } else {
     w.counts().lines = 1;
-    if (!addLinesOfFile(fd, w, headerEnd, end, false, threads, path, options.progress, taken,
-                        error)) {
+    if (!addLinesOfFile(fd, w, headerEnd, end, false, threads, path, progressOf(options, path),
+                        taken, error, kLinesPieceBytes, options.stop)) {
       failedToRead = true;
       failure = EIO;
     } else if (w.size() == 0) {
@@ -102,7 +110,7 @@ int buildIndexFile(int fd, const std::string& path, const std::string& indexPath
 // does so at the moment), so the next view finds them in it; then maps it again.
 void extendIndexFile(int fd, const std::string& path, const std::string& indexPath,
                      std::uint64_t from, std::uint64_t end, unsigned threads, IndexView& view,
-                     std::size_t room) {
+                     std::size_t room, const std::atomic<bool>* stop) {
   Fd out;
   out.fd = ::open(indexPath.c_str(), O_RDWR | O_CLOEXEC);
   if (out.fd < 0 || ::flock(out.fd, LOCK_EX | LOCK_NB) != 0) return;
@@ -111,7 +119,8 @@ void extendIndexFile(int fd, const std::string& path, const std::string& indexPa
   std::uint64_t taken = from;
   std::string error;
   IndexFingerprint fp;
-  if (!addLinesOfFile(fd, w, from, end, false, threads, path, {}, taken, error) ||
+  if (!addLinesOfFile(fd, w, from, end, false, threads, path, {}, taken, error, kLinesPieceBytes,
+                      stop) ||
       !fingerprintOf(fd, taken, fp) || w.commit(fp) != 0)
     return;  // the header still names what it held before
   std::string why;
@@ -135,7 +144,7 @@ bool mapIndex(int fd, const std::string& path, std::uint64_t headerEnd, std::uin
         now == fp) {
       // Lines appended since: into the file too when there are many.
       if (end - fp.covered >= kParallelLinesFrom)
-        extendIndexFile(fd, path, indexPath, fp.covered, end, threads, view, room);
+        extendIndexFile(fd, path, indexPath, fp.covered, end, threads, view, room, options.stop);
       return view.isOpen();
     }
   }
@@ -174,18 +183,30 @@ ViewRecording::ViewRecording(ViewRecording&&) noexcept = default;
 ViewRecording& ViewRecording::operator=(ViewRecording&&) noexcept = default;
 ViewRecording::~ViewRecording() = default;
 
-std::function<void(double)> progressOnTerminal(const std::string& path) {
+std::chrono::milliseconds progressAfter() {
+  const char* after = std::getenv("ORVENKA_PROGRESS_AFTER_MS");
+  if (after && *after >= '0' && *after <= '9')
+    return std::chrono::milliseconds(std::strtol(after, nullptr, 10));
+  return std::chrono::seconds(1);
+}
+
+std::string progressText(const std::string& path, double part) {
+  char text[16];
+  std::snprintf(text, sizeof text, ": %3d %%", static_cast<int>(part * 100));
+  return "Index für " + path + text;
+}
+
+std::function<void(const std::string&, double)> progressOnTerminal() {
   if (::isatty(STDERR_FILENO) != 1) return {};
   const auto start = std::chrono::steady_clock::now();
-  auto shown = std::make_shared<int>(-1);
-  return [start, shown, path](double part) {
-    if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
-    const int percent = static_cast<int>(part * 100);
-    if (percent == *shown) return;
-    *shown = percent;
-    char text[32];
-    std::snprintf(text, sizeof text, ": %3d %%%s", percent, percent >= 100 ? "\n" : "");
-    const std::string line = "\rorvenka: Index für " + path + text;
+  const auto after = progressAfter();
+  auto shown = std::make_shared<std::string>();
+  return [start, after, shown](const std::string& path, double part) {
+    if (std::chrono::steady_clock::now() - start < after) return;
+    const std::string text = progressText(path, part);
+    if (text == *shown) return;
+    *shown = text;
+    const std::string line = "\rorvenka: " + text + (part >= 1.0 ? "\n" : "");
     if (::write(STDERR_FILENO, line.data(), line.size()) < 0) return;
   };
 }
@@ -196,11 +217,17 @@ double voltsOf(std::uint16_t quarters) {
 
 namespace {
 
-// Copies what `fd` reads to its end into `copy`; 0 or the errno.
-int copyStream(int fd, UnnamedFile& copy) {
+// Copies what `fd` reads to its end into `copy`; 0 or the errno (ECANCELED once `stop` is set).
+int copyStream(int fd, UnnamedFile& copy, const std::atomic<bool>* stop) {
   if (const int code = copy.create(); code != 0) return code;
   std::vector<char> block(65536);
   for (;;) {
+    if (stop) {
+      // A pipe's writer may take its time: the stop is looked at while it is waited for.
+      if (stop->load(std::memory_order_relaxed)) return ECANCELED;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) == 0) continue;
+    }
     const ssize_t n = ::read(fd, block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
@@ -291,8 +318,8 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
     // A pipe (--view <(...)) or a device reads once: its bytes go to a file without a name,
     // which is read as a recording file is. Nothing of it is followed.
     UnnamedFile copy;
-    if (const int code = copyStream(f.fd, copy); code != 0) {
-      error = fileError(path, code);
+    if (const int code = copyStream(f.fd, copy, options.stop); code != 0) {
+      error = code == ECANCELED ? kLinesStopped : fileError(path, code);
       return false;
     }
     ::close(f.fd);
@@ -345,7 +372,7 @@ bool loadRecording(const std::string& path, ViewRecording& out, std::string& err
     out.more->counts().lines = 1;
   }
   if (!addLinesOfFile(f.fd, *out.more, taken, size, options.takeUnfinished, threads, path,
-                      options.progress, taken, error))
+                      progressOf(options, path), taken, error, kLinesPieceBytes, options.stop))
     return false;
   out.more->commit({taken, 0, 0});
   out.bytesTaken = taken;

@@ -2,6 +2,8 @@
 // the file beside the recording or built in memory, and what the reading of its lines said.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -90,13 +92,23 @@ struct LoadOptions {
   // Use the index beside the recording, build it when it is missing or does not match, and keep
   // it; false: read every line into memory and leave the file beside it alone.
   bool keepIndex = true;
-  // Called now and then while an index is built, with the part of the recording read (0 ... 1).
-  std::function<void(double)> progress;
+  // Called now and then while an index is built, with the recording file and the part of it
+  // read (0 ... 1).
+  std::function<void(const std::string& path, double part)> progress;
+  // When set (by another thread), the loading ends soon after: it fails with the error
+  // "abgebrochen", and no index it was building is left behind.
+  const std::atomic<bool>* stop = nullptr;
 };
 
-// A progress line on standard error while the index of `path` is built, when that is a terminal
-// and the building takes more than a second ("Index für run.csv: 37 %", ended by its line end).
-std::function<void(double)> progressOnTerminal(const std::string& path);
+// How long a loading runs before its progress is shown: a second (tests set
+// ORVENKA_PROGRESS_AFTER_MS to show it at once).
+std::chrono::milliseconds progressAfter();
+// What the progress of the index of `path` reads as: "Index für run.csv:  37 %".
+std::string progressText(const std::string& path, double part);
+// A progress line on standard error while an index is built, when that is a terminal and the
+// loading takes more than progressAfter() ("orvenka: Index für run.csv:  37 %", ended by its
+// line end at 100 %).
+std::function<void(const std::string& path, double part)> progressOnTerminal();
 
 // Reads the recording file `path`: the header, then its index when one matches the file, the
 // lines the index does not hold in parallel chunks. A damaged line (columns, time, values) is

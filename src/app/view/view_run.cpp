@@ -83,6 +83,12 @@ bool openRecording(const std::string& path, const std::string& optionsPath, View
 
 bool openRecordings(const std::vector<std::string>& names, const std::string& optionsPath,
                     ViewData& d) {
+  return openRecordings(names, optionsPath, d, {}, nullptr);
+}
+
+bool openRecordings(const std::vector<std::string>& names, const std::string& optionsPath,
+                    ViewData& d, const std::function<void(const std::string&, double)>& progress,
+                    const std::atomic<bool>* stop) {
   std::string error;
   std::vector<std::string> files;
   if (!expandRecordingNames(names, files, error)) {
@@ -94,13 +100,20 @@ bool openRecordings(const std::vector<std::string>& names, const std::string& op
     return false;
   }
   LoadOptions load;
-  load.progress = progressOnTerminal(files.front());
+  load.progress = progressOnTerminal();
+  if (progress) {
+    load.progress = [terminal = load.progress, &progress](const std::string& path, double part) {
+      if (terminal) terminal(path, part);
+      progress(path, part);
+    };
+  }
+  load.stop = stop;
   const auto tell = [](const ViewRecording& part) {
     if (!part.indexNote.empty()) reportError(part.indexNote);
     reportWarnings(part, 0, 0);
   };
   if (!loadRecordings(files, d.rec, error, load, tell)) {
-    reportError(error);
+    if (!(stop && stop->load())) reportError(error);
     return false;
   }
   d.inputs.clear();

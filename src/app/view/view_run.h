@@ -2,6 +2,8 @@
 // until the end.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,11 @@ bool openRecording(const std::string& path, const std::string& optionsPath, View
 // timeline: the look is the first file's.
 bool openRecordings(const std::vector<std::string>& names, const std::string& optionsPath,
                     ViewData& d);
+// The same, the index's progress told to `progress` too (on the loading's thread), and ended
+// soon after `stop` is set (false then, without a message).
+bool openRecordings(const std::vector<std::string>& names, const std::string& optionsPath,
+                    ViewData& d, const std::function<void(const std::string&, double)>& progress,
+                    const std::atomic<bool>* stop);
 
 // Shows `d` on `host` (640 x 480 on the machine's surface) and takes its keys until q or Esc
 // or the end of the host (the end of a script); lines appended to the recording meanwhile

@@ -6,11 +6,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/view/canvas.h"
+#include "app/view/view_loading.h"
 #include "hosts/window/xvfb_server.h"
+#include "platform/monitor_image.h"
 #include "support/program_run.h"
 #include "support/recording_lines.h"
 
@@ -194,7 +199,45 @@ class WindowOnXvfb : public ::testing::Test {
     return {{"DISPLAY=" + server_.display(), kNoSessionBus},
             {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
   }
-  XvfbServer server_;
+  // What the program's window shows (its 640 x 480 at its place on the server's screen); empty
+  // while there is none.
+  testing_support::ScreenPicture windowPicture() {
+    testing_support::ScreenPicture shown;
+    std::string info;
+    if (!commandOutput("xwininfo -display " + server_.display() + " -name Orvenka 2>/dev/null",
+                       info))
+      return shown;
+    int left = -1, top = -1;
+    for (const std::string& line : testing_support::linesOf(info)) {
+      std::sscanf(line.c_str(), " Absolute upper-left X: %d", &left);
+      std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &top);
+    }
+    const testing_support::ScreenPicture screen =
+        testing_support::readXwd(server_.framebufferFile());
+    if (left < 0 || top < 0 || left + 640 > screen.width || top + 480 > screen.height) return shown;
+    shown.width = 640;
+    shown.height = 480;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        shown.rgb.push_back(
+            screen.rgb[static_cast<std::size_t>(top + y) * screen.width + left + x]);
+    return shown;
+  }
+  // Waits (bounded) until the window shows `expected` (colour indices); true when it does.
+  bool waitForPicture(const std::vector<std::uint8_t>& expected, WindowProgram& program) {
+    std::vector<std::uint32_t> rgb;
+    for (const std::uint8_t i : expected)
+      rgb.push_back(platform::kVgaPalette[i & 15]);
+    for (int i = 0; i < 1000; ++i) {
+      if (windowPicture().rgb == rgb) return true;
+      if (program.waitForEnd(0)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  TempFolder screen_{"xvfb-screen"};
+  XvfbServer server_{"1024x768x24", screen_.path().string()};
 };
 
 TEST_F(WindowOnXvfb, StopSignalsEndItWith128PlusTheSignalAndTheWindowClosed) {
@@ -360,6 +403,127 @@ TEST_F(WindowOnXvfb, TheViewerTakesClicksTheWheelAndDrags) {
   ::kill(program.pid(), SIGTERM);
   ASSERT_TRUE(program.waitForEnd(10));
   EXPECT_EQ(program.status(), 143);
+}
+
+// A recording whose loading takes a while, as the window shows it: a.csv is indexed at once, then
+// the pipe b.csv waits for its writer, which keeps it open (the test's own descriptor). The
+// progress comes at once (ORVENKA_PROGRESS_AFTER_MS=0 for the second it waits otherwise).
+class WindowWhileLoading : public WindowOnXvfb {
+ protected:
+  void SetUp() override {
+    WindowOnXvfb::SetUp();
+    if (IsSkipped()) return;
+    std::ofstream(folder_.path() / "a.csv", std::ios::binary) << recordingFrom(0);
+    ASSERT_EQ(::mkfifo((folder_.path() / "b.csv").c_str(), 0600), 0);
+    writer_ = ::open((folder_.path() / "b.csv").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer_, 0);
+  }
+  void TearDown() override {
+    if (writer_ >= 0) ::close(writer_);
+  }
+  static std::string recordingFrom(int second) {
+    std::vector<testing_support::RecordingLine> lines;
+    for (int i = 0; i < 300; ++i)
+      lines.push_back({testing_support::at2000(second + i), {1000 + i, 3000 - i}});
+    return testing_support::recordingText(lines);
+  }
+  void write(const std::string& text) {
+    ASSERT_EQ(::write(writer_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  Environment loadingEnvironment() const {
+    Environment e = environment();
+    e.set.push_back("ORVENKA_PROGRESS_AFTER_MS=0");
+    return e;
+  }
+  // What the window shows while b.csv is waited for: a.csv's index whole.
+  static std::vector<std::uint8_t> progressPicture() {
+    app::view::Canvas c(640, 480);
+    app::view::drawLoading(c, "Index f\x81r a.csv: 100 %", 1.0);
+    return c.pixels;
+  }
+
+  TempFolder folder_{"window-loading"};
+  int writer_ = -1;
+};
+
+TEST_F(WindowWhileLoading, TheWindowShowsTheIndexsProgressThenTheView) {
+  // The view as --png draws it from the same recordings as files.
+  TempFolder files("window-loading-png");
+  std::ofstream(files.path() / "a.csv", std::ios::binary) << recordingFrom(0);
+  std::ofstream(files.path() / "b.csv", std::ios::binary) << recordingFrom(400);
+  const auto png = testing_support::runCommand(files.path(), "--view a.csv b.csv --png view.png");
+  ASSERT_EQ(png.status, 0) << png.errors;
+  const testing_support::Picture view = testing_support::readIndexedPng(files.path() / "view.png");
+  ASSERT_EQ(view.width, 640);
+
+  // b.csv's header first, so that the reading finds its writer there.
+  write(testing_support::recordingHeader());
+  WindowProgram program(folder_.path(), loadingEnvironment(), {}, {"--view", "a.csv", "b.csv"});
+  ASSERT_TRUE(waitForWindow(server_.display(), program)) << program.errors();
+  EXPECT_TRUE(waitForPicture(progressPicture(), program)) << program.errors();
+  // The rest of b.csv and its end: the view comes.
+  const std::string b = recordingFrom(400);
+  write(b.substr(std::string(testing_support::recordingHeader()).size()));
+  ::close(writer_);
+  writer_ = -1;
+  EXPECT_TRUE(waitForPicture(view.indices, program)) << program.errors();
+  EXPECT_TRUE(fs::exists(folder_.path() / "a.index"));
+  ::kill(program.pid(), SIGTERM);
+  ASSERT_TRUE(program.waitForEnd(10));
+  EXPECT_EQ(program.status(), 143);
+  EXPECT_EQ(program.errors(), "");
+}
+
+TEST_F(WindowWhileLoading, EndingItMeanwhileEndsTheProgramWithOnlyWholeIndexes) {
+  if (findOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  struct Case {
+    const char* what;
+    const char* key;  // xdotool's name, or none for the signal
+    int status;
+  };
+  const Case cases[] = {
+      {"q", "q", 0},
+      {"Esc", "Escape", 0},
+      {"SIGTERM", nullptr, 143},
+  };
+  for (const Case& c : cases) {
+    fs::remove(folder_.path() / "a.index");
+    write(testing_support::recordingHeader());
+    WindowProgram program(folder_.path(), loadingEnvironment(), {}, {"--view", "a.csv", "b.csv"});
+    ASSERT_TRUE(waitForWindow(server_.display(), program)) << c.what << ": " << program.errors();
+    ASSERT_TRUE(waitForPicture(progressPicture(), program)) << c.what << ": " << program.errors();
+    if (c.key) {
+      // xdotool's status says nothing here: the window it sent the key to may be gone before
+      // it is done with it.
+      std::string out;
+      commandOutput("DISPLAY=" + server_.display() +
+                        " xdotool search --name Orvenka windowfocus --sync key " + c.key + " 2>&1",
+                    out);
+    } else {
+      ::kill(program.pid(), SIGTERM);
+    }
+    // It ends while the pipe's writer still waits.
+    ASSERT_TRUE(program.waitForEnd(10)) << c.what;
+    EXPECT_EQ(program.status(), c.status) << c.what;
+    EXPECT_EQ(program.errors(), "") << c.what;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder_.path()))
+      left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"a.csv", "a.index", "b.csv", "stderr.log", "stdout.log"}))
+        << c.what;
+    // The index kept is whole: the next view takes it as it is (one made anew would take its
+    // place under another inode).
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat((folder_.path() / "a.index").c_str(), &before), 0) << c.what;
+    const auto again = testing_support::runCommand(folder_.path(), "--view a.csv --png a.png");
+    EXPECT_EQ(again.status, 0) << again.errors;
+    ASSERT_EQ(::stat((folder_.path() / "a.index").c_str(), &after), 0) << c.what;
+    EXPECT_EQ(before.st_ino, after.st_ino) << c.what;
+    fs::remove(folder_.path() / "a.png");
+  }
 }
 
 }  // namespace

@@ -397,50 +397,11 @@ TEST(WindowLayout, ChangedPartsCoverEveryChangedPixelAndLittleElse) {
   }
 }
 
-// The screen of an Xvfb from its framebuffer file (XWD: a big-endian header, the colour
-// map, then the pixels of 32 bits in the server's byte order).
+// The screen of an Xvfb from its framebuffer file.
 Picture readXwd(const std::string& path) {
-  Picture p;
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto field = [&](int i) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * i;
-    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (b[2] << 8) | b[3];
-  };
-  if (bytes.size() < 100) {
-    ADD_FAILURE() << "no framebuffer in " << path;
-    return p;
-  }
-  const std::uint32_t headerSize = field(0);
-  const std::uint32_t lsbFirst = field(7) == 0;
-  const std::uint32_t bitsPerPixel = field(11);
-  const std::uint32_t bytesPerLine = field(12);
-  const std::uint32_t masks[3] = {field(14), field(15), field(16)};
-  const std::uint32_t colours = field(19);
-  p.width = static_cast<int>(field(4));
-  p.height = static_cast<int>(field(5));
-  const std::size_t start = headerSize + colours * 12u;
-  if (bitsPerPixel != 32 || bytes.size() < start + bytesPerLine * p.height) {
-    ADD_FAILURE() << "unexpected framebuffer: " << bitsPerPixel << " bits a pixel";
-    return p;
-  }
-  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height);
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + start +
-                      static_cast<std::size_t>(y) * bytesPerLine + 4u * x;
-      const std::uint32_t v = lsbFirst
-                                  ? (std::uint32_t{b[3]} << 24) | (b[2] << 16) | (b[1] << 8) | b[0]
-                                  : (std::uint32_t{b[0]} << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-      std::uint32_t rgb = 0;
-      for (const std::uint32_t mask : masks) {
-        const int shift = __builtin_ctz(mask);
-        rgb = (rgb << 8) | (((v & mask) >> shift) & 0xFF);
-      }
-      p.rgb[static_cast<std::size_t>(y) * p.width + x] = rgb;
-    }
-  }
-  return p;
+  const testing_support::ScreenPicture screen = testing_support::readXwd(path);
+  if (screen.rgb.empty()) ADD_FAILURE() << "no framebuffer of 32 bits a pixel in " << path;
+  return Picture{screen.width, screen.height, screen.rgb};
 }
 
 // The window host on an X server of the test's own whose screen gives it twice the monitor's

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +167,55 @@ inline std::string outputOn(const std::vector<std::string>& argv, const std::str
   ::close(fds[0]);
   waitpid(pid, nullptr, 0);
   return out;
+}
+
+// A screen's picture: 0xRRGGBB a pixel, row by row.
+struct ScreenPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;
+};
+
+// The screen of an Xvfb from its framebuffer file (XWD: a big-endian header, the colour map,
+// then the pixels of 32 bits in the server's byte order); empty when it does not read so.
+inline ScreenPicture readXwd(const std::string& path) {
+  ScreenPicture p;
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto field = [&](int i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * i;
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (b[2] << 8) | b[3];
+  };
+  if (bytes.size() < 100) return p;
+  const std::uint32_t headerSize = field(0);
+  const std::uint32_t lsbFirst = field(7) == 0;
+  const std::uint32_t bitsPerPixel = field(11);
+  const std::uint32_t bytesPerLine = field(12);
+  const std::uint32_t masks[3] = {field(14), field(15), field(16)};
+  const std::uint32_t colours = field(19);
+  const auto width = static_cast<int>(field(4));
+  const auto height = static_cast<int>(field(5));
+  const std::size_t start = headerSize + colours * 12u;
+  if (bitsPerPixel != 32 || bytes.size() < start + std::size_t{bytesPerLine} * height) return p;
+  p.width = width;
+  p.height = height;
+  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + start +
+                      static_cast<std::size_t>(y) * bytesPerLine + 4u * x;
+      const std::uint32_t v = lsbFirst
+                                  ? (std::uint32_t{b[3]} << 24) | (b[2] << 16) | (b[1] << 8) | b[0]
+                                  : (std::uint32_t{b[0]} << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+      std::uint32_t rgb = 0;
+      for (const std::uint32_t mask : masks) {
+        const int shift = __builtin_ctz(mask);
+        rgb = (rgb << 8) | (((v & mask) >> shift) & 0xFF);
+      }
+      p.rgb[static_cast<std::size_t>(y) * p.width + x] = rgb;
+    }
+  }
+  return p;
 }
 
 }  // namespace testing_support
