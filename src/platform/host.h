@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/cell_picture.h"
 #include "platform/clock_time.h"
 
 namespace platform {
 
 // What the pointer did on the monitor, for a host feature that takes it (the viewer of
 // recordings; the system has no mouse): `x`, `y` in the surface's pixels (640 x 480, outside
-// the picture clamped to it).
+// the picture clamped to it), or while a cell picture shows, in its dots (2 x 4 a cell, the
+// middle of the cell pointed at).
 struct PointerEvent {
   enum class Kind : std::uint8_t { Press, Release, Drag, WheelUp, WheelDown };
   Kind kind = Kind::Press;
@@ -64,6 +66,16 @@ class Host {
     (void)out;
     return false;
   }
+
+  // The cells of the monitor where it can show a picture laid out in cells (the terminal's
+  // braille cells, 80 x 25 and more), for a feature that draws one (the viewer); 0 x 0 where
+  // the host shows the 640 x 480 surface only. It may change from one call to the next (the
+  // terminal's window is made larger).
+  virtual CellPane cellPane() { return {}; }
+  // Shows `picture` in place of the surface while the surface is open, until the next call;
+  // a picture of no cells gives the surface back. One of another size than cellPane() says
+  // shows as far as it fits until the feature draws it anew.
+  virtual void showCells(const CellPicture& picture) { (void)picture; }
 
   // Last words before the process ends: restore the terminal, close the window. Called once
   // by the program's exit path, before its message (if any) goes to standard error.

@@ -53,10 +53,14 @@ std::string format(const char* pattern, auto... values) {
   return text;
 }
 
+}  // namespace
+
 std::string offsetText(int minutes) {
   const int a = std::abs(minutes);
   return format("UTC%c%02d:%02d", minutes < 0 ? '-' : '+', a / 60, a % 60);
 }
+
+namespace {
 
 // A tick step of the time axis and how its labels read.
 struct TimeStep {
@@ -173,12 +177,16 @@ std::int64_t nextTick(const TimeStep& step, std::int64_t tick) {
   return monthStart(std::int64_t{c.year} * 12 + (c.month - 1) + step.months);
 }
 
+}  // namespace
+
 int yOf(const Layout& l, const YRange& r, double volts) {
   const double f = (volts - r.bottom) / (r.top - r.bottom);
   const double y = l.bottom - std::round(f * (l.bottom - l.top));
   const double reach = r.zoomed ? 4.0 * (l.bottom - l.top) : 0.0;
   return static_cast<int>(std::clamp(y, l.top - reach, l.bottom + reach));
 }
+
+namespace {
 
 int yOfQuarters(const Layout& l, const YRange& r, std::uint16_t q) {
   return yOf(l, r, voltsOf(q));
@@ -238,6 +246,8 @@ void drawYAxis(const ViewData& d, const YRange& r, const Layout& l, Canvas& c) {
 
 // The changes of the UTC offset within the view (a change to or from summer time): the spans
 // that begin inside it.
+}  // namespace
+
 std::vector<OffsetSpan> offsetChangesInView(const ViewData& d, const ViewState& v) {
   std::vector<OffsetSpan> changes;
   if (!d.rec.hasOffset) return changes;
@@ -248,6 +258,8 @@ std::vector<OffsetSpan> offsetChangesInView(const ViewData& d, const ViewState& 
   }
   return changes;
 }
+
+namespace {
 
 // The first samples of the segments that start within the view (a time went back there).
 std::vector<std::size_t> segmentStartsInView(const ViewData& d, const ViewState& v) {
@@ -293,8 +305,10 @@ void drawTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, Canvas
   }
 }
 
-void drawTraces(const ViewData& d, const ViewState& v, const YRange& r, const Layout& l,
-                Canvas& c) {
+}  // namespace
+
+void drawTraces(const ViewData& d, const ViewState& v, const YRange& r, const Layout& l, Canvas& c,
+                int only) {
   const ViewRecording& rec = d.rec;
   const int columns = l.columns();
   const std::size_t n = rec.size();
@@ -317,7 +331,7 @@ void drawTraces(const ViewData& d, const ViewState& v, const YRange& r, const La
            (!segmented || rec.index->shiftAt(i) == rec.index->shiftAt(i - 1));
   };
   for (int ch = rec.channels - 1; ch >= 0; --ch) {
-    if (!v.shown[static_cast<std::size_t>(ch)]) continue;
+    if (!v.shown[static_cast<std::size_t>(ch)] || (only >= 0 && ch != only)) continue;
     const std::uint8_t colour = d.style.colours[static_cast<std::size_t>(ch)];
     const auto yAt = [&](std::size_t i) {
       const std::uint16_t q = rec.value(i, ch);
@@ -348,6 +362,17 @@ void drawTraces(const ViewData& d, const ViewState& v, const YRange& r, const La
   }
 }
 
+std::string spanText(const ViewData& d, const ViewState& v) {
+  const ViewRecording& rec = d.rec;
+  std::string span = dateTimeText(rec.localAt(0)).substr(0, 19) + " - " +
+                     dateTimeText(rec.localAt(rec.size() - 1)).substr(0, 19);
+  if (rec.hasOffset) span += " " + offsetText(rec.offsetAt(sampleFrom(rec, v.from)));
+  span += format("  %zu Messungen", rec.size());
+  return span;
+}
+
+namespace {
+
 void drawHeader(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
   const ViewRecording& rec = d.rec;
   int x = c.text(0, 4, "Meßobjekt: "_cp, kWhite);
@@ -359,18 +384,18 @@ void drawHeader(const ViewData& d, const ViewState& v, const Layout& l, Canvas& 
                                     : kDark;
     c.text(lx, 4, format("K%d", ch + 1), colour);
   }
-  std::string span = dateTimeText(rec.localAt(0)).substr(0, 19) + " - " +
-                     dateTimeText(rec.localAt(rec.size() - 1)).substr(0, 19);
-  if (rec.hasOffset) span += " " + offsetText(rec.offsetAt(sampleFrom(rec, v.from)));
-  span += format("  %zu Messungen", rec.size());
-  c.text(0, 23, span, kGrey);
+  c.text(0, 23, spanText(d, v), kGrey);
 }
 
 // A cursor's line behind the traces: a dot on every other row.
+}  // namespace
+
 void drawCursorLine(const Layout& l, int column, std::uint8_t colour, Canvas& c) {
   for (int y = l.top; y <= l.bottom; y += 2)
     c.set(l.left + column, y, colour);
 }
+
+namespace {
 
 // A cursor's mark beside the plot, above its top: a small triangle pointing down.
 void drawCursorMark(const Layout& l, int column, std::uint8_t colour, Canvas& c) {
@@ -379,14 +404,47 @@ void drawCursorMark(const Layout& l, int column, std::uint8_t colour, Canvas& c)
     c.line(x - 3 + k, l.top - 5 + k, x + 3 - k, l.top - 5 + k, colour);
 }
 
+}  // namespace
+
 std::string valueText(std::uint16_t q) {
   return q == kNoValue ? std::string("-") : numberText(voltsOf(q), 4);
+}
+
+std::string differenceText(const ViewRecording& rec, std::size_t i, std::size_t j, int ch) {
+  const std::uint16_t qa = rec.value(i, ch), qb = rec.value(j, ch);
+  if (qa == kNoValue || qb == kNoValue) return std::string("-");
+  return format("%+.4f", voltsOf(qb) - voltsOf(qa));
+}
+
+std::string readoutText(const ViewData& d, const ViewState& v, int columns) {
+  const ViewRecording& rec = d.rec;
+  const std::size_t i = cursorSample(d, v, columns);
+  const auto local = [&](std::size_t k) { return rec.localAt(k); };
+  // Where the offset changes within the view, each time says its own.
+  const bool changing = !offsetChangesInView(d, v).empty();
+  const auto zoneOf = [&](std::size_t k) {
+    return changing ? " " + offsetText(rec.offsetAt(k)) : std::string();
+  };
+  if (!v.hasSecond()) {
+    // The sample's own time; where the column holds many, which of them it is.
+    std::string line = "Cursor " + dateTimeText(local(i)) + zoneOf(i) + " in " + d.style.unit;
+    const std::size_t a = sampleFrom(rec, columnTime(v, columns, v.cursor));
+    const std::size_t b = sampleFrom(rec, columnTime(v, columns, v.cursor + 1));
+    if (b > a + 1 && i >= a && i < b)
+      line += format(", Messung %zu von %zu der Spalte", i - a + 1, b - a);
+    return line;
+  }
+  const std::size_t j = std::min(v.second, rec.size() - 1);
+  return "A " + dateTimeText(local(i)) + zoneOf(i) + " B " + dateTimeText(local(j)) + zoneOf(j) +
+         " dt " + durationText(rec.times[j] - rec.times[i]);
 }
 
 std::uint8_t channelColour(const ViewData& d, const ViewState& v, int ch) {
   return v.shown[static_cast<std::size_t>(ch)] ? d.style.colours[static_cast<std::size_t>(ch)]
                                                : kDark;
 }
+
+namespace {
 
 // The values of the channels, 80 pixels apart in one row, or four to a row 160 pixels apart
 // where more than four wrap: named "K1 " ... in the first block, the blocks under it aligned
@@ -411,36 +469,16 @@ void drawReadout(const ViewData& d, const ViewState& v, const Layout& l, Canvas&
   const ViewRecording& rec = d.rec;
   const int columns = l.columns();
   const std::size_t i = cursorSample(d, v, columns);
-  const auto local = [&](std::size_t k) { return rec.localAt(k); };
-  // Where the offset changes within the view, each time says its own.
-  const bool changing = !offsetChangesInView(d, v).empty();
-  const auto zoneOf = [&](std::size_t k) {
-    return changing ? " " + offsetText(rec.offsetAt(k)) : std::string();
-  };
   int y = l.bottom + 29;
+  c.text(0, y, readoutText(d, v, columns), kWhite);
   if (!v.hasSecond()) {
-    // The sample's own time; where the column holds many, which of them it is.
-    std::string line = "Cursor " + dateTimeText(local(i)) + zoneOf(i) + " in " + d.style.unit;
-    const std::size_t a = sampleFrom(rec, columnTime(v, columns, v.cursor));
-    const std::size_t b = sampleFrom(rec, columnTime(v, columns, v.cursor + 1));
-    if (b > a + 1 && i >= a && i < b)
-      line += format(", Messung %zu von %zu der Spalte", i - a + 1, b - a);
-    c.text(0, y, line, kWhite);
     drawValueRow(d, v, y + 19, true, c, [&](int ch) { return valueText(rec.value(i, ch)); });
     return;
   }
   const std::size_t j = std::min(v.second, rec.size() - 1);
-  c.text(0, y,
-         "A " + dateTimeText(local(i)) + zoneOf(i) + " B " + dateTimeText(local(j)) + zoneOf(j) +
-             " dt " + durationText(rec.times[j] - rec.times[i]),
-         kWhite);
   y = drawValueRow(d, v, y + 19, true, c, [&](int ch) { return valueText(rec.value(i, ch)); });
   y = drawValueRow(d, v, y, false, c, [&](int ch) { return valueText(rec.value(j, ch)); });
-  drawValueRow(d, v, y, false, c, [&](int ch) {
-    const std::uint16_t qa = rec.value(i, ch), qb = rec.value(j, ch);
-    if (qa == kNoValue || qb == kNoValue) return std::string("-");
-    return format("%+.4f", voltsOf(qb) - voltsOf(qa));
-  });
+  drawValueRow(d, v, y, false, c, [&](int ch) { return differenceText(rec, i, j, ch); });
 }
 
 // A panel over the plot: black, framed, its rows of text.
@@ -464,6 +502,8 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
+}  // namespace
+
 std::vector<std::string> helpRows() {
   std::vector<std::string> rows{"Tasten (eine Taste schlie\xe1t)"};
   rows.front() = "Tasten und Maus der Ansicht"_cp;
@@ -474,10 +514,14 @@ std::vector<std::string> helpRows() {
   return rows;
 }
 
+namespace {
+
 std::string hms(std::int64_t t) {
   return format("%lld:%02d:%02d", static_cast<long long>(t / 360000),
                 static_cast<int>(t / 6000 % 60), static_cast<int>(t / 100 % 60));
 }
+
+}  // namespace
 
 std::vector<std::string> statisticsRows(const ViewData& d, const ViewState& v, int columns) {
   const ViewRecording& rec = d.rec;
@@ -509,8 +553,6 @@ std::vector<std::string> statisticsRows(const ViewData& d, const ViewState& v, i
   return rows;
 }
 
-}  // namespace
-
 std::string dateTimeText(std::int64_t t) {
   const Civil c = civilOf(t);
   return format("%02d.%02d.%04d %02d:%02d:%02d.%02d", c.day, c.month, c.year, c.hour, c.minute,
@@ -535,7 +577,7 @@ std::vector<TimeTick> timeTicks(const ViewData& d, const ViewState& v, const Lay
   const TimeStep* step = &kTimeSteps[std::size(kTimeSteps) - 1];
   for (const TimeStep& s : kTimeSteps) {
     const int width = tickWidth(s.kind);
-    if (s.hundredths * columns >= v.span * (width * 8 + 16)) {
+    if (s.hundredths * columns >= v.span * (width * l.charWidth + 2 * l.charWidth)) {
       step = &s;
       break;
     }
@@ -565,7 +607,8 @@ std::vector<TimeTick> timeTicks(const ViewData& d, const ViewState& v, const Lay
       // texts would stand over each other.
       if (p > 0 && !ticks.empty() &&
           x - ticks.back().x <
-              4 * static_cast<int>(ticks.back().text.size() + labelled.text.size()) + 8)
+              l.charWidth / 2 * static_cast<int>(ticks.back().text.size() + labelled.text.size()) +
+                  l.charWidth)
         ticks.pop_back();
       ticks.push_back(std::move(labelled));
     }

@@ -7,6 +7,7 @@
 #include "app/common/report_error.h"
 #include "app/view/canvas.h"
 #include "app/view/excursions.h"
+#include "app/view/view_cells.h"
 #include "app/view/view_drawing.h"
 #include "app/view/view_export.h"
 #include "app/view/view_keys.h"
@@ -130,9 +131,12 @@ int runView(platform::Host& host, ViewData& d) {
   platform::Machine& m = platform::machine();
   m.host = &host;
   Canvas canvas(platform::PixelSurface::kWidth, platform::PixelSurface::kHeight);
-  const int columns = layoutOf(canvas.width, canvas.height).columns();
+  const int pictureColumns = layoutOf(canvas.width, canvas.height).columns();
+  int columns = pictureColumns;
+  // A monitor of cells gets the view laid out for its cells; every other the picture.
+  platform::CellPane pane;
+  platform::CellPicture cells;
   ViewState v;
-  showWhole(d, v, columns);
   try {
     m.surface.open(host.graphicsAvailable());
     if (!m.surface.isOpen()) {
@@ -140,17 +144,34 @@ int runView(platform::Host& host, ViewData& d) {
       reportError("--view: keine Grafik auf dieser Anzeige");
       return 2;
     }
+    pane = host.cellPane();
+    if (pane.any()) columns = cellPlotColumns(pane);
+    showWhole(d, v, columns);
     bool redraw = true;
     PointerDrag drag;
     // The mouse for the viewer alone: the host switches it off again at its shutdown.
     host.reportPointer(true);
     for (;;) {
+      if (const platform::CellPane now = host.cellPane(); now != pane) {
+        // The pane's cells changed: the cursor stays where it was across the plot.
+        const int was = columns;
+        pane = now;
+        columns = pane.any() ? cellPlotColumns(pane) : pictureColumns;
+        v.cursor = rescaledColumn(v.cursor, was, columns);
+        if (!pane.any()) host.showCells(platform::CellPicture{});
+        redraw = true;
+      }
       if (redraw) {
         // The statistics' sums are made when they are first asked for.
         if (v.panel == ViewState::Panel::Statistics && !d.sums.built())
           d.sums.build(d.rec, d.gapLimit, warnBoundsOf(d.style));
-        drawView(d, v, canvas);
-        showOnSurface(canvas, m.surface);
+        if (pane.any()) {
+          drawCellView(d, v, pane, cells);
+          host.showCells(cells);
+        } else {
+          drawView(d, v, canvas);
+          showOnSurface(canvas, m.surface);
+        }
         redraw = false;
       }
       const std::uint32_t now = platform::hundredthsOfDay(host.timeOfDay());
@@ -158,9 +179,10 @@ int runView(platform::Host& host, ViewData& d) {
       host.pollInput();
       platform::PointerEvent pointer;
       while (host.takePointer(pointer)) {
-        if (applyPointer(d, v, layoutOf(canvas.width, canvas.height, readoutRowsOf(d, v)), pointer,
-                         drag))
-          redraw = true;
+        const Layout layout = pane.any()
+                                  ? cellLayoutOf(d, v, pane)
+                                  : layoutOf(canvas.width, canvas.height, readoutRowsOf(d, v));
+        if (applyPointer(d, v, layout, pointer, drag)) redraw = true;
       }
       while (!m.keys.empty()) {
         const std::uint8_t first = m.keys.pop();
@@ -174,7 +196,10 @@ int runView(platform::Host& host, ViewData& d) {
             break;
           case KeyResult::Export: {
             std::string name;
-            drawView(d, v, canvas);
+            // The picture is the 640 x 480 one on every monitor.
+            ViewState pictured = v;
+            pictured.cursor = rescaledColumn(v.cursor, columns, pictureColumns);
+            drawView(d, pictured, canvas);
             const int failure = exportCanvasPng(canvas, d.rec.path, d.inputs, name);
             v.message = cp437Of(failure == 0 ? "Bild " + name + " gespeichert"
                                              : "Bild " + name + ": " + fileErrorText(failure));

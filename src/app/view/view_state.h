@@ -35,6 +35,7 @@ struct Layout {
   int right = 631;
   int top = 56;
   int bottom = 380;
+  int charWidth = 8;  // a character's width across: 8 pixels, or 2 dots of a cell
   int columns() const { return right - left + 1; }
 };
 // `readoutRows`: the cursor's readout under the time axis, 2 rows for one cursor, 4 for two.

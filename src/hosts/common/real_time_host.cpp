@@ -90,11 +90,11 @@ bool RealTimeHost::followDisplayMode() {
   return true;
 }
 
-int RealTimeHost::frameWaitMs(int intervalMs) const {
+int RealTimeHost::frameWaitMs(int intervalMs, bool changedBesides) const {
   if (whole_) return 0;
   const platform::Machine& m = platform::machine();
-  const bool changed = showingSurface_ ? m.surface.generation() != drawnSurface_
-                                       : m.screen.generation() != drawnText_;
+  const bool changed = changedBesides || (showingSurface_ ? m.surface.generation() != drawnSurface_
+                                                          : m.screen.generation() != drawnText_);
   if (!changed) return -1;
   const std::int64_t left = lastFrameMs_ + intervalMs - monotonicMs();
   return left > 0 ? static_cast<int>(left) : 0;

@@ -44,8 +44,9 @@ class RealTimeHost : public platform::Host {
   bool followDisplayMode();
   // Whether a frame is to be drawn now: 0 when it is (always when whole_ says so), else the
   // milliseconds until one is due, at most one frame every `intervalMs`, or -1 when what the
-  // monitor shows has not changed since the last frame.
-  int frameWaitMs(int intervalMs) const;
+  // monitor shows has not changed since the last frame (nor, with `changedBesides`, what the
+  // host shows in its place, a feature's cell picture).
+  int frameWaitMs(int intervalMs, bool changedBesides = false) const;
   // Records that a frame of what the machine shows now has been drawn.
   void frameDrawn();
 

@@ -57,8 +57,10 @@ constexpr unsigned brailleRowBits(int r) {
   return r < 3 ? (1u << r) | (1u << (r + 3)) : 0xC0u;
 }
 
-// Braille by mask, bit 2r + c as above; the pattern's own dots 1-3 run down the left column,
-// 4-6 down the right one, 7 and 8 are the bottom row.
+}  // namespace
+
+// The pattern's own dots 1-3 run down the left column, 4-6 down the right one, 7 and 8 are the
+// bottom row.
 char32_t brailleOf(unsigned mask) {
   static constexpr int kDotBit[8] = {0, 3, 1, 4, 2, 5, 6, 7};
   unsigned pattern = 0;
@@ -67,6 +69,8 @@ char32_t brailleOf(unsigned mask) {
   }
   return static_cast<char32_t>(0x2800 + pattern);
 }
+
+namespace {
 
 ArtCell halfBlockCell(const std::uint8_t* surface, int x0, int x1, int y0, int yMiddle, int y1) {
   std::array<int, 16> top{};

@@ -39,6 +39,10 @@ struct CellArea {
 };
 CellArea surfaceArea(int rows, int columns, DotGrid grid = {});
 
+// The braille character of the dots `mask`: bit (2 r + c) the dot of row r (0 top) and
+// column c (0 left).
+char32_t brailleOf(unsigned mask);
+
 struct ArtCell {
   char32_t c = U' ';
   std::uint8_t foreground = 7;

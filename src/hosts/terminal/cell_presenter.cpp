@@ -14,6 +14,7 @@ class CellPresenter final : public SurfacePresenter {
 
   const char* name() const override { return nameOf(symbols_); }
   int frameIntervalMs() const override { return 50; }
+  bool takesCellPictures() const override { return symbols_ == CellSymbols::Braille; }
 
   void pixelOfCell(const CursesScreen& out, int row, int column, int& x, int& y) const override {
     const CellArea area = surfaceArea(out.rows(), out.columns(), dotGridOf(symbols_));

@@ -30,6 +30,9 @@ class SurfacePresenter {
   // picture: where a mouse report points. The picture is taken to fill the terminal but for
   // its bottom row unless the presenter knows better.
   virtual void pixelOfCell(const CursesScreen& out, int row, int column, int& x, int& y) const;
+  // Whether a feature's picture laid out in cells (platform::CellPicture) shows in place of the
+  // surface: braille cells, whose dots such a picture uses.
+  virtual bool takesCellPictures() const { return false; }
 };
 
 enum class SurfaceKind {

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -278,6 +279,64 @@ void TerminalHost::reportPointer(bool on) {
   if (out_) out_->setMouse(on);
 }
 
+platform::CellPane TerminalHost::cellPane() {
+  if (!started_ || shutDown_ || !surfacePresenter().takesCellPictures()) return {};
+  const int rows = out_ ? out_->rows() : terminal_.rows;
+  const int columns = out_ ? out_->columns() : terminal_.columns;
+  if (rows < platform::TextScreen::kRows || columns < platform::TextScreen::kColumns) return {};
+  return {columns, rows};
+}
+
+void TerminalHost::showCells(const platform::CellPicture& picture) {
+  // A picture of no cells gives the surface back, drawn whole.
+  if (picture.cells.empty() && !picture_.cells.empty()) whole_ = true;
+  picture_ = picture;
+  ++pictureGeneration_;
+}
+
+bool TerminalHost::showingPicture() {
+  return showingSurface_ && !picture_.cells.empty() && surfacePresenter().takesCellPictures();
+}
+
+void TerminalHost::drawPicture(bool whole) {
+  const int rows = std::min(out_->rows(), picture_.rows);
+  const int columns = std::min(out_->columns(), picture_.columns);
+  const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+  if (whole || pictureShown_.size() != count) {
+    out_->erase();
+    pictureShown_.assign(count, ScreenCell{U'\0', -1, -1});
+  }
+  out_->hideCursor();
+  // The cells that changed side by side in a row go to curses as one run.
+  for (int row = 0; row < rows; ++row) {
+    int column = 0;
+    while (column < columns) {
+      const auto cellOf = [&](int c) {
+        const platform::PictureCell& cell = picture_.at(row, c);
+        return ScreenCell{cell.c != 0 ? cell.c : brailleOf(cell.dots), cell.colour, 0};
+      };
+      const auto shownAt = [&](int c) -> ScreenCell& {
+        return pictureShown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                             static_cast<std::size_t>(c)];
+      };
+      if (shownAt(column) == cellOf(column)) {
+        ++column;
+        continue;
+      }
+      const int start = column;
+      run_.clear();
+      while (column < columns && !(shownAt(column) == cellOf(column))) {
+        run_.push_back(cellOf(column));
+        shownAt(column) = run_.back();
+        ++column;
+      }
+      out_->putRun(row, start, run_.data(), static_cast<int>(run_.size()));
+    }
+  }
+  drawnPicture_ = pictureGeneration_;
+  if (!out_->update()) terminalFailed();
+}
+
 bool TerminalHost::takePointer(platform::PointerEvent& out) {
   if (pointer_.empty()) return false;
   out = pointer_.front();
@@ -434,7 +493,11 @@ void TerminalHost::decodeInput() {
       }
       e.right = (code & 3) == 2;
       e.shift = (code & 4) != 0;
-      if (showingSurface_ && presenter_) {
+      if (showingPicture()) {
+        // The picture's dots: the middle of the cell.
+        e.x = std::clamp(2 * (key.pointer.column - 1) + 1, 0, 2 * picture_.columns - 1);
+        e.y = std::clamp(4 * (key.pointer.row - 1) + 2, 0, 4 * picture_.rows - 1);
+      } else if (showingSurface_ && presenter_) {
         presenter_->pixelOfCell(*out_, key.pointer.row - 1, key.pointer.column - 1, e.x, e.y);
       } else {
         surfacePresenter().pixelOfCell(*out_, key.pointer.row - 1, key.pointer.column - 1, e.x,
@@ -505,6 +568,9 @@ int TerminalHost::present() {
     whole_ = true;
   }
   SurfacePresenter* surface = showingSurface_ ? &surfacePresenter() : nullptr;
+  // The feature's picture goes with the surface: a text screen shown meanwhile ends it.
+  if (!showingSurface_) picture_ = platform::CellPicture{};
+  const bool picture = showingPicture();
   const bool typing = monotonicMs() - lastInputMs_ < kTypingMs;
   int interval = typing ? kTextFrameMs : kRunFrameMs;
   if (surface) {
@@ -512,7 +578,7 @@ int TerminalHost::present() {
     if (!typing && interval < kRunSurfaceFrameMs) interval = kRunSurfaceFrameMs;
   }
   if (elapsedMs() < kStartUncappedMs) interval = 0;
-  const int wait = frameWaitMs(interval);
+  const int wait = frameWaitMs(interval, picture && drawnPicture_ != pictureGeneration_);
   if (wait != 0) {
     // The cursor comes and goes with the wait for a key, also when no cell changed.
     if (!surface && m.waitingForKey != cursorShown_ && !whole_) {
@@ -528,6 +594,11 @@ int TerminalHost::present() {
   }
   const bool whole = whole_;
   frameDrawn();
+  if (picture) {
+    if (whole) out_->invalidate();
+    drawPicture(whole);
+    return -1;
+  }
   if (surface) {
     if (whole) out_->invalidate();
     if (!surface->draw(*out_, m.surface, whole)) terminalFailed();

@@ -42,6 +42,10 @@ class TerminalHost final : public RealTimeHost {
   // xterm's mouse reports (SGR) while `on`, as events in the surface's pixels.
   void reportPointer(bool on) override;
   bool takePointer(platform::PointerEvent& out) override;
+  // The terminal's cells where the surface shows as braille and the terminal has 80 x 25 at
+  // least; the picture then shows in their place, written cell by cell as it changes.
+  platform::CellPane cellPane() override;
+  void showCells(const platform::CellPicture& picture) override;
 
   // Exit status of an end by signal: 128 + the signal number, as shells report it.
   static int signalExitStatus(int signalNumber) { return 128 + signalNumber; }
@@ -65,6 +69,10 @@ class TerminalHost final : public RealTimeHost {
   // The presenter of the surface, chosen when the surface is first shown: only then is the
   // terminal asked what it draws (unless the start asked), so the start waits for no answer.
   SurfacePresenter& surfacePresenter();
+  // Whether the surface is to show as the feature's cell picture.
+  bool showingPicture();
+  // Writes the cells of the picture that changed since the last frame (all after `whole`).
+  void drawPicture(bool whole);
   // Asks the terminal once and keeps the answers in the description.
   void askTerminal();
   // Input that came while the terminal was asked, as if read by service.
@@ -96,6 +104,13 @@ class TerminalHost final : public RealTimeHost {
   bool cursorShown_ = false;  // the text screen's cursor shows (the system waits for a key)
   bool pointerOn_ = false;    // reportPointer(true)
   std::deque<platform::PointerEvent> pointer_;  // events not taken yet, at most a few hundred
+  // A feature's picture in cells, shown in place of the surface while it has cells; what the
+  // terminal shows of it.
+  platform::CellPicture picture_;
+  std::uint64_t pictureGeneration_ = 0;
+  std::uint64_t drawnPicture_ = 0;
+  std::vector<ScreenCell> pictureShown_;
+  std::vector<ScreenCell> run_;
 };
 
 }  // namespace hosts

@@ -64,17 +64,17 @@ TEST_F(ViewMouse, AClickSetsTheCursorAndTheWheelZoomsAroundThePointer) {
   EXPECT_EQ(t.format("#{mouse_button_flag}"), "1");
   const std::string before = lineWith(t.pane(), "Cursor ");
   ASSERT_FALSE(before.empty()) << t.pane();
-  // A click near the plot's left edge: the cursor goes to the start of the hour. The picture
-  // covers 66 columns at 80 x 25; column 7 is about pixel 63, the plot's 16th column of 584.
-  t.type(report(0, 7, 12) + report(0, 7, 12, 'm'));
+  // A click near the plot's left edge: the cursor goes to the start of the hour. The plot
+  // starts at the ninth cell, two dots a cell; column 10 is its dot column 3 of 144, 25 s each.
+  t.type(report(0, 10, 12) + report(0, 10, 12, 'm'));
   const std::string clicked = lineWith(t.waitFor("Cursor 01.01.2000 10:01", true), "Cursor ");
   EXPECT_NE(clicked, before);
-  // The wheel up over the right half (column 50 is about pixel 480, 10:44:22 on the plot's
-  // column 432): the view halves around the pointer's time, from about 10:22 to 10:52, so the
-  // time axis has ticks of five minutes and the start of the hour is gone.
+  // The wheel up over the right half (column 62 is the plot's dot column 107, 10:44:35): the
+  // view halves around the pointer's time, from about 10:22 to 10:52, so the time axis has
+  // ticks of five minutes and the start of the hour is gone.
   const std::string whole = t.pane();
-  ASSERT_NE(whole.find("10:00     10:10"), std::string::npos) << whole;
-  t.type(report(64, 50, 12));
+  ASSERT_NE(whole.find("10:00       10:10"), std::string::npos) << whole;
+  t.type(report(64, 62, 12));
   const std::string zoomed = t.waitFor("10:25", true);
   EXPECT_NE(zoomed.find("10:25"), std::string::npos) << zoomed;
   EXPECT_NE(zoomed.find("10:50"), std::string::npos) << zoomed;

@@ -1,5 +1,5 @@
-// The viewer in a real terminal emulator: tmux at 80 x 25 shows a recording as line art in
-// cells, with the object name, the legend, the span and the time axis readable as text.
+// The viewer in a real terminal emulator: tmux at 80 x 25 shows a recording laid out in cells,
+// with the object name, the legend, the span, the time axis and the values as text.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -33,10 +33,13 @@ TEST(ViewInTmux, TheTimeAxisAndTheLegendAreText) {
   EXPECT_NE(pane.find("01.01.2000 10:00:00 - 01.01.2000 10:59:59  3600 Messungen"),
             std::string::npos)
       << pane;
-  EXPECT_NE(pane.find("10:00     10:10     10:20      10:30     10:40     10:50"),
+  // Ticks every ten minutes, 12 cells (24 dots of the plot's 144) apart.
+  EXPECT_NE(pane.find("10:00       10:10       10:20       10:30       10:40       10:50"),
             std::string::npos)
       << pane;
-  EXPECT_NE(pane.find("K1 1.4418 K2 1.8328"), std::string::npos) << pane;
+  // The cursor in the middle: the sample in the middle of the plot's column 72 (25 s wide).
+  EXPECT_NE(pane.find("Cursor 01.01.2000 10:30:12.00"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("K1 1.4431 K2 1.8328"), std::string::npos) << pane;
   t.keys("q");
   EXPECT_NE(t.waitFor("Ende 0", true).find("Ende 0"), std::string::npos);
 }
