@@ -112,8 +112,8 @@ struct PlotDots {
   std::array<std::vector<int>, 8> height;  // per dot column
   std::array<std::vector<int>, 8> top;     // per dot column: the highest lit dot, the lowest
   std::array<std::vector<int>, 8> bottom;
-  std::vector<std::uint8_t> first;         // the cursor's line
-  std::vector<std::uint8_t> second;        // the second cursor's
+  std::vector<std::uint8_t> first;   // the cursor's line
+  std::vector<std::uint8_t> second;  // the second cursor's
 };
 
 // The lit dots of each plot cell of `c` (every dot not 0).
@@ -322,8 +322,7 @@ int putValues(const ViewData& d, const ViewState& v, const CellRows& rows, int r
     } else if (text.size() < kValueCells - 1) {
       text.insert(0, kValueCells - 1 - text.size(), ' ');
     }
-    put(p, row + ch / rows.perRow, kValueCells * (ch % rows.perRow), text,
-        channelColour(d, v, ch));
+    put(p, row + ch / rows.perRow, kValueCells * (ch % rows.perRow), text, channelColour(d, v, ch));
   }
   return row + rows.valueRows;
 }
@@ -381,6 +380,80 @@ void putPanel(int top, int left, int bottom, int right, const std::vector<std::s
   }
 }
 
+// The help: every key and mouse action, its words wrapped beside its keys, in as few columns
+// side by side as hold them all over the whole pane (its title on top where there is room).
+constexpr int kKeyCells = 7;
+
+std::vector<std::string> helpBlock(std::string_view keys, std::string_view does, int width) {
+  std::vector<std::string> rows;
+  std::string prefix(kKeyCells, ' ');
+  if (static_cast<int>(keys.size()) < kKeyCells) {
+    prefix.replace(0, keys.size(), keys);
+  } else if (static_cast<int>(keys.size() + 1 + does.size()) <= width) {
+    rows.push_back(std::string(keys) + " " + std::string(does));
+    return rows;
+  } else {
+    rows.emplace_back(keys);
+  }
+  for (const std::string& part : wrapped(std::string(does), width - kKeyCells)) {
+    rows.push_back(prefix + part);
+    prefix.assign(kKeyCells, ' ');
+  }
+  return rows;
+}
+
+// Places the blocks in `parts` columns of `width` from row `top` to the pane's bottom: false
+// where they do not all fit (those that do are put when `draw` is set).
+bool placeHelp(const std::vector<std::vector<std::string>>& blocks, int parts, int width, int top,
+               bool draw, platform::CellPicture& p) {
+  int part = 0, row = top;
+  for (const std::vector<std::string>& block : blocks) {
+    if (row + static_cast<int>(block.size()) > p.rows) {
+      ++part;
+      row = top;
+    }
+    if (part >= parts || row + static_cast<int>(block.size()) > p.rows) return false;
+    if (draw) {
+      for (const std::string& text : block)
+        put(p, row++, part * (width + 1), text, kWhite);
+    } else {
+      row += static_cast<int>(block.size());
+    }
+  }
+  return true;
+}
+
+void putHelp(platform::CellPicture& p) {
+  for (int row = 0; row < p.rows; ++row) {
+    for (int column = 0; column < p.columns; ++column)
+      putChar(p, row, column, U' ', kWhite);
+  }
+  const auto blocksOf = [](int width) {
+    std::vector<std::vector<std::string>> blocks;
+    for (const ViewCommand& k : viewCommands())
+      blocks.push_back(helpBlock(k.keys, k.does, width));
+    for (const ViewPointerAction& a : viewPointerActions())
+      blocks.push_back(helpBlock(a.what, a.does, width));
+    return blocks;
+  };
+  constexpr int kNarrowest = 36;
+  int parts = 1;
+  for (; (p.columns + 1) / parts - 1 >= kNarrowest; ++parts) {
+    const int width = (p.columns + 1) / parts - 1;
+    const std::vector<std::vector<std::string>> blocks = blocksOf(width);
+    for (const int top : {1, 0}) {
+      if (!placeHelp(blocks, parts, width, top, false, p)) continue;
+      if (top == 1) put(p, 0, 0, "Tasten und Maus der Ansicht"_cp, kWhite);
+      placeHelp(blocks, parts, width, top, true, p);
+      return;
+    }
+  }
+  // Too many for the pane: as many as the narrowest columns hold.
+  parts = std::max(1, parts - 1);
+  const int width = (p.columns + 1) / parts - 1;
+  placeHelp(blocksOf(width), parts, width, 0, true, p);
+}
+
 }  // namespace
 
 int cellPlotColumns(platform::CellPane pane) {
@@ -389,8 +462,8 @@ int cellPlotColumns(platform::CellPane pane) {
 
 int rescaledColumn(int column, int from, int to) {
   if (from <= 0 || to <= 0) return 0;
-  return std::clamp(static_cast<int>((2 * static_cast<long long>(column) + 1) * to / (2 * from)),
-                    0, to - 1);
+  return std::clamp(static_cast<int>((2 * static_cast<long long>(column) + 1) * to / (2 * from)), 0,
+                    to - 1);
 }
 
 Layout cellLayoutOf(const ViewData& d, const ViewState& v, platform::CellPane pane) {
@@ -418,7 +491,6 @@ void drawCellView(const ViewData& d, const ViewState& v, platform::CellPane pane
   putPlot(d, v, r, l, p);
   putReadout(d, v, l, rows, p);
   const int top = l.top / platform::kCellDotsDown;
-  if (v.panel == ViewState::Panel::Help) putPanel(2, 0, p.rows - 3, p.columns - 1, helpRows(), p);
   if (v.panel == ViewState::Panel::Statistics)
     putPanel(top, kAxisCells, top + rows.plotRows - 1, p.columns - 1,
              statisticsRows(d, v, l.columns()), p);
@@ -428,6 +500,7 @@ void drawCellView(const ViewData& d, const ViewState& v, platform::CellPane pane
     put(p, p.rows - 2, 0, v.message, kWhite);
   }
   putKeyLine(p);
+  if (v.panel == ViewState::Panel::Help) putHelp(p);
 }
 
 }  // namespace app::view

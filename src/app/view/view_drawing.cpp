@@ -502,8 +502,6 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
-}  // namespace
-
 std::vector<std::string> helpRows() {
   std::vector<std::string> rows{"Tasten (eine Taste schlie\xe1t)"};
   rows.front() = "Tasten und Maus der Ansicht"_cp;
@@ -513,8 +511,6 @@ std::vector<std::string> helpRows() {
     rows.push_back(padded(std::string(p.what), 20) + std::string(p.does));
   return rows;
 }
-
-namespace {
 
 std::string hms(std::int64_t t) {
   return format("%lld:%02d:%02d", static_cast<long long>(t / 360000),

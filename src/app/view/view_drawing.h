@@ -62,8 +62,7 @@ std::string differenceText(const ViewRecording& rec, std::size_t i, std::size_t 
 std::uint8_t channelColour(const ViewData& d, const ViewState& v, int ch);
 // The changes of the UTC offset within the view: the spans that begin inside it.
 std::vector<OffsetSpan> offsetChangesInView(const ViewData& d, const ViewState& v);
-// The help panel's rows and the statistics panel's, CP437.
-std::vector<std::string> helpRows();
+// The statistics panel's rows, CP437.
 std::vector<std::string> statisticsRows(const ViewData& d, const ViewState& v, int columns);
 
 }  // namespace app::view

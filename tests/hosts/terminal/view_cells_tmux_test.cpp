@@ -1,8 +1,9 @@
 // The viewer of a recording of eight channels in braille cells, in tmux at 80 x 25 and at
-// 100 x 30, an hour of them and a week of noisy ones: every text row as characters (the object,
-// the span, the key line from its first key, every channel's value), both warn lines as rows of
-// red cells (also where the week's bands cover them), and no cell with a trace colour as its
-// background (a solid block of two colours).
+// 100 x 30, an hour of them and a week of noisy ones: every text row as characters, each in a
+// row of its own (the object, the span, the axes' labels, the key line from its first key,
+// every channel's value, also of both cursors), both warn lines as rows of red cells (also
+// where the week's bands cover them), and no cell with a trace colour as its background (a
+// solid block of two colours).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +20,30 @@
 #include "support/tmux_session.h"
 
 namespace {
+
+// The rows of `pane`.
+std::vector<std::string> rowsOf(const std::string& pane) {
+  std::vector<std::string> rows;
+  std::istringstream in(pane);
+  for (std::string row; std::getline(in, row);)
+    rows.push_back(row);
+  return rows;
+}
+
+// Whether `row` holds the eight channels' values whole, each in its cell of ten from the row's
+// start: "K1 d.dddd" (`named`), else right-aligned numbers with four decimals.
+bool holdsEightValues(const std::string& row, bool named) {
+  for (int c = 0; c < 8; ++c) {
+    if (row.size() < static_cast<std::size_t>(10 * c + 9)) return false;
+    const std::string cell = row.substr(static_cast<std::size_t>(10 * c), 9);
+    if (named && cell.substr(0, 3) != "K" + std::to_string(c + 1) + " ") return false;
+    const std::string value = cell.substr(cell.find_last_of(' ') + 1);
+    if (value.size() < 6 || value[value.size() - 5] != '.' ||
+        value.find_first_not_of("+-0123456789.") != std::string::npos)
+      return false;
+  }
+  return true;
+}
 
 using testing_support::at2000;
 
@@ -130,6 +155,23 @@ TEST_P(ViewCells, TextsWarnLinesAndTracesKeepTheirCells) {
              : "01.01.2000 10:00:00 - 01.01.2000 10:59:59  3600 Messungen",
         week ? "Cursor 04.01.2000 " : "Cursor 01.01.2000 10:30:", "←→ Bild↑↓ +- Zoom"})
     EXPECT_NE(pane.find(text), std::string::npos) << text << "\n" << pane;
+  // Each text a row of its own: the object's, the span's, the cursor's, the values' and the
+  // key line's rows begin with them; the axes are characters.
+  const std::vector<std::string> shown = rowsOf(pane);
+  ASSERT_GE(shown.size(), 20u) << pane;
+  EXPECT_EQ(shown[0].rfind("Meßobjekt: Akku 700mAh", 0), 0u) << pane;
+  EXPECT_EQ(shown[1].rfind("01.01.2000 10:00:00 - ", 0), 0u) << pane;
+  EXPECT_EQ(shown[2].rfind("U in V", 0), 0u) << pane;
+  EXPECT_NE(shown[3].find("2.0┤"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("0.0┤"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("└"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("─┬─"), std::string::npos) << pane;
+  std::size_t cursorRow = 0;
+  while (cursorRow < shown.size() && shown[cursorRow].rfind("Cursor ", 0) != 0)
+    ++cursorRow;
+  ASSERT_LT(cursorRow + 1, shown.size()) << pane;
+  EXPECT_TRUE(holdsEightValues(shown[cursorRow + 1], true)) << shown[cursorRow + 1];
+  EXPECT_EQ(shown[static_cast<std::size_t>(rows) - 1].rfind("←→ Bild↑↓ +- Zoom", 0), 0u) << pane;
   for (int c = 1; c <= 8; ++c) {
     const std::string name = "K" + std::to_string(c) + " ";
     const std::size_t at = pane.rfind(name);
@@ -155,6 +197,27 @@ TEST_P(ViewCells, TextsWarnLinesAndTracesKeepTheirCells) {
       EXPECT_EQ(colours[row].backgrounds.count(xterm(trace)), 0u)
           << "row " << row << " has trace colour " << trace << " as a background";
   }
+  // The second cursor: its time and both cursors' values and their differences, each block of
+  // eight a row of its own under the times.
+  t.keys("m");
+  t.type(",,,");
+  for (int k = 0; k < 500 && (pane.find(" dt ") == std::string::npos ||
+                              pane.find(" dt 0:00:00.00") != std::string::npos);
+       ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pane = t.tmux("capture-pane -p -t t");
+  }
+  const std::vector<std::string> two = rowsOf(pane);
+  std::size_t timesRow = 0;
+  while (timesRow < two.size() && two[timesRow].rfind("A ", 0) != 0)
+    ++timesRow;
+  ASSERT_LT(timesRow + 3, two.size()) << pane;
+  EXPECT_NE(two[timesRow].find(" B "), std::string::npos) << pane;
+  EXPECT_NE(two[timesRow].find(" dt "), std::string::npos) << pane;
+  EXPECT_TRUE(holdsEightValues(two[timesRow + 1], true)) << two[timesRow + 1];
+  EXPECT_TRUE(holdsEightValues(two[timesRow + 2], false)) << two[timesRow + 2];
+  EXPECT_TRUE(holdsEightValues(two[timesRow + 3], false)) << two[timesRow + 3];
+  EXPECT_EQ(two[static_cast<std::size_t>(rows) - 1].rfind("←→ Bild↑↓ +- Zoom", 0), 0u) << pane;
   t.keys("q");
 }
 
