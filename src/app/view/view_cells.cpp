@@ -67,9 +67,25 @@ std::vector<std::string> wrapped(const std::string& text, int width) {
   return rows;
 }
 
+// The pieces in rows no wider than `width`, as many to a row as fit (a piece wider than a row
+// broken at its blanks).
+std::vector<std::string> wrappedPieces(const std::vector<std::string>& pieces, int width) {
+  std::vector<std::string> rows;
+  for (const std::string& piece : pieces) {
+    if (!rows.empty() && static_cast<int>(rows.back().size() + 1 + piece.size()) <= width) {
+      rows.back() += " " + piece;
+      continue;
+    }
+    for (const std::string& part : wrapped(piece, width))
+      rows.push_back(part);
+  }
+  if (rows.empty()) rows.emplace_back();
+  return rows;
+}
+
 CellRows rowsOf(const ViewData& d, const ViewState& v, platform::CellPane pane) {
   CellRows rows;
-  rows.readout = wrapped(readoutText(d, v, cellPlotColumns(pane)), pane.columns);
+  rows.readout = wrappedPieces(readoutPieces(d, v, cellPlotColumns(pane)), pane.columns);
   const int channels = std::max(d.rec.channels, 1);
   rows.perRow = std::clamp((pane.columns + 1) / kValueCells, 1, channels);
   rows.valueRows = (channels + rows.perRow - 1) / rows.perRow;
@@ -287,6 +303,24 @@ void putTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, const C
     put(p, rows.ticksRow(), start, tick.text, kWhite);
     free = start + width + 1;
   }
+  // Where a segment starts (a time went back), the axis is broken.
+  for (const std::size_t first : segmentStartsInView(d, v))
+    putChar(p, row,
+            (l.left + columnOf(v, l.columns(), d.rec.times[first])) / platform::kCellDotsAcross,
+            U'\u2248', kWhite);
+  // Where the offset changes within the view, the row over the plot says so: the offset before
+  // at the plot's left, each new one from its column on (the cursors' marks go over them).
+  const std::vector<OffsetSpan> changes = offsetChangesInView(d, v);
+  if (changes.empty()) return;
+  const int over = l.top / platform::kCellDotsDown - 1;
+  put(p, over, kAxisCells, offsetText(d.rec.offsetAt(sampleFrom(d.rec, v.from))), kGrey);
+  for (const OffsetSpan& change : changes) {
+    const std::string text = offsetText(change.minutes);
+    const int column =
+        (l.left + columnOf(v, l.columns(), d.rec.times[change.first])) / platform::kCellDotsAcross;
+    putChar(p, row, column, U'\u253C', kGrey);
+    put(p, over, std::clamp(column, 0, p.columns - static_cast<int>(text.size())), text, kGrey);
+  }
 }
 
 void putHeader(const ViewData& d, const ViewState& v, const Layout& l, platform::CellPicture& p) {
@@ -485,9 +519,9 @@ void drawCellView(const ViewData& d, const ViewState& v, platform::CellPane pane
   const CellRows rows = rowsOf(d, v, pane);
   const Layout l = cellLayoutOf(d, v, pane);
   const YRange r = yRangeOf(d, v);
-  putHeader(d, v, l, p);
   putYAxis(d, r, l, p);
   putTimeAxis(d, v, l, rows, p);
+  putHeader(d, v, l, p);
   putPlot(d, v, r, l, p);
   putReadout(d, v, l, rows, p);
   const int top = l.top / platform::kCellDotsDown;

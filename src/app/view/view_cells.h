@@ -20,8 +20,9 @@ Layout cellLayoutOf(const ViewData& d, const ViewState& v, platform::CellPane pa
 
 // Draws the view `v` of `d` for `pane` into `picture` (made that size). Each cell of the plot
 // shows one colour on the ground: the thinnest trace in it (so a band that is thin stays a line
-// of its colour where others are wide), else a warn line's row of dots in red (also over a wide
-// band that covers it), else a cursor's line.
+// of its colour where others are wide), else a cursor's line. A warn line's row of red dots
+// stands in front as in the picture: a trace that crosses the cell's row keeps its cell, a thin
+// one along the line or beside it shows in every third cell, a band gives way.
 void drawCellView(const ViewData& d, const ViewState& v, platform::CellPane pane,
                   platform::CellPicture& picture);
 

@@ -259,8 +259,6 @@ std::vector<OffsetSpan> offsetChangesInView(const ViewData& d, const ViewState& 
   return changes;
 }
 
-namespace {
-
 // The first samples of the segments that start within the view (a time went back there).
 std::vector<std::size_t> segmentStartsInView(const ViewData& d, const ViewState& v) {
   std::vector<std::size_t> starts;
@@ -275,6 +273,8 @@ std::vector<std::size_t> segmentStartsInView(const ViewData& d, const ViewState&
   }
   return starts;
 }
+
+namespace {
 
 void drawTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, Canvas& c) {
   c.line(l.left - 1, l.bottom + 1, l.right, l.bottom + 1, kWhite);
@@ -417,6 +417,13 @@ std::string differenceText(const ViewRecording& rec, std::size_t i, std::size_t 
 }
 
 std::string readoutText(const ViewData& d, const ViewState& v, int columns) {
+  std::string text;
+  for (const std::string& piece : readoutPieces(d, v, columns))
+    text += (text.empty() ? "" : " ") + piece;
+  return text;
+}
+
+std::vector<std::string> readoutPieces(const ViewData& d, const ViewState& v, int columns) {
   const ViewRecording& rec = d.rec;
   const std::size_t i = cursorSample(d, v, columns);
   const auto local = [&](std::size_t k) { return rec.localAt(k); };
@@ -427,16 +434,19 @@ std::string readoutText(const ViewData& d, const ViewState& v, int columns) {
   };
   if (!v.hasSecond()) {
     // The sample's own time; where the column holds many, which of them it is.
-    std::string line = "Cursor " + dateTimeText(local(i)) + zoneOf(i) + " in " + d.style.unit;
+    std::vector<std::string> pieces{"Cursor " + dateTimeText(local(i)) + zoneOf(i) + " in " +
+                                    d.style.unit};
     const std::size_t a = sampleFrom(rec, columnTime(v, columns, v.cursor));
     const std::size_t b = sampleFrom(rec, columnTime(v, columns, v.cursor + 1));
-    if (b > a + 1 && i >= a && i < b)
-      line += format(", Messung %zu von %zu der Spalte", i - a + 1, b - a);
-    return line;
+    if (b > a + 1 && i >= a && i < b) {
+      pieces.back() += ",";
+      pieces.push_back(format("Messung %zu von %zu der Spalte", i - a + 1, b - a));
+    }
+    return pieces;
   }
   const std::size_t j = std::min(v.second, rec.size() - 1);
-  return "A " + dateTimeText(local(i)) + zoneOf(i) + " B " + dateTimeText(local(j)) + zoneOf(j) +
-         " dt " + durationText(rec.times[j] - rec.times[i]);
+  return {"A " + dateTimeText(local(i)) + zoneOf(i), "B " + dateTimeText(local(j)) + zoneOf(j),
+          "dt " + durationText(rec.times[j] - rec.times[i])};
 }
 
 std::uint8_t channelColour(const ViewData& d, const ViewState& v, int ch) {

@@ -55,6 +55,8 @@ std::string offsetText(int minutes);
 std::string spanText(const ViewData& d, const ViewState& v);
 // The readout's first row: the cursor's time, or both cursors' and the time between them.
 std::string readoutText(const ViewData& d, const ViewState& v, int columns);
+// The same in the pieces that stay together where it wraps (the blanks join them).
+std::vector<std::string> readoutPieces(const ViewData& d, const ViewState& v, int columns);
 // A value "d.dddd" ("-" for none), and the difference of channel `ch` from sample i to j.
 std::string valueText(std::uint16_t q);
 std::string differenceText(const ViewRecording& rec, std::size_t i, std::size_t j, int ch);
@@ -62,6 +64,8 @@ std::string differenceText(const ViewRecording& rec, std::size_t i, std::size_t 
 std::uint8_t channelColour(const ViewData& d, const ViewState& v, int ch);
 // The changes of the UTC offset within the view: the spans that begin inside it.
 std::vector<OffsetSpan> offsetChangesInView(const ViewData& d, const ViewState& v);
+// The first samples of the segments that start within the view (a time went back there).
+std::vector<std::size_t> segmentStartsInView(const ViewData& d, const ViewState& v);
 // The statistics panel's rows, CP437.
 std::vector<std::string> statisticsRows(const ViewData& d, const ViewState& v, int columns);
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +43,8 @@ struct EightChannels {
     for (int i = 0; i < 3600; ++i) {
       std::vector<int> q;
       for (int c = 0; c < 8; ++c)
-        q.push_back(1000 + static_cast<int>(200 * std::sin(i / (100.0 + 30 * c))) + (i * 7 + c) % 40);
+        q.push_back(1000 + static_cast<int>(200 * std::sin(i / (100.0 + 30 * c))) +
+                    (i * 7 + c) % 40);
       lines.push_back({testing_support::at2000(i), q});
     }
     const std::string path = (folder.path() / "rec.csv").string();
@@ -208,8 +209,8 @@ TEST(ViewCellPanels, TheHelpAndTheStatisticsAreRowsOfText) {
     std::string out;
     for (const char c : cp437) {
       char bytes[4];
-      out.append(bytes, platform::encodeUtf8(platform::cp437ToUnicode(static_cast<unsigned char>(c)),
-                                             bytes));
+      out.append(bytes, platform::encodeUtf8(
+                            platform::cp437ToUnicode(static_cast<unsigned char>(c)), bytes));
     }
     return out;
   };
@@ -254,6 +255,53 @@ TEST(ViewCellPanels, TheHelpAndTheStatisticsAreRowsOfText) {
       fields.push_back(field);
     EXPECT_EQ(fields.size(), 8u) << row;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Across the change to winter time the row over the plot names the offset before and the new
+// one from its column on; the times of both cursors with their offsets are wider than 80
+// columns and wrap to a second row, whole, the values under them.
+TEST(ViewCellRows, TheOffsetsAcrossAChangeOfTheClocksAndAWrappedReadout) {
+  const testing_support::TempFolder folder("view-cells-dst");
+  const std::string path = (folder.path() / "rec.csv").string();
+  const std::int64_t day = std::int64_t{11259} * 8640000;  // 2000-10-29, 00:00 UTC
+  std::vector<RecordingLine> lines;
+  for (int minute = 0; minute <= 240; ++minute) {
+    const int offset = minute < 60 ? 120 : 60;
+    lines.push_back({day + std::int64_t{minute + offset} * 6000, {200 + 3 * minute}, offset, true});
+  }
+  std::ofstream(path, std::ios::binary) << testing_support::recordingText(lines);
+  app::view::ViewData d;
+  ASSERT_TRUE(app::view::openRecording(path, "", d));
+  const platform::CellPane pane{80, 25};
+  app::view::ViewState v;
+  app::view::showWhole(d, v, app::view::cellPlotColumns(pane));
+  v.second = 40;
+  v.pinned = 200;
+  platform::CellPicture p;
+  app::view::drawCellView(d, v, pane, p);
+  const std::string over = rowText(p, 2, app::view::kAxisCells);
+  EXPECT_EQ(over.rfind("UTC+02:00", 0), 0u) << over;
+  const std::size_t change = over.find("UTC+01:00");
+  ASSERT_NE(change, std::string::npos) << over;
+  // The change an hour into four: a quarter across the plot's 72 cells.
+  EXPECT_NEAR(static_cast<double>(change), 18.0, 2.0) << over;
+  const app::view::Layout l = app::view::cellLayoutOf(d, v, pane);
+  const int readout = l.bottom / platform::kCellDotsDown + 3;
+  EXPECT_EQ(rowText(p, readout)
+                .rfind("A 29.10.2000 04:20:00.00 UTC+01:00 B 29.10.2000 "
+                       "02:40:00.00 UTC+02:00 ",
+                       0),
+            0u)
+      << rowText(p, readout);
+  EXPECT_EQ(rowText(p, readout + 1).rfind("dt -2:40:00.00 ", 0), 0u) << rowText(p, readout + 1);
+  EXPECT_EQ(rowText(p, readout + 2).rfind("K1 0.", 0), 0u) << rowText(p, readout + 2);
+  EXPECT_EQ(rowText(p, readout + 3).find_first_not_of(' '), 3u) << rowText(p, readout + 3);
+  EXPECT_EQ(rowText(p, readout + 4).find_first_not_of(' '), 2u) << rowText(p, readout + 4);
+  EXPECT_EQ(rowText(p, p.rows - 1).rfind("←→", 0), 0u);
 }
 
 }  // namespace

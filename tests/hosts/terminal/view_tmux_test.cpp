@@ -2,7 +2,10 @@
 // with the object name, the legend, the span, the time axis and the values as text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "support/program_run.h"
 #include "support/recording_lines.h"
@@ -40,6 +43,23 @@ TEST(ViewInTmux, TheTimeAxisAndTheLegendAreText) {
   // The cursor in the middle: the sample in the middle of the plot's column 72 (25 s wide).
   EXPECT_NE(pane.find("Cursor 01.01.2000 10:30:12.00"), std::string::npos) << pane;
   EXPECT_NE(pane.find("K1 1.4431 K2 1.8328"), std::string::npos) << pane;
+  // A larger window gets the layout of its size: the plot 184 dot columns across, the key line
+  // in its last row, the cursor where it was across the plot.
+  t.tmux("resize-window -t t -x 100 -y 30");
+  // The cursor's sample in the middle of its column of 19.6 s: a bounded wait for the new frame.
+  std::string larger = t.pane();
+  for (int k = 0; k < 500 && larger.find("Cursor 01.01.2000 10:30:09.00") == std::string::npos;
+       ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    larger = t.tmux("capture-pane -p -t t");
+  }
+  EXPECT_NE(larger.find("Cursor 01.01.2000 10:30:09.00"), std::string::npos) << larger;
+  std::istringstream rows(larger);
+  std::vector<std::string> shown;
+  for (std::string row; std::getline(rows, row);)
+    shown.push_back(row);
+  ASSERT_EQ(shown.size(), 30u) << larger;
+  EXPECT_EQ(shown[29].rfind("←→ Bild↑↓ +- Zoom", 0), 0u) << larger;
   t.keys("q");
   EXPECT_NE(t.waitFor("Ende 0", true).find("Ende 0"), std::string::npos);
 }
