@@ -46,20 +46,26 @@ TEST(ViewInTmux, TheTimeAxisAndTheLegendAreText) {
   // A larger window gets the layout of its size: the plot 184 dot columns across, the key line
   // in its last row, the cursor where it was across the plot.
   t.tmux("resize-window -t t -x 100 -y 30");
-  // The cursor's sample in the middle of its column of 19.6 s: a bounded wait for the new frame.
+  // The cursor's sample in the middle of its column of 19.6 s, the key line in row 30: a
+  // bounded wait for the whole new frame.
+  const auto rowsOf = [](const std::string& screen) {
+    std::istringstream in(screen);
+    std::vector<std::string> shown;
+    for (std::string row; std::getline(in, row);)
+      shown.push_back(row);
+    return shown;
+  };
+  const auto laidOut = [&](const std::string& screen) {
+    const std::vector<std::string> shown = rowsOf(screen);
+    return screen.find("Cursor 01.01.2000 10:30:09.00") != std::string::npos &&
+           shown.size() == 30 && shown[29].rfind("←→ Bild↑↓ +- Zoom", 0) == 0;
+  };
   std::string larger = t.pane();
-  for (int k = 0; k < 500 && larger.find("Cursor 01.01.2000 10:30:09.00") == std::string::npos;
-       ++k) {
+  for (int k = 0; k < 500 && !laidOut(larger); ++k) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     larger = t.tmux("capture-pane -p -t t");
   }
-  EXPECT_NE(larger.find("Cursor 01.01.2000 10:30:09.00"), std::string::npos) << larger;
-  std::istringstream rows(larger);
-  std::vector<std::string> shown;
-  for (std::string row; std::getline(rows, row);)
-    shown.push_back(row);
-  ASSERT_EQ(shown.size(), 30u) << larger;
-  EXPECT_EQ(shown[29].rfind("←→ Bild↑↓ +- Zoom", 0), 0u) << larger;
+  EXPECT_TRUE(laidOut(larger)) << larger;
   t.keys("q");
   EXPECT_NE(t.waitFor("Ende 0", true).find("Ende 0"), std::string::npos);
 }
