@@ -21,6 +21,7 @@
 #include "core/main_loop.h"
 #include "core/system_reset.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/clock_time.h"
 #include "platform/machine.h"
 #include "records/settings.h"
 #include "small_case.h"
@@ -85,14 +86,15 @@ void BM_RecordLineToDisk(benchmark::State& state) {
 BENCHMARK(BM_RecordLineToDisk);
 
 // What the recorder does for a line, in batches of 25 (a sync's worth at 100 samples a second),
-// on files in the folder as above. range(0) 0: the CSV's own (the line formed, then written with
-// the others of its batch); 1: the same and the index as the first round had it (each written
-// line read back by the line reader and added); 2: the same and the index as the recorder keeps
-// it now (what the line reads as formed beside it and put in the ring of records, taken from
-// there by the writer). The index is committed every 1,000 lines, every ten seconds at 100
-// lines a second as the recorder does once it runs (range(1) 1: every 100 lines, once a second,
-// as it does at its start and as the first round did always). The added cost of the index is the
-// difference to range 0, measured in the same loop.
+// on files in the folder as above, the samples of a run in unit "s" (a hundredth apart, Nr going
+// on). range(0) 0: the CSV's own (the sample and its line formed, then written with the others
+// of its batch); 1: the same and the index as the first round had it (each written line read
+// back by the line reader and added); 2: the same and the index as the recorder keeps it now
+// (what the line reads as formed beside it and put in the ring of records with its length,
+// taken from there by the writer). The index is committed every 3,000 lines, every 30 seconds
+// at 100 lines a second as the recorder does (range(1) 1: every 100 lines, once a second, as
+// the rounds before did at the start). The added cost of the index is the difference to
+// range 0, measured in the same loop.
 std::filesystem::path benchFile(const char* name) {
   const char* dir = std::getenv("ORVENKA_BENCH_DIR");
   return (dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path()) /
@@ -100,6 +102,13 @@ std::filesystem::path benchFile(const char* name) {
 }
 
 constexpr int kBatch = 25;
+
+// The next sample of a run in unit "s": a hundredth later, the next Nr (passes of 601).
+void nextSample() {
+  currentTime = platform::clockTimeOf((platform::hundredthsOfDay(currentTime) + 1) %
+                                      platform::kHundredthsPerDay);
+  sampleNo = sampleNo % 601 + 1;
+}
 
 void BM_WriterLines(benchmark::State& state) {
   startRun();
@@ -121,17 +130,20 @@ void BM_WriterLines(benchmark::State& state) {
   std::size_t used = 0;
   int n = 0, batches = 0;
   for (auto _ : state) {
+    nextSample();
     const app::Sample sample = app::currentSample();
-    if (kind == 2 && app::recordedLineOf(sample, read)) records.put(handed + used, read);
+    const std::size_t start = used;
     used = static_cast<std::size_t>(
         app::putRecordLine(batch.data() + used, batch.data() + batch.size(), sample) -
         batch.data());
+    if (kind == 2 && app::recordedLineOf(sample, read))
+      records.put(handed + start, used - start, read);
     if (++n < kBatch) continue;
     n = 0;
     if (::write(fd, batch.data(), used) < 0) state.SkipWithError("write failed");
     if (kind > 0) {
       indexer.written(std::string_view(batch.data(), used), written, records);
-      if (++batches % (state.range(1) == 1 ? 4 : 40) == 0) indexer.commit();
+      if (++batches % (state.range(1) == 1 ? 4 : 120) == 0) indexer.commit();
     }
     handed += used;
     written += used;

@@ -34,8 +34,9 @@ TEST(RecordingIndexKill, ARecorderKilledLeavesAnIndexOfItsLines) {
   for (int round = 0; round < 4; ++round) {
     const std::size_t before = fs::exists(csv) ? lineCount(csv) : 0;
     testing_support::ServiceProcess service(dir, "", "--service --record run.csv");
-    // Some 150 samples, a few of the writer's syncs (every 250 ms) and a commit of the index
-    // (at most once a second), then the kill at any moment.
+    // Some 150 samples and a few of the writer's syncs (every 250 ms), then the kill at any
+    // moment: before the index's first commit of its own (after half a minute), after the one
+    // of its start that takes the lines of the round before.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (lineCount(csv) < before + 150 && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(3));
@@ -45,6 +46,9 @@ TEST(RecordingIndexKill, ARecorderKilledLeavesAnIndexOfItsLines) {
     std::string why;
     ASSERT_TRUE(index.openFile(app::indexPathOf(csv), 0, why)) << round << ": " << why;
     EXPECT_LE(index.fingerprint().covered, fs::file_size(csv)) << round;
+    // Continued, not given up, after a kill before its first commit: it holds the lines of the
+    // rounds before.
+    EXPECT_GE(index.counts().lines, std::max<std::size_t>(before, 1)) << round;
     indexed = std::max<std::uint64_t>(indexed, index.counts().lines);
     app::view::ViewRecording lines, viewed;
     std::string error;

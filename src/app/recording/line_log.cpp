@@ -325,28 +325,36 @@ std::uint64_t LineLog::pendingLines() const {
 }
 
 void LineRecords::reset(std::size_t capacity) {
-  ring_.assign(capacity, Record{});
+  std::size_t size = 1;
+  while (size < capacity)
+    size *= 2;
+  ring_.assign(size, Record{});
+  mask_ = size - 1;
   handed_.store(0);
   taken_.store(0);
 }
 
-bool LineRecords::put(std::uint64_t at, const RecordedLine& line) {
+bool LineRecords::put(std::uint64_t at, std::size_t length, const RecordedLine& line) {
   const std::uint64_t n = handed_.load(std::memory_order_relaxed);
   if (n - taken_.load(std::memory_order_acquire) >= ring_.size()) return false;
-  Record& slot = ring_[n % ring_.size()];
+  Record& slot = ring_[n & mask_];
   slot.at = at;
+  slot.length = length;
   slot.line = line;
   handed_.store(n + 1, std::memory_order_release);
   return true;
 }
 
-bool LineRecords::take(std::uint64_t at, RecordedLine& out) {
+bool LineRecords::take(std::uint64_t at, RecordedLine& out, std::size_t& length) {
   const std::uint64_t handed = handed_.load(std::memory_order_acquire);
   for (std::uint64_t t = taken_.load(std::memory_order_relaxed); t < handed; ++t) {
-    const Record& r = ring_[t % ring_.size()];
+    const Record& r = ring_[t & mask_];
     if (r.at > at) return false;
     const bool found = r.at == at;
-    if (found) out = r.line;
+    if (found) {
+      out = r.line;
+      length = r.length;
+    }
     taken_.store(t + 1, std::memory_order_release);
     if (found) return true;
   }
@@ -390,7 +398,8 @@ void LineLog::append(std::string_view bytes, const RecordedLine* read) {
   std::memcpy(w.ring.data(), bytes.data() + first, bytes.size() - first);
   handedLines_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
   // Put before the bytes are published: a writer that sees the line sees its record.
-  if (read != nullptr && !w.records.empty() && !w.records.put(handed, *read)) ++droppedRecords_;
+  if (read != nullptr && !w.records.empty() && !w.records.put(handed, bytes.size(), *read))
+    ++droppedRecords_;
   // Published before the writer's idleness is read: a writer that went idle before it sees
   // the bytes when it checks again, or is seen idle here and woken.
   w.handed.store(handed + bytes.size(), std::memory_order_seq_cst);

@@ -56,22 +56,26 @@ struct LineLogTiming {
 // record that finds no room is counted and left out; its line is then read.
 class LineRecords {
  public:
-  // Room for `capacity` records, emptied (allocates: before the threads use it).
+  // Room for at least `capacity` records (a power of two), emptied (allocates: before the
+  // threads use it).
   void reset(std::size_t capacity);
   bool empty() const { return ring_.empty(); }
   // On the program's thread: the record of the line at byte `at` of those handed over since
-  // open, put before the line's bytes are published. False when there is no room.
-  bool put(std::uint64_t at, const RecordedLine& line);
-  // On the writer thread: the record of the line at byte `at`, when it has one (the records of
-  // lines before it, given up for a full device, are dropped on the way).
-  bool take(std::uint64_t at, RecordedLine& out);
+  // open, `length` bytes with its line end, put before the line's bytes are published. False
+  // when there is no room.
+  bool put(std::uint64_t at, std::size_t length, const RecordedLine& line);
+  // On the writer thread: the record of the line at byte `at` and its length, when it has one
+  // (the records of lines before it, given up for a full device, are dropped on the way).
+  bool take(std::uint64_t at, RecordedLine& out, std::size_t& length);
 
  private:
   struct Record {
     std::uint64_t at = 0;
+    std::size_t length = 0;
     RecordedLine line;
   };
   std::vector<Record> ring_;
+  std::size_t mask_ = 0;  // ring_.size() - 1
   std::atomic<std::uint64_t> handed_{0};
   std::atomic<std::uint64_t> taken_{0};
 };

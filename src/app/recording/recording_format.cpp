@@ -291,15 +291,52 @@ char* putRecordLine(char* out, char* end, const Sample& sample) {
   return putChar(out, end, '\n');
 }
 
+namespace {
+
+// The volts of each of the converter's 4096 values, as voltsOfQuarterCounts gives them (a
+// division each, which the table does once).
+const std::array<double, 4096>& gridVolts() {
+  static const std::array<double, 4096> table = [] {
+    std::array<double, 4096> t{};
+    for (int q = 0; q < 4096; ++q)
+      t[static_cast<std::size_t>(q)] = voltsOfQuarterCounts(q);
+    return t;
+  }();
+  return table;
+}
+
+// The days since 1970 of a date, and whether it is one; the date of the sample before is kept
+// (a recording stays on one day for 8.64 million samples of unit "s").
+struct DayOfDate {
+  bool known = false;
+  platform::CalendarDate date;
+  bool ok = false;
+  std::int64_t days = 0;
+};
+
+bool daysOf(const platform::CalendarDate& date, std::int64_t& days) {
+  thread_local DayOfDate last;
+  if (!last.known || !(date == last.date)) {
+    const std::chrono::year_month_day ymd{std::chrono::year(date.year),
+                                          std::chrono::month(static_cast<unsigned>(date.month)),
+                                          std::chrono::day(static_cast<unsigned>(date.day))};
+    last.known = true;
+    last.date = date;
+    last.ok = date.year <= 9999 && ymd.ok();
+    last.days = last.ok ? std::chrono::sys_days(ymd).time_since_epoch().count() : 0;
+  }
+  days = last.days;
+  return last.ok;
+}
+
+}  // namespace
+
 bool recordedLineOf(const Sample& sample, RecordedLine& out) {
   // The limits readRecordLine puts on what putRecordLine writes of each field.
   const platform::CalendarDate& date = sample.instant.date;
   const platform::ClockTime& t = sample.instant.time;
-  const std::chrono::year_month_day ymd{std::chrono::year(date.year),
-                                        std::chrono::month(static_cast<unsigned>(date.month)),
-                                        std::chrono::day(static_cast<unsigned>(date.day))};
-  if (date.year > 9999 || !ymd.ok() || t.hour > 23 || t.minute > 59 || t.second > 59 ||
-      t.hundredths > 99)
+  std::int64_t days = 0;
+  if (!daysOf(date, days) || t.hour > 23 || t.minute > 59 || t.second > 59 || t.hundredths > 99)
     return false;
   const int offset = sample.instant.hasOffset ? sample.instant.offsetMinutes : 0;
   if (offset < -(23 * 60 + 59) || offset > 23 * 60 + 59) return false;
@@ -314,13 +351,13 @@ bool recordedLineOf(const Sample& sample, RecordedLine& out) {
       const double volts = sample.values[static_cast<std::size_t>(c + 1)];
       const double nearest = volts * (1023.0 * 4.0 / 5.0) + 0.5;
       int counts = nearest >= 0.0 && nearest < 4096.0 ? static_cast<int>(nearest) : -1;
-      if (counts < 0 || voltsOfQuarterCounts(counts) != volts) counts = quarterCountsOf(volts);
+      if (counts < 0 || gridVolts()[static_cast<std::size_t>(counts)] != volts)
+        counts = quarterCountsOf(volts);
       if (counts < 0) return false;
       q = static_cast<std::uint16_t>(counts);
     }
     out.quarters[static_cast<std::size_t>(c)] = q;
   }
-  const std::int64_t days = std::chrono::sys_days(ymd).time_since_epoch().count();
   RecordedSample& s = out.sample;
   s.hundredths = ((days * 24 + t.hour) * 60 + t.minute) * 6000 + t.second * 100 + t.hundredths;
   s.utcHundredths = s.hundredths - std::int64_t{offset} * 6000;

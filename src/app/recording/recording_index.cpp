@@ -344,8 +344,8 @@ bool IndexView::readHeader(std::uint64_t fileSize, std::string& why) {
   }
   const std::uint64_t blocks = (h.samples + L::kBlockSamples - 1) >> L::kBlockShift;
   if (h.channels > L::kStride || h.blocks != blocks || blocks > L::kMostBlocks ||
-      h.warnings > L::kWarnings || h.samples == 0 || fileSize < L::fileBytes(blocks) ||
-      h.lines < h.samples + 1 || h.skipped > h.lines) {
+      h.warnings > L::kWarnings || fileSize < L::fileBytes(blocks) || h.lines < h.samples + 1 ||
+      h.skipped > h.lines) {
     why = "Index beschädigt (Zahlen)";
     return false;
   }

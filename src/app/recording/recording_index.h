@@ -172,7 +172,8 @@ class IndexView {
   ~IndexView();
 
   // Maps the index file `path` with room for `roomBlocks` blocks more than it has. False with
-  // `why` (German words) when it is missing, cut, damaged or foreign.
+  // `why` (German words) when it is missing, cut, damaged or foreign. One that holds no sample
+  // yet (a recorder stopped before its first commit) opens with size() 0.
   bool openFile(const std::string& path, std::size_t roomBlocks, std::string& why);
   // An empty index in memory with room for `blocks` blocks. False when the memory is refused.
   bool openMemory(std::size_t blocks);

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "app/recording/recording_format.h"
@@ -24,18 +24,23 @@ namespace {
 // last second); a recording further ahead is left to the viewer.
 constexpr std::uint64_t kMostGap = std::uint64_t{64} << 20;
 
-// The most a commit puts: the pages of the lines of a second and the header.
-constexpr std::uint64_t kCommitRoom = std::uint64_t{256} << 10;
+// The most a commit puts: the pages of a commit interval's lines (some 3,000 of unit "s": their
+// values and pages of groups, some 130 KB) and the header.
+constexpr std::uint64_t kCommitRoom = std::uint64_t{1} << 20;
 
-bool readAll(int fd, std::vector<char>& bytes, std::uint64_t at) {
+bool readAll(int fd, char* bytes, std::size_t size, std::uint64_t at) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+  while (done < size) {
+    const ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool readAll(int fd, std::vector<char>& bytes, std::uint64_t at) {
+  return readAll(fd, bytes.data(), bytes.size(), at);
 }
 
 }  // namespace
@@ -43,9 +48,6 @@ bool readAll(int fd, std::vector<char>& bytes, std::uint64_t at) {
 void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeBytes) {
   closed();
   keepFree_ = keepFreeBytes;
-  tailLength_ = 0;
-  tailKnown_ = false;
-  interval_ = std::chrono::seconds(1);
   firstHash_ = 0;
   recording_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
@@ -66,11 +68,6 @@ void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeByt
       return closed();
     covered_ = now.covered;
     on_ = true;
-    std::vector<char> last(static_cast<std::size_t>(std::min<std::uint64_t>(covered_, 4096)));
-    if (readAll(recording_, last, covered_ - last.size())) {
-      keepTail(std::string_view(last.data(), last.size()));
-      tailKnown_ = true;
-    }
     std::vector<char> gap(static_cast<std::size_t>(size - covered_));
     if (!readAll(recording_, gap, covered_)) return closed();
     add(std::string_view(gap.data(), gap.size()), 0, nullptr);
@@ -90,8 +87,6 @@ void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeByt
   }
   writer_.counts().lines = 1;
   covered_ = size;
-  tailKnown_ = true;
-  keepTail(kRecordHeader);
   IndexFingerprint fp;
   if (!fingerprintOf(recording_, covered_, fp) || writer_.commit(fp) != 0 ||
       ::rename(part.c_str(), indexPath.c_str()) != 0) {
@@ -99,6 +94,7 @@ void RecordingIndexer::opened(const std::string& path, std::uint64_t keepFreeByt
     return closed();
   }
   on_ = true;
+  committed_ = std::chrono::steady_clock::now();
 }
 
 void RecordingIndexer::written(std::string_view lines, std::uint64_t at, LineRecords& records) {
@@ -108,43 +104,37 @@ void RecordingIndexer::written(std::string_view lines, std::uint64_t at, LineRec
 void RecordingIndexer::add(std::string_view lines, std::uint64_t at, LineRecords* records) {
   if (!on_) return;
   RecordedLine read;
-  while (!lines.empty()) {
-    const std::size_t end = lines.find('\n');
-    if (end == std::string_view::npos) break;  // the writer writes whole lines
-    const bool added = records != nullptr && records->take(at, read)
-                           ? writer_.addRead(read)
-                           : writer_.addLine(lines.substr(0, end));
-    at += end + 1;
+  std::size_t done = 0;  // the bytes of the lines added
+  while (done < lines.size()) {
+    const std::string_view rest = lines.substr(done);
+    // A line with its record is added from it, its length from it too (no look for its end);
+    // any other line is read.
+    std::size_t length = 0;
+    bool added = false;
+    if (records != nullptr && records->take(at, read, length) && length > 0 &&
+        length <= rest.size() && rest[length - 1] == '\n') {
+      added = writer_.addRead(read);
+    } else {
+      const std::size_t end = rest.find('\n');
+      if (end == std::string_view::npos) break;  // the writer writes whole lines
+      length = end + 1;
+      added = writer_.addLine(rest.substr(0, end));
+    }
+    at += length;
     if (!added) {
       on_ = false;  // full: the rest is left to the viewer
       return;
     }
-    covered_ += end + 1;
-    keepTail(lines.substr(0, end + 1));
-    lines.remove_prefix(end + 1);
+    covered_ += length;
+    done += length;
   }
-}
-
-void RecordingIndexer::keepTail(std::string_view bytes) {
-  constexpr std::size_t kKept = 4096;
-  if (bytes.size() >= kKept) bytes = bytes.substr(bytes.size() - kKept);
-  if (tailLength_ + bytes.size() > tail_.size()) {
-    const std::size_t keep = std::min(tailLength_, kKept);
-    std::memmove(tail_.data(), tail_.data() + tailLength_ - keep, keep);
-    tailLength_ = keep;
-  }
-  std::memcpy(tail_.data() + tailLength_, bytes.data(), bytes.size());
-  tailLength_ += bytes.size();
 }
 
 void RecordingIndexer::synced() {
   // A crash leaves the lines since the last commit out of the index, which the next recorder or
-  // viewer reads from the recording: a second's at first, then up to ten seconds' (1,000 lines
-  // at 100 a second, some 200 KB), since each commit reads and puts some pages.
-  if (on_ && std::chrono::steady_clock::now() - committed_ >= interval_) {
-    commit();
-    interval_ = std::min<std::chrono::milliseconds>(interval_ * 2, kLongestCommitInterval);
-  }
+  // viewer reads from the recording: up to an interval's, since each commit reads and puts some
+  // pages.
+  if (on_ && std::chrono::steady_clock::now() - committed_ >= interval_) commit();
 }
 
 void RecordingIndexer::commit() {
@@ -156,14 +146,13 @@ void RecordingIndexer::commit() {
     on_ = false;
     return;
   }
+  // The last 4 KiB covered, read back (a commit is rare: no copy of the lines is kept for it),
+  // and the hash of the first 4 KiB kept once they are whole: the rest is 14 small pieces.
   IndexFingerprint fp;
-  const std::size_t kept =
-      static_cast<std::size_t>(std::min<std::uint64_t>({covered_, 4096, tailLength_}));
+  const auto tail = static_cast<std::size_t>(std::min<std::uint64_t>(covered_, tail_.size()));
   const bool known =
-      tailKnown_
-          ? fingerprintOf(recording_, covered_, fp,
-                          std::string_view(tail_.data() + tailLength_ - kept, kept), firstHash_)
-          : fingerprintOf(recording_, covered_, fp);
+      readAll(recording_, tail_.data(), tail, covered_ - tail) &&
+      fingerprintOf(recording_, covered_, fp, std::string_view(tail_.data(), tail), firstHash_);
   if (!known || writer_.commit(fp) != 0) on_ = false;
   committed_ = std::chrono::steady_clock::now();
 }

@@ -14,15 +14,19 @@
 namespace app {
 
 // What the writer of a recording's lines tells its index. A recording whose index beside it
-// matches its lines (or that is new) gets each written line in its index, committed at most
-// once a second, then at doubling intervals up to ten seconds, after a sync of the lines (data
-// first, its header last); one whose index does not
-// match is left to the viewer, which makes it anew. A failure of the index never touches the
-// recording: the index stops, as it does where its next commit would take the space the recording
-// keeps free.
+// matches its lines (or that is new) gets each written line in its index, committed after a
+// sync of the lines once the commit interval has passed since the last (data first, its header
+// last), what a crash leaves out of it being read from the recording by the next reader; one
+// whose index does not match is left to the viewer, which makes it anew. A failure of the index
+// never touches the recording: the index stops, as it does where its next commit would take the
+// space the recording keeps free.
 class RecordingIndexer final : public LineObserver {
  public:
-  RecordingIndexer() = default;
+  // Half a minute: a commit reads 15 pieces of the recording and puts some 8 of the index (some
+  // 15 µs), 5 ns a line of unit "s"; a crash leaves some 3,000 lines (550 KB) to the next reader.
+  static constexpr std::chrono::milliseconds kCommitInterval{30000};
+  explicit RecordingIndexer(std::chrono::milliseconds commitInterval = kCommitInterval)
+      : interval_(commitInterval) {}
   RecordingIndexer(const RecordingIndexer&) = delete;
   RecordingIndexer& operator=(const RecordingIndexer&) = delete;
   ~RecordingIndexer() override { closed(); }
@@ -41,7 +45,6 @@ class RecordingIndexer final : public LineObserver {
   // Adds the lines (whole ones) that begin at byte `at` of those handed over, each from its
   // record in `records` where it has one, else read.
   void add(std::string_view lines, std::uint64_t at, LineRecords* records);
-  void keepTail(std::string_view bytes);
 
   bool on_ = false;
   int recording_ = -1;  // the recording, read for the fingerprint
@@ -49,15 +52,12 @@ class RecordingIndexer final : public LineObserver {
   std::uint64_t covered_ = 0;
   std::uint64_t keepFree_ = 0;  // the space the recording keeps free, which the index keeps too
   IndexWriter writer_;
-  // The last bytes covered (at most 4 KiB of them, valid while tailKnown_), and the hash of the
-  // first 4 KiB once known: a commit's fingerprint reads only the pieces between.
-  std::array<char, 8192> tail_{};
-  std::size_t tailLength_ = 0;
-  bool tailKnown_ = false;
+  // The hash of the recording's first 4 KiB once it has them (0 before), and room for the last
+  // 4 KiB covered, read back at a commit.
   std::uint64_t firstHash_ = 0;
+  std::array<char, 4096> tail_{};
   std::chrono::steady_clock::time_point committed_{};
-  std::chrono::milliseconds interval_{1000};  // from one commit to the next, doubling
-  static constexpr std::chrono::milliseconds kLongestCommitInterval{10000};
+  std::chrono::milliseconds interval_;  // from one commit to the next
 };
 
 }  // namespace app
