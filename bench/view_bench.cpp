@@ -22,6 +22,7 @@
 
 #include "app/recording/recording_index.h"
 #include "app/view/canvas.h"
+#include "app/view/view_cells.h"
 #include "app/view/view_drawing.h"
 #include "app/view/view_keys.h"
 #include "app/view/view_run.h"
@@ -148,12 +149,14 @@ void BM_ViewDayGnuplotPng(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewDayGnuplotPng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One step once open: a zoom or a pan and the next frame on the machine's surface (the
-// presenters' work after it not counted). Alternates zooming in to a minute across and out
-// again with pans of a tenth and a page.
-void zoomPanSteps(benchmark::State& state, app::view::ViewData& d) {
+// One step once open: a zoom or a pan and the next frame on the machine's surface, or with
+// `pane` laid out in its cells (the presenters' work after it not counted). Alternates zooming
+// in to a minute across and out again with pans of a tenth and a page.
+void zoomPanSteps(benchmark::State& state, app::view::ViewData& d, platform::CellPane pane = {}) {
   app::view::Canvas canvas(640, 480);
-  const int columns = app::view::layoutOf(640, 480).columns();
+  platform::CellPicture cells;
+  const int columns =
+      pane.any() ? app::view::cellPlotColumns(pane) : app::view::layoutOf(640, 480).columns();
   app::view::ViewState v;
   app::view::showWhole(d, v, columns);
   platform::machine().surface.open(true);
@@ -179,8 +182,13 @@ void zoomPanSteps(benchmark::State& state, app::view::ViewData& d) {
     const auto start = std::chrono::steady_clock::now();
     const auto& s = steps[k++ % std::size(steps)];
     app::view::applyKey(d, v, columns, s.extended, s.code);
-    app::view::drawView(d, v, canvas);
-    app::view::showOnSurface(canvas, platform::machine().surface);
+    if (pane.any()) {
+      app::view::drawCellView(d, v, pane, cells);
+      benchmark::DoNotOptimize(cells.cells.data());
+    } else {
+      app::view::drawView(d, v, canvas);
+      app::view::showOnSurface(canvas, platform::machine().surface);
+    }
     slowest = std::max(
         slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
@@ -201,6 +209,22 @@ void BM_ViewDayZoomPanStep(benchmark::State& state) {
   zoomPanSteps(state, d);
 }
 BENCHMARK(BM_ViewDayZoomPanStep)->Unit(benchmark::kMillisecond);
+
+// The same steps laid out in the cells of an 80 x 25 terminal (its braille): eight traces
+// drawn in the dots of a 144-column plot, one channel at a time, and each cell given one colour.
+void BM_ViewDayZoomPanStepCells(benchmark::State& state) {
+  if (!makeDay()) {
+    state.SkipWithError("the day's recording cannot be written in /var/tmp");
+    return;
+  }
+  static app::view::ViewData d;
+  if (d.rec.size() == 0 && !app::view::openRecording(kDay.string(), "", d)) {
+    state.SkipWithError("the day does not load");
+    return;
+  }
+  zoomPanSteps(state, d, {80, 25});
+}
+BENCHMARK(BM_ViewDayZoomPanStepCells)->Unit(benchmark::kMillisecond);
 
 // ---- the index ------------------------------------------------------------------------------
 
