@@ -52,7 +52,7 @@ void RealTimeHost::waitForKeyOrTime(const platform::ClockTime& until) {
   // is looked at every second at least.
   const std::int64_t end = monotonicMs() + msUntilTimeOfDay(until);
   for (;;) {
-    if (!keys.empty()) return;
+    if (!keys.empty() || featureWaits()) return;
     const std::int64_t left = end - monotonicMs();
     if (left <= 0 || msUntilTimeOfDay(until) <= 0) return;
     service(minTimeout(minTimeout(present(), left < 1000 ? left : 1000), inputDeadlineMs()));

@@ -38,6 +38,9 @@ class RealTimeHost : public platform::Host {
   // Milliseconds until input received so far is to be taken as it is although more could
   // follow (the terminal's lone Esc); -1 when none waits.
   virtual int inputDeadlineMs() const { return -1; }
+  // Whether something a feature asked for has come that ends a wait for a key or a time as a
+  // key would: a pointer event, or a new size of the cells its picture is laid out for.
+  virtual bool featureWaits() const { return false; }
 
   // Follows the machine's display mode into showingSurface_; true when it has switched since
   // the last call.

@@ -294,6 +294,12 @@ void TerminalHost::showCells(const platform::CellPicture& picture) {
   ++pictureGeneration_;
 }
 
+bool TerminalHost::featureWaits() const {
+  if (!pointer_.empty()) return true;
+  return out_ && !picture_.cells.empty() &&
+         (out_->rows() != picture_.rows || out_->columns() != picture_.columns);
+}
+
 bool TerminalHost::showingPicture() {
   return showingSurface_ && !picture_.cells.empty() && surfacePresenter().takesCellPictures();
 }

@@ -58,6 +58,8 @@ class TerminalHost final : public RealTimeHost {
   int present() override;
   // Until a lone ESC counts as the Esc key.
   int inputDeadlineMs() const override;
+  // A pointer event not taken yet, or a cell picture of another size than the terminal's.
+  bool featureWaits() const override;
   void decodeInput();
   // Gives the terminal back and stops (Ctrl-Z); a whole frame follows the return.
   void suspend();
