@@ -64,6 +64,8 @@ class WindowHost final : public RealTimeHost, public LoadedWindow {
   SDL_Window* sdlWindow() const { return window_; }
 
  private:
+  // A pointer event not taken yet ends a wait for a key or a time.
+  bool featureWaits() const override { return !pointer_.empty(); }
   // Takes the events that have come, waiting at most `timeoutMs` for the first (-1: no limit).
   void service(int timeoutMs) override;
   int present() override;
