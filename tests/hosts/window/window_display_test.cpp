@@ -492,18 +492,26 @@ TEST_F(WindowWhileLoading, EndingItMeanwhileEndsTheProgramWithOnlyWholeIndexes) 
     WindowProgram program(folder_.path(), loadingEnvironment(), {}, {"--view", "a.csv", "b.csv"});
     ASSERT_TRUE(waitForWindow(server_.display(), program)) << c.what << ": " << program.errors();
     ASSERT_TRUE(waitForPicture(progressPicture(), program)) << c.what << ": " << program.errors();
+    // It ends while the pipe's writer still waits.
+    bool ended = false;
+    std::string out;
     if (c.key) {
       // xdotool's status says nothing here: the window it sent the key to may be gone before
-      // it is done with it.
-      std::string out;
-      commandOutput("DISPLAY=" + server_.display() +
-                        " xdotool search --name Orvenka windowfocus --sync key " + c.key + " 2>&1",
-                    out);
+      // it is done with it, and a search just after the case before may still find that
+      // case's window on its way out (BadWindow, no key sent). So the key goes again until
+      // the program ends, bounded.
+      for (int tries = 0; tries < 10 && !ended; ++tries) {
+        commandOutput("DISPLAY=" + server_.display() +
+                          " xdotool search --name Orvenka windowfocus --sync key " + c.key +
+                          " 2>&1",
+                      out);
+        ended = program.waitForEnd(1);
+      }
     } else {
       ::kill(program.pid(), SIGTERM);
+      ended = program.waitForEnd(10);
     }
-    // It ends while the pipe's writer still waits.
-    ASSERT_TRUE(program.waitForEnd(10)) << c.what;
+    ASSERT_TRUE(ended) << c.what << ": " << out;
     EXPECT_EQ(program.status(), c.status) << c.what;
     EXPECT_EQ(program.errors(), "") << c.what;
     std::vector<std::string> left;
