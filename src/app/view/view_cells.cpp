@@ -326,7 +326,10 @@ void putTimeAxis(const ViewData& d, const ViewState& v, const Layout& l, const C
 void putHeader(const ViewData& d, const ViewState& v, const Layout& l, platform::CellPicture& p) {
   const int channels = std::min(d.rec.channels, 8);
   const int names = p.columns - 3 * channels;  // "K1 K2 ..." at the right, as in the picture
-  std::string object = std::string("Meßobjekt: "_cp) + d.style.objectName;
+  // Named first: clang 14 crashes on the literal cast to a string in place.
+  constexpr std::string_view label = "Meßobjekt: "_cp;
+  std::string object(label);
+  object += d.style.objectName;
   if (static_cast<int>(object.size()) > names - 1)
     object.resize(static_cast<std::size_t>(std::max(0, names - 1)));
   put(p, 0, 0, object, kWhite);
