@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!why.empty(), "a refused index says why");
     return 0;
   }
-  require(index.size() > 0 && index.channels() <= 8, "samples, at most eight channels");
+  // An index of no sample yet (a recorder stopped before its first commit) is one too.
+  require(index.channels() <= 8, "at most eight channels");
   require(index.counts().warnings.size() <= app::index_layout::kWarnings, "the kept warnings");
   const std::size_t n = index.size();
   const std::size_t step = n / 97 + 1;
