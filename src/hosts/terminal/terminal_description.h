@@ -16,13 +16,6 @@ struct CellPixels {
   friend constexpr bool operator==(const CellPixels&, const CellPixels&) = default;
 };
 
-// How Alt reaches the program with a key.
-enum class AltKeys {
-  EscapePrefix,     // ESC and the key, as the terminal sends it by its defaults
-  MetaSendsEscape,  // xterm's 8-bit meta byte, turned into ESC + key by its mode 1036 (set at
-                    // the start, put back at the end)
-};
-
 struct TerminalDescription {
   // $TERM's terminfo entry.
   std::string type;               // $TERM as it was
@@ -37,7 +30,6 @@ struct TerminalDescription {
   bool linuxConsole = false;  // the kernel's console: its fonts have the half blocks only
   bool listedKitty = false;   // $TERM names a terminal known to show kitty images
   bool listedSixel = false;   // ... sixels
-  AltKeys alt = AltKeys::MetaSendsEscape;
   // The kernel: the size in cells, and in pixels where the terminal told it.
   int rows = 0;
   int columns = 0;
