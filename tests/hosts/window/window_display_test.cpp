@@ -97,9 +97,11 @@ class WindowProgram {
   // Waits up to `seconds` for the end; true when it has ended (status() then says how).
   bool waitForEnd(double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!ended_ && std::chrono::steady_clock::now() < end) {
+    // Looked at once at least, also for a wait of 0.
+    while (!ended_) {
       ended_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
-      if (!ended_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (ended_ || std::chrono::steady_clock::now() >= end) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return ended_;
   }
@@ -474,65 +476,63 @@ TEST_F(WindowWhileLoading, TheWindowShowsTheIndexsProgressThenTheView) {
   EXPECT_EQ(program.errors(), "");
 }
 
-TEST_F(WindowWhileLoading, EndingItMeanwhileEndsTheProgramWithOnlyWholeIndexes) {
+// How a loading is ended: a key (xdotool's name) or, without one, SIGTERM.
+struct LoadingEnd {
+  const char* what;
+  const char* key;
+  int status;
+};
+
+// Each way on an X server of its own: a key the server hands on late (it may take the key after
+// the window it was sent to is gone) never reaches another case's window.
+class WindowWhileLoadingEnded : public WindowWhileLoading,
+                                public testing::WithParamInterface<LoadingEnd> {};
+
+TEST_P(WindowWhileLoadingEnded, EndsTheProgramWithOnlyWholeIndexes) {
   if (findOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-  struct Case {
-    const char* what;
-    const char* key;  // xdotool's name, or none for the signal
-    int status;
-  };
-  const Case cases[] = {
-      {"q", "q", 0},
-      {"Esc", "Escape", 0},
-      {"SIGTERM", nullptr, 143},
-  };
-  for (const Case& c : cases) {
-    fs::remove(folder_.path() / "a.index");
-    write(testing_support::recordingHeader());
-    WindowProgram program(folder_.path(), loadingEnvironment(), {}, {"--view", "a.csv", "b.csv"});
-    ASSERT_TRUE(waitForWindow(server_.display(), program)) << c.what << ": " << program.errors();
-    ASSERT_TRUE(waitForPicture(progressPicture(), program)) << c.what << ": " << program.errors();
-    // It ends while the pipe's writer still waits.
-    bool ended = false;
-    std::string out;
-    if (c.key) {
-      // xdotool's status says nothing here: the window it sent the key to may be gone before
-      // it is done with it, and a search just after the case before may still find that
-      // case's window on its way out (BadWindow, no key sent). So the key goes again until
-      // the program ends, bounded.
-      for (int tries = 0; tries < 10 && !ended; ++tries) {
-        commandOutput("DISPLAY=" + server_.display() +
-                          " xdotool search --name Orvenka windowfocus --sync key " + c.key +
-                          " 2>&1",
-                      out);
-        ended = program.waitForEnd(1);
-      }
-    } else {
-      ::kill(program.pid(), SIGTERM);
-      ended = program.waitForEnd(10);
-    }
-    ASSERT_TRUE(ended) << c.what << ": " << out;
-    EXPECT_EQ(program.status(), c.status) << c.what;
-    EXPECT_EQ(program.errors(), "") << c.what;
-    std::vector<std::string> left;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder_.path()))
-      left.push_back(e.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left,
-              (std::vector<std::string>{"a.csv", "a.index", "b.csv", "stderr.log", "stdout.log"}))
-        << c.what;
-    // The index kept is whole: the next view takes it as it is (one made anew would take its
-    // place under another inode).
-    struct stat before {
-    }, after{};
-    ASSERT_EQ(::stat((folder_.path() / "a.index").c_str(), &before), 0) << c.what;
-    const auto again = testing_support::runCommand(folder_.path(), "--view a.csv --png a.png");
-    EXPECT_EQ(again.status, 0) << again.errors;
-    ASSERT_EQ(::stat((folder_.path() / "a.index").c_str(), &after), 0) << c.what;
-    EXPECT_EQ(before.st_ino, after.st_ino) << c.what;
-    fs::remove(folder_.path() / "a.png");
+  const LoadingEnd& c = GetParam();
+  write(testing_support::recordingHeader());
+  WindowProgram program(folder_.path(), loadingEnvironment(), {}, {"--view", "a.csv", "b.csv"});
+  ASSERT_TRUE(waitForWindow(server_.display(), program)) << program.errors();
+  ASSERT_TRUE(waitForPicture(progressPicture(), program))
+      << "status " << program.status() << ", " << program.errors();
+  std::string out;
+  if (c.key) {
+    // xdotool's status says nothing here: the window it sent the key to may be gone before it
+    // is done with it.
+    commandOutput("DISPLAY=" + server_.display() +
+                      " xdotool search --name Orvenka windowfocus --sync key " + c.key + " 2>&1",
+                  out);
+  } else {
+    ::kill(program.pid(), SIGTERM);
   }
+  // It ends while the pipe's writer still waits.
+  ASSERT_TRUE(program.waitForEnd(10)) << out;
+  EXPECT_EQ(program.status(), c.status);
+  EXPECT_EQ(program.errors(), "");
+  std::vector<std::string> left;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder_.path()))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"a.csv", "a.index", "b.csv", "stderr.log", "stdout.log"}));
+  // The index kept is whole: the next view takes it as it is (one made anew would take its
+  // place under another inode).
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(::stat((folder_.path() / "a.index").c_str(), &before), 0);
+  const auto again = testing_support::runCommand(folder_.path(), "--view a.csv --png a.png");
+  EXPECT_EQ(again.status, 0) << again.errors;
+  ASSERT_EQ(::stat((folder_.path() / "a.index").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowWhileLoadingEnded,
+                         testing::Values(LoadingEnd{"q", "q", 0}, LoadingEnd{"Esc", "Escape", 0},
+                                         LoadingEnd{"SIGTERM", nullptr, 143}),
+                         [](const testing::TestParamInfo<LoadingEnd>& named) {
+                           return std::string(named.param.what);
+                         });
 
 }  // namespace
 
