@@ -196,33 +196,30 @@ void zoomPanSteps(benchmark::State& state, app::view::ViewData& d, platform::Cel
   state.counters["slowest_ms"] = slowest * 1e3;
 }
 
-void BM_ViewDayZoomPanStep(benchmark::State& state) {
+// The day viewed, loaded once for the steps' benchmarks; null (the benchmark skipped) where it
+// cannot be.
+app::view::ViewData* viewedDay(benchmark::State& state) {
   if (!makeDay()) {
     state.SkipWithError("the day's recording cannot be written in /var/tmp");
-    return;
+    return nullptr;
   }
   static app::view::ViewData d;
   if (d.rec.size() == 0 && !app::view::openRecording(kDay.string(), "", d)) {
     state.SkipWithError("the day does not load");
-    return;
+    return nullptr;
   }
-  zoomPanSteps(state, d);
+  return &d;
+}
+
+void BM_ViewDayZoomPanStep(benchmark::State& state) {
+  if (app::view::ViewData* d = viewedDay(state)) zoomPanSteps(state, *d);
 }
 BENCHMARK(BM_ViewDayZoomPanStep)->Unit(benchmark::kMillisecond);
 
 // The same steps laid out in the cells of an 80 x 25 terminal (its braille): eight traces
 // drawn in the dots of a 144-column plot, one channel at a time, and each cell given one colour.
 void BM_ViewDayZoomPanStepCells(benchmark::State& state) {
-  if (!makeDay()) {
-    state.SkipWithError("the day's recording cannot be written in /var/tmp");
-    return;
-  }
-  static app::view::ViewData d;
-  if (d.rec.size() == 0 && !app::view::openRecording(kDay.string(), "", d)) {
-    state.SkipWithError("the day does not load");
-    return;
-  }
-  zoomPanSteps(state, d, {80, 25});
+  if (app::view::ViewData* d = viewedDay(state)) zoomPanSteps(state, *d, {80, 25});
 }
 BENCHMARK(BM_ViewDayZoomPanStepCells)->Unit(benchmark::kMillisecond);
 

@@ -23,6 +23,18 @@ inline std::int64_t at2000(std::int64_t seconds) {
   return (std::int64_t{10957} * 86400 + 10 * 3600 + seconds) * 100;
 }
 
+// Four hours across the change to winter time on 29 October 2000, a sample a minute with its
+// offset (+02:00 for the first hour, then +01:00), one channel rising by 3 a minute from 200.
+inline std::vector<RecordingLine> acrossTheChangeToWinterTime() {
+  const std::int64_t day = std::int64_t{11259} * 8640000;  // 2000-10-29, 00:00 UTC
+  std::vector<RecordingLine> lines;
+  for (int minute = 0; minute <= 240; ++minute) {
+    const int offset = minute < 60 ? 120 : 60;
+    lines.push_back({day + std::int64_t{minute + offset} * 6000, {200 + 3 * minute}, offset, true});
+  }
+  return lines;
+}
+
 inline std::string recordingTime(std::int64_t h) {
   const std::int64_t perDay = 8640000;
   const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(h / perDay))};

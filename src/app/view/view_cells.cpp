@@ -14,6 +14,7 @@
 #include "app/view/canvas.h"
 #include "app/view/view_drawing.h"
 #include "app/view/view_keys.h"
+#include "app/view/view_style.h"
 #include "platform/cp437.h"
 
 using platform::operator""_cp;
@@ -22,10 +23,6 @@ namespace app::view {
 
 namespace {
 
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kGrey = 7;
-constexpr std::uint8_t kDark = 8;
-constexpr std::uint8_t kRed = 12;
 constexpr int kHeaderRows = 3;  // the object, the span, the Y axis's name and the cursors' marks
 // A channel's value takes this many cells with the blank after it ("K1 1.2345 ").
 constexpr int kValueCells = 10;

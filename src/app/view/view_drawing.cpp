@@ -9,6 +9,7 @@
 
 #include "app/view/excursions.h"
 #include "app/view/view_keys.h"
+#include "app/view/view_style.h"
 #include "platform/cp437.h"
 #include "platform/font8x8.h"
 
@@ -18,10 +19,6 @@ namespace app::view {
 
 namespace {
 
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kGrey = 7;
-constexpr std::uint8_t kDark = 8;
-constexpr std::uint8_t kRed = 12;
 constexpr std::int64_t kDay = 8640000;
 
 struct Civil {

@@ -15,6 +15,7 @@
 #include "app/view/view_keys.h"
 #include "app/view/view_recording.h"
 #include "app/view/view_run.h"
+#include "app/view/view_style.h"
 #include "platform/cp437.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
@@ -23,8 +24,6 @@ namespace app::view {
 
 namespace {
 
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kGrey = 7;
 // A look at the loading at least this often (hundredths), also without a key.
 constexpr std::uint32_t kLoadingPause = 5;
 // The longest wait for a loading told to stop (it stops before it adds its next 8 MiB of lines; a

@@ -7,6 +7,12 @@
 
 namespace app::view {
 
+// The VGA colours of the viewer's own texts and marks, in every layout.
+inline constexpr std::uint8_t kWhite = 15;
+inline constexpr std::uint8_t kGrey = 7;
+inline constexpr std::uint8_t kDark = 8;
+inline constexpr std::uint8_t kRed = 12;
+
 struct ViewStyle {
   double yMax = 2.0;              // volts at the top of the Y axis
   std::string yLabel = "U in V";  // CP437, as the settings hold it

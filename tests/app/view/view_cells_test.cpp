@@ -34,24 +34,28 @@ std::string rowText(const platform::CellPicture& p, int row, int from = 0) {
   return text;
 }
 
-// An hour of eight channels, a sample a second, each a sine with noise.
-struct EightChannels {
-  testing_support::TempFolder folder{"view-cells"};
+// A recording of `lines` in a folder of its own, viewed.
+struct Viewed {
+  testing_support::TempFolder folder;
   app::view::ViewData d;
-  EightChannels() {
-    std::vector<RecordingLine> lines;
-    for (int i = 0; i < 3600; ++i) {
-      std::vector<int> q;
-      for (int c = 0; c < 8; ++c)
-        q.push_back(1000 + static_cast<int>(200 * std::sin(i / (100.0 + 30 * c))) +
-                    (i * 7 + c) % 40);
-      lines.push_back({testing_support::at2000(i), q});
-    }
+  Viewed(const char* name, const std::vector<RecordingLine>& lines) : folder(name) {
     const std::string path = (folder.path() / "rec.csv").string();
     std::ofstream(path, std::ios::binary) << testing_support::recordingText(lines);
     EXPECT_TRUE(app::view::openRecording(path, "", d));
   }
 };
+
+// An hour of eight channels, a sample a second, each a sine with noise.
+std::vector<RecordingLine> eightChannels() {
+  std::vector<RecordingLine> lines;
+  for (int i = 0; i < 3600; ++i) {
+    std::vector<int> q;
+    for (int c = 0; c < 8; ++c)
+      q.push_back(1000 + static_cast<int>(200 * std::sin(i / (100.0 + 30 * c))) + (i * 7 + c) % 40);
+    lines.push_back({testing_support::at2000(i), q});
+  }
+  return lines;
+}
 
 struct PaneCase {
   int columns;
@@ -67,7 +71,7 @@ class ViewCellRows : public testing::TestWithParam<PaneCase> {};
 // the rows that are left, in dots.
 TEST_P(ViewCellRows, EveryTextIsARowOfCharactersThatFitsThePane) {
   const auto [columns, rows, second] = GetParam();
-  EightChannels eight;
+  const Viewed eight("view-cells", eightChannels());
   const app::view::ViewData& d = eight.d;
   const platform::CellPane pane{columns, rows};
   const int plotColumns = app::view::cellPlotColumns(pane);
@@ -152,14 +156,12 @@ TEST(ViewCellRows, TheCursorKeepsItsPlaceWhenThePaneChanges) {
 // and a constant line inside it at 1.2 V. The line keeps its colour in its row of cells over
 // the band, the warn line under the band is a row of red cells, and each cell has one colour.
 TEST(ViewCellPlot, AThinLineStaysItsColourOverABandAndTheWarnLineStaysRed) {
-  const testing_support::TempFolder folder("view-cells-band");
   std::vector<RecordingLine> lines;
   for (int i = 0; i < 3600; ++i)
     lines.push_back({testing_support::at2000(i), {i % 2 == 0 ? 409 : 1228, 982}});
-  const std::string path = (folder.path() / "rec.csv").string();
-  std::ofstream(path, std::ios::binary) << testing_support::recordingText(lines);
-  app::view::ViewData d;
-  ASSERT_TRUE(app::view::openRecording(path, "", d));
+  const Viewed band("view-cells-band", lines);
+  const app::view::ViewData& d = band.d;
+  ASSERT_GT(d.rec.size(), 0u);
   const platform::CellPane pane{80, 25};
   app::view::ViewState v;
   app::view::showWhole(d, v, app::view::cellPlotColumns(pane));
@@ -186,13 +188,10 @@ TEST(ViewCellPlot, AThinLineStaysItsColourOverABandAndTheWarnLineStaysRed) {
   EXPECT_EQ(inBand, across);
 }
 
-}  // namespace
-namespace {
-
 // The help over the whole pane at 80 x 25: every key and mouse action with all its words; the
 // statistics over the plot: a row for each channel, whole, beside the Y axis.
 TEST(ViewCellPanels, TheHelpAndTheStatisticsAreRowsOfText) {
-  EightChannels eight;
+  Viewed eight("view-cells", eightChannels());
   app::view::ViewData& d = eight.d;
   const platform::CellPane pane{80, 25};
   app::view::ViewState v;
@@ -257,25 +256,13 @@ TEST(ViewCellPanels, TheHelpAndTheStatisticsAreRowsOfText) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Across the change to winter time the row over the plot names the offset before and the new
 // one from its column on; the times of both cursors with their offsets are wider than 80
 // columns and wrap to a second row, whole, the values under them.
 TEST(ViewCellRows, TheOffsetsAcrossAChangeOfTheClocksAndAWrappedReadout) {
-  const testing_support::TempFolder folder("view-cells-dst");
-  const std::string path = (folder.path() / "rec.csv").string();
-  const std::int64_t day = std::int64_t{11259} * 8640000;  // 2000-10-29, 00:00 UTC
-  std::vector<RecordingLine> lines;
-  for (int minute = 0; minute <= 240; ++minute) {
-    const int offset = minute < 60 ? 120 : 60;
-    lines.push_back({day + std::int64_t{minute + offset} * 6000, {200 + 3 * minute}, offset, true});
-  }
-  std::ofstream(path, std::ios::binary) << testing_support::recordingText(lines);
-  app::view::ViewData d;
-  ASSERT_TRUE(app::view::openRecording(path, "", d));
+  const Viewed dst("view-cells-dst", testing_support::acrossTheChangeToWinterTime());
+  const app::view::ViewData& d = dst.d;
+  ASSERT_GT(d.rec.size(), 0u);
   const platform::CellPane pane{80, 25};
   app::view::ViewState v;
   app::view::showWhole(d, v, app::view::cellPlotColumns(pane));

@@ -105,13 +105,10 @@ TEST(ViewDrawing, TicksOverYearsAndMonthsGoByTheCalendar) {
 TEST(ViewDrawing, TicksAcrossTheChangeToWinterTimeNameTheirOwnOffset) {
   const testing_support::TempFolder folder("view-dst");
   const std::string path = (folder.path() / "rec.csv").string();
-  const std::int64_t day = std::int64_t{11259} * 8640000;  // 2000-10-29, 00:00 UTC
-  std::vector<RecordingLine> lines;
-  for (int minute = 0; minute <= 240; ++minute) {
-    const int offset = minute < 60 ? 120 : 60;
-    lines.push_back({day + std::int64_t{minute + offset} * 6000, {200 + 3 * minute}, offset, true});
-  }
+  const std::vector<RecordingLine> lines = testing_support::acrossTheChangeToWinterTime();
   std::ofstream(path, std::ios::binary) << testing_support::recordingText(lines);
+  // The first sample's time in UTC, midnight: the axis runs in UTC.
+  const std::int64_t day = lines.front().hundredths - lines.front().offsetMinutes * 6000;
   app::view::ViewData d;
   ASSERT_TRUE(app::view::openRecording(path, "", d));
   const app::view::Layout l = app::view::layoutOf(640, 480);
