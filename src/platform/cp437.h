@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -147,6 +148,15 @@ constexpr void utf8ToCp437(std::string_view text, Put&& put,
       put('?');
     }
   }
+}
+
+// The CP437 text of UTF-8 `utf8`, "?" for a character CP437 lacks (for the hosts' and the
+// features' messages; the system writes into its records with utf8ToCp437).
+inline std::string cp437Of(std::string_view utf8) {
+  std::string out;
+  utf8ToCp437(
+      utf8, [&](char c) { out += c; }, MissingInCp437::Question);
+  return out;
 }
 
 // Appends the UTF-8 of CP437 `text` to `buffer`, whose first `length` bytes are in use, as

@@ -30,8 +30,13 @@ TEST(Cp437Text, Utf8ToCp437DropsOrMarksWhatTheCodePageLacks) {
       {"日本", Question, "??"},
       {"", Question, ""},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(cp437Of(c.utf8, c.missing), c.cp437) << c.utf8;
+    // The messages' form marks what is missing.
+    if (c.missing == Question) {
+      EXPECT_EQ(platform::cp437Of(c.utf8), c.cp437) << c.utf8;
+    }
+  }
 }
 
 TEST(Cp437Text, AppendAsUtf8KeepsWholeCharactersOnly) {

@@ -96,13 +96,6 @@ class Loading {
   std::thread thread_;  // last: it starts once the rest is there
 };
 
-std::string cp437Text(std::string_view utf8) {
-  std::string out;
-  platform::utf8ToCp437(
-      utf8, [&](char c) { out += c; }, platform::MissingInCp437::Question);
-  return out;
-}
-
 // Whether the key is one of the viewer's that end it.
 bool endsTheViewer(bool extended, std::uint8_t code) {
   for (const ViewCommand& command : viewCommands()) {
@@ -126,7 +119,7 @@ bool showProgress(platform::Host& host, Loading& loading) {
     if (loading.waitFor(std::chrono::milliseconds(0))) return true;
     const auto [text, part] = loading.progress();
     if (!drawn || text != shown) {
-      drawLoading(canvas, cp437Text(text), part);
+      drawLoading(canvas, platform::cp437Of(text), part);
       if (m.surface.isOpen()) showOnSurface(canvas, m.surface);
       shown = text;
       drawn = true;

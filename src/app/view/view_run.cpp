@@ -22,13 +22,6 @@ namespace {
 // A look for new lines at least this often (hundredths), also without a key.
 constexpr std::uint32_t kFollowPause = 50;
 
-std::string cp437Of(std::string_view utf8) {
-  std::string out;
-  platform::utf8ToCp437(
-      utf8, [&](char c) { out += c; }, platform::MissingInCp437::Question);
-  return out;
-}
-
 void reportWarnings(const ViewRecording& rec, std::size_t kept, std::size_t skipped) {
   for (std::size_t i = kept; i < rec.warnings.size(); ++i)
     reportError(rec.path + ", " + rec.warnings[i]);
@@ -52,7 +45,7 @@ bool follow(ViewData& d, ViewState& v, int columns) {
     case Growth::None:
       return false;
     case Growth::Failed:
-      v.message = cp437Of(error);
+      v.message = platform::cp437Of(error);
       return true;
     case Growth::Replaced:
       d.pyramid.build(d.rec);
@@ -61,14 +54,14 @@ bool follow(ViewData& d, ViewState& v, int columns) {
       v.second = static_cast<std::size_t>(-1);
       v.pinned = static_cast<std::size_t>(-1);
       keepInRecording(d, v);
-      v.message = cp437Of("Aufzeichnung neu gelesen");
+      v.message = platform::cp437Of("Aufzeichnung neu gelesen");
       return true;
     case Growth::Appended:
       break;
   }
   if (d.rec.skipped > skipped)
-    v.message =
-        cp437Of(std::to_string(d.rec.skipped - skipped) + " beschädigte Zeilen übersprungen");
+    v.message = platform::cp437Of(std::to_string(d.rec.skipped - skipped) +
+                                  " beschädigte Zeilen übersprungen");
   d.pyramid.extend(d.rec);
   d.gapLimit = gapLimitOf(d.rec);
   if (d.sums.built()) d.sums.extend(d.rec, d.gapLimit);
@@ -201,8 +194,9 @@ int runView(platform::Host& host, ViewData& d) {
             pictured.cursor = rescaledColumn(v.cursor, columns, pictureColumns);
             drawView(d, pictured, canvas);
             const int failure = exportCanvasPng(canvas, d.rec.path, d.inputs, name);
-            v.message = cp437Of(failure == 0 ? "Bild " + name + " gespeichert"
-                                             : "Bild " + name + ": " + fileErrorText(failure));
+            v.message =
+                platform::cp437Of(failure == 0 ? "Bild " + name + " gespeichert"
+                                               : "Bild " + name + ": " + fileErrorText(failure));
             redraw = true;
             break;
           }
@@ -210,7 +204,8 @@ int runView(platform::Host& host, ViewData& d) {
             const SampleRange range = rangeOf(d, v, columns);
             std::string name;
             const std::string failure = exportRangeBeside(d, range, name);
-            v.message = cp437Of(failure.empty() ? "Bereich " + name + " gespeichert" : failure);
+            v.message =
+                platform::cp437Of(failure.empty() ? "Bereich " + name + " gespeichert" : failure);
             redraw = true;
             break;
           }

@@ -30,10 +30,7 @@ struct File {
 // Runtime errors name their file in CP437, as the system's own files do; the path is UTF-8.
 [[noreturn]] void fileFailed(const std::string& path) {
   const int code = platform::dosErrorFromErrno(errno);
-  std::string subject;
-  platform::utf8ToCp437(
-      path, [&](char c) { subject += c; }, platform::MissingInCp437::Question);
-  runtimeError(code, subject);
+  runtimeError(code, platform::cp437Of(path));
 }
 
 void openFile(File& file, const std::string& path) {
