@@ -270,20 +270,6 @@ constexpr ViewPointerAction kPointer[] = {
     {"Ziehen"_cp, "Ansicht verschieben"_cp, "drag", "move the view"},
 };
 
-// The table's action for a key, or none.
-const ViewCommand* commandOf(bool extended, std::uint8_t code) {
-  if (!extended && code >= '1' && code <= '8') {
-    for (const ViewCommand& c : kCommands)
-      if (c.action == A::Channel) return &c;
-  }
-  for (const ViewCommand& c : kCommands) {
-    for (const ViewKeyCode& k : c.codes) {
-      if (k.code != 0 && k.extended == extended && k.code == code) return &c;
-    }
-  }
-  return nullptr;
-}
-
 void jumpTo(const ViewData& d, ViewState& v, int columns, std::size_t sample) {
   bringIntoView(d, v, columns, d.rec.times[sample]);
   v.pinned = sample;
@@ -395,6 +381,19 @@ KeyResult typeKey(const ViewData& d, ViewState& v, int columns, bool extended, s
 }
 
 }  // namespace
+
+const ViewCommand* commandOf(bool extended, std::uint8_t code) {
+  if (!extended && code >= '1' && code <= '8') {
+    for (const ViewCommand& c : kCommands)
+      if (c.action == A::Channel) return &c;
+  }
+  for (const ViewCommand& c : kCommands) {
+    for (const ViewKeyCode& k : c.codes) {
+      if (k.code != 0 && k.extended == extended && k.code == code) return &c;
+    }
+  }
+  return nullptr;
+}
 
 std::span<const ViewCommand> viewCommands() {
   return kCommands;

@@ -69,6 +69,9 @@ struct ViewCommand {
 
 std::span<const ViewCommand> viewCommands();
 
+// The table's command of a key (an extended key's code after its 0), or null.
+const ViewCommand* commandOf(bool extended, std::uint8_t code);
+
 // The mouse's actions, for the help panel and the documents.
 struct ViewPointerAction {
   std::string_view what;  // CP437, German

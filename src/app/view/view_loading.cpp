@@ -98,13 +98,8 @@ class Loading {
 
 // Whether the key is one of the viewer's that end it.
 bool endsTheViewer(bool extended, std::uint8_t code) {
-  for (const ViewCommand& command : viewCommands()) {
-    if (command.action != ViewAction::Quit) continue;
-    for (const ViewKeyCode& k : command.codes) {
-      if ((k.extended || k.code != 0) && k.extended == extended && k.code == code) return true;
-    }
-  }
-  return false;
+  const ViewCommand* command = commandOf(extended, code);
+  return command != nullptr && command->action == ViewAction::Quit;
 }
 
 // Shows the loading's progress on `host` (open) until the loading ends (true) or a key ends the
